@@ -1,0 +1,27 @@
+#include "base/program_state.h"
+
+namespace base {
+
+void ProgramState::Clear() {
+  session.Set({});
+  WxSignedIn = 0;
+  qr.Set({});
+  QrPollThreadHandle = 0;
+  SyncThreadHandle = 0;
+  send_templates.Set({});
+  WxUploadCounter = 0;
+  WxVerifyUserBodyTemplate.Set({});
+  database.Set({});
+  forum.Set({});
+  chat.Set({});
+  message_view.Set({});
+  FriendBulkSendThreadHandle = 0;
+  FriendBulkSendStopFlag = 0;
+  GroupBulkSendThreadHandle = 0;
+  GroupBulkSendStopFlag = 0;
+  card_stock.Set({});
+  EmojiPageLoaded = 0;
+  FeedbackFormHash.Set({});
+}
+
+}  // namespace base

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "base/guarded.h"
+#include "base/thread_host.h"
+
+namespace base {
+
+// The program-wide values, grouped by the part of the program that writes them. Groups of texts
+// are replaced whole (Guarded); flags, counters and thread handles are atomics.
+
+// Web session (sign-in and session start). The cookie jar keeps its own lock beside these.
+struct WebSessionValues {
+  std::string WxHost, WxPushHost, WxSkey, WxSid, WxUin, WxPassTicket;
+  std::string MyUserName, MyNickName;
+  std::string WxSyncKey;
+};
+
+struct QrSignInValues {
+  std::string QrUuid, WxRedirectUri;
+  std::string QrScannerAvatar;  // picture bytes
+};
+
+struct SendTemplateValues {
+  std::string WxSendMsgUrl, WxSendMsgBodyTemplate, WxUploadBodyTemplate, WxUploadHeaderTemplate;
+};
+
+struct DatabaseValues {
+  std::string DatabaseFileName, DatabasePassword;
+};
+
+struct ForumValues {
+  std::string ForumOnlineCount, ForumMemberCount, ForumNewestMember;
+  std::vector<std::string> ForumAnnouncements;
+  int AnnouncementIndex = 0;
+  std::string AnnouncementUrl;
+};
+
+struct ChatValues {
+  std::string ChatPartnerUserName, ChatPartnerName;
+  int ChatMode = 0;
+  std::string ChatPicturePath;
+};
+
+struct MessageViewValues {
+  int MessageViewSourceWindow = 0, MessageViewSourceList = 0;
+};
+
+struct CardStockValues {
+  int CardStockRowIndex = 0;
+  std::string CardStockFilePath;
+};
+
+struct ProgramState {
+  Guarded<WebSessionValues> session;
+  std::atomic<int> WxSignedIn{0};
+
+  Guarded<QrSignInValues> qr;
+  std::atomic<ThreadId> QrPollThreadHandle{0};
+
+  std::atomic<ThreadId> SyncThreadHandle{0};
+
+  Guarded<SendTemplateValues> send_templates;
+  std::atomic<long long> WxUploadCounter{0};
+
+  Guarded<std::string> WxVerifyUserBodyTemplate;
+
+  Guarded<DatabaseValues> database;
+
+  Guarded<ForumValues> forum;
+
+  Guarded<ChatValues> chat;
+
+  Guarded<MessageViewValues> message_view;
+
+  std::atomic<ThreadId> FriendBulkSendThreadHandle{0};
+  std::atomic<int> FriendBulkSendStopFlag{0};
+  std::atomic<ThreadId> GroupBulkSendThreadHandle{0};
+  std::atomic<int> GroupBulkSendStopFlag{0};
+
+  Guarded<CardStockValues> card_stock;
+
+  std::atomic<int> EmojiPageLoaded{0};
+
+  Guarded<std::string> FeedbackFormHash;
+
+  // Back to the start values: every text empty, every number 0, the announcement list empty.
+  void Clear();
+};
+
+}  // namespace base

@@ -1,0 +1,236 @@
+#include "base/table.h"
+
+#include <algorithm>
+
+namespace base {
+namespace {
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
+// Past this many pending changes a view is better served by one reset than by replaying them.
+constexpr std::size_t kJournalLimit = 4096;
+
+}  // namespace
+
+Table::Table(std::string name, std::vector<Column> columns)
+    : name_(std::move(name)), columns_(std::move(columns)) {}
+
+int Table::RowCount() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(rows_.size());
+}
+
+Row Table::MakeRow(std::vector<std::string> cells, int check) {
+  cells.resize(columns_.size());
+  return Row{next_id_++, check == 1 ? 1 : 0, std::move(cells)};
+}
+
+int Table::InsertRow(int position) {
+  bool wake = false;
+  int index;
+  {
+    std::lock_guard lock(mutex_);
+    const int count = static_cast<int>(rows_.size());
+    index = (position < 0 || position > count) ? count : position;
+    rows_.insert(rows_.begin() + index, MakeRow({}, 0));
+    wake = Record({TableChange::Kind::Insert, index, -1, rows_[index]});
+  }
+  Wake(wake);
+  return index;
+}
+
+int Table::AppendRow(std::vector<std::string> cells, int check) {
+  bool wake = false;
+  int index;
+  {
+    std::lock_guard lock(mutex_);
+    index = static_cast<int>(rows_.size());
+    rows_.push_back(MakeRow(std::move(cells), check));
+    wake = Record({TableChange::Kind::Insert, index, -1, rows_[index]});
+  }
+  Wake(wake);
+  return index;
+}
+
+std::string Table::GetCell(int row, int column) const {
+  std::lock_guard lock(mutex_);
+  if (!ValidRow(row) || column < 0 || column >= ColumnCount()) return {};
+  return rows_[row].cells[column];
+}
+
+void Table::SetCell(int row, int column, const std::string& text) {
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (!ValidRow(row) || column < 0 || column >= ColumnCount()) return;
+    rows_[row].cells[column] = text;
+    wake = Record({TableChange::Kind::SetCell, row, column, rows_[row]});
+  }
+  Wake(wake);
+}
+
+int Table::GetCheck(int row) const {
+  std::lock_guard lock(mutex_);
+  return ValidRow(row) ? rows_[row].check : -1;
+}
+
+void Table::SetCheck(int row, int state) {
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (!ValidRow(row)) return;
+    rows_[row].check = state == 1 ? 1 : 0;
+    wake = Record({TableChange::Kind::SetCheck, row, -1, rows_[row]});
+  }
+  Wake(wake);
+}
+
+int Table::FindRow(const std::string& text, int start_row, int column) const {
+  std::lock_guard lock(mutex_);
+  if (column < 0 || column >= ColumnCount()) return -1;
+  for (int row = std::max(start_row, 0); row < static_cast<int>(rows_.size()); ++row) {
+    const std::string& cell = rows_[row].cells[column];
+    if (column == 0 ? EqualsIgnoringAsciiCase(cell, text) : cell == text) return row;
+  }
+  return -1;
+}
+
+void Table::DeleteRow(int row) {
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (!ValidRow(row)) return;
+    rows_.erase(rows_.begin() + row);
+    wake = Record({TableChange::Kind::Delete, row, -1, {}});
+  }
+  Wake(wake);
+}
+
+void Table::DeleteAllRows() { ReplaceAllRows({}); }
+
+void Table::EnsureRowVisible(int row) {
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (!ValidRow(row)) return;
+    wake = Record({TableChange::Kind::ShowRow, row, -1, {}});
+  }
+  Wake(wake);
+}
+
+std::optional<Row> Table::GetRow(int row) const {
+  std::lock_guard lock(mutex_);
+  if (!ValidRow(row)) return std::nullopt;
+  return rows_[row];
+}
+
+std::vector<Row> Table::GetAllRows() const {
+  std::lock_guard lock(mutex_);
+  return rows_;
+}
+
+void Table::ReplaceAllRows(std::vector<std::vector<std::string>> rows, std::vector<int> checks) {
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    std::vector<Row> fresh;
+    fresh.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      fresh.push_back(MakeRow(std::move(rows[i]), i < checks.size() ? checks[i] : 0));
+    rows_ = std::move(fresh);
+    wake = Record({TableChange::Kind::Reset, -1, -1, {}});
+  }
+  Wake(wake);
+}
+
+int Table::IndexOfId(RowId id) const {
+  std::lock_guard lock(mutex_);
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    if (rows_[i].id == id) return static_cast<int>(i);
+  return -1;
+}
+
+bool Table::SetCheckById(RowId id, int state) {
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = std::find_if(rows_.begin(), rows_.end(), [id](const Row& r) { return r.id == id; });
+    if (it == rows_.end()) return false;
+    it->check = state == 1 ? 1 : 0;
+    wake = Record({TableChange::Kind::SetCheck, static_cast<int>(it - rows_.begin()), -1, *it});
+  }
+  Wake(wake);
+  return true;
+}
+
+bool Table::DeleteRowById(RowId id) {
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = std::find_if(rows_.begin(), rows_.end(), [id](const Row& r) { return r.id == id; });
+    if (it == rows_.end()) return false;
+    const int row = static_cast<int>(it - rows_.begin());
+    rows_.erase(it);
+    wake = Record({TableChange::Kind::Delete, row, -1, {}});
+  }
+  Wake(wake);
+  return true;
+}
+
+std::vector<Row> Table::AttachObserver(std::function<void()> wake) {
+  std::lock_guard lock(mutex_);
+  observed_ = true;
+  wake_ = std::move(wake);
+  journal_.clear();
+  reset_pending_ = false;
+  return rows_;
+}
+
+void Table::DetachObserver() {
+  std::lock_guard lock(mutex_);
+  observed_ = false;
+  wake_ = nullptr;
+  journal_.clear();
+  reset_pending_ = false;
+}
+
+Table::Journal Table::TakeChanges() {
+  std::lock_guard lock(mutex_);
+  Journal out;
+  if (reset_pending_) out.reset_rows = rows_;
+  reset_pending_ = false;
+  out.changes.swap(journal_);
+  return out;
+}
+
+bool Table::Record(TableChange change) {
+  if (!observed_) return false;
+  const bool was_idle = journal_.empty() && !reset_pending_;
+  if (change.kind == TableChange::Kind::Reset || journal_.size() >= kJournalLimit) {
+    // The observer rebuilds from the rows as they are when it takes the journal, which already
+    // holds every later change; only scroll requests still need to reach it.
+    reset_pending_ = true;
+    journal_.clear();
+  } else if (!reset_pending_ || change.kind == TableChange::Kind::ShowRow) {
+    journal_.push_back(std::move(change));
+  }
+  return was_idle;
+}
+
+void Table::Wake(bool needed) {
+  if (!needed) return;
+  std::function<void()> wake;
+  {
+    std::lock_guard lock(mutex_);
+    wake = wake_;
+  }
+  if (wake) wake();
+}
+
+}  // namespace base

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace base {
+
+struct Column {
+  std::string caption;
+  int width = 0;  // pixels; 0 keeps the column out of sight but it holds data like any other
+};
+
+using RowId = std::uint64_t;
+
+struct Row {
+  RowId id = 0;
+  int check = 0;
+  std::vector<std::string> cells;  // always one cell per column
+};
+
+// One change, as a view has to replay it. Row positions are those at the time of the change.
+struct TableChange {
+  enum class Kind { Insert, Delete, SetCell, SetCheck, Reset, ShowRow };  // Reset: see Journal
+  Kind kind;
+  int row = -1;
+  int column = -1;
+  Row data;  // Insert: the new row; SetCell/SetCheck: the row after the change
+};
+
+// A named table of text cells shared by every thread. Each operation takes the table's lock for
+// its own duration only, so it is atomic; a sequence of operations is not.
+class Table {
+ public:
+  Table(std::string name, std::vector<Column> columns);
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  [[nodiscard]] const std::string& Name() const { return name_; }
+  [[nodiscard]] const std::vector<Column>& Columns() const { return columns_; }
+  [[nodiscard]] int ColumnCount() const { return static_cast<int>(columns_.size()); }
+
+  [[nodiscard]] int RowCount() const;
+  // Appends when position is negative or omitted; otherwise the new row takes that index.
+  // A position past the row count appends as well.
+  int InsertRow(int position = -1);
+  [[nodiscard]] std::string GetCell(int row, int column = 0) const;
+  void SetCell(int row, int column, const std::string& text);
+  // 1 checked, 0 not, -1 when the row does not exist.
+  [[nodiscard]] int GetCheck(int row) const;
+  void SetCheck(int row, int state);
+  // Whole-cell equality; column 0 ignores the case of ASCII letters, other columns compare bytes.
+  [[nodiscard]] int FindRow(const std::string& text, int start_row = 0, int column = 0) const;
+  void DeleteRow(int row);
+  void DeleteAllRows();
+  // No effect on the data: asks the view to scroll the row into sight.
+  void EnsureRowVisible(int row);
+
+  // One consistent row (cells and check state read under one lock).
+  [[nodiscard]] std::optional<Row> GetRow(int row) const;
+  [[nodiscard]] std::vector<Row> GetAllRows() const;
+  // Appends a row already filled, in one step; returns its index.
+  int AppendRow(std::vector<std::string> cells, int check = 0);
+  // Replaces every row in one step (a loader refill). Short rows are padded, long ones cut.
+  void ReplaceAllRows(std::vector<std::vector<std::string>> rows, std::vector<int> checks = {});
+
+  // Stable identities, for a view whose user acts on a row that other threads may have moved.
+  [[nodiscard]] int IndexOfId(RowId id) const;  // -1 when the row is gone
+  bool SetCheckById(RowId id, int state);
+  bool DeleteRowById(RowId id);
+
+  // Change journal for one observer. Attach returns the rows as they are now; from then on
+  // every change is recorded, and `wake` runs (on the changing thread, outside the lock) when
+  // the journal goes from empty to non-empty, so a burst of writes wakes the observer once.
+  std::vector<Row> AttachObserver(std::function<void()> wake);
+  void DetachObserver();
+  struct Journal {
+    std::optional<std::vector<Row>> reset_rows;  // set: rebuild from these, then apply changes
+    std::vector<TableChange> changes;
+  };
+  [[nodiscard]] Journal TakeChanges();
+
+ private:
+  [[nodiscard]] bool ValidRow(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
+  Row MakeRow(std::vector<std::string> cells, int check);
+  // Records a change; returns true when the observer must be woken.
+  bool Record(TableChange change);
+  void Wake(bool needed);
+
+  const std::string name_;
+  const std::vector<Column> columns_;
+  mutable std::mutex mutex_;
+  std::vector<Row> rows_;
+  RowId next_id_ = 1;
+  bool observed_ = false;
+  std::function<void()> wake_;
+  bool reset_pending_ = false;
+  std::vector<TableChange> journal_;
+};
+
+}  // namespace base

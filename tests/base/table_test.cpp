@@ -1,0 +1,227 @@
+#include "base/table.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<base::Table> MakeTable(const std::vector<std::vector<std::string>>& rows) {
+  auto table_ptr = std::make_unique<base::Table>(
+      "t", std::vector<base::Column>{{"a", 50}, {"b", 0}, {"c", 80}});
+  base::Table& table = *table_ptr;
+  for (const auto& cells : rows) {
+    const int row = table.InsertRow();
+    for (int col = 0; col < static_cast<int>(cells.size()); ++col) table.SetCell(row, col, cells[col]);
+  }
+  return table_ptr;
+}
+
+std::vector<std::string> Column0(const base::Table& table) {
+  std::vector<std::string> out;
+  for (int row = 0; row < table.RowCount(); ++row) out.push_back(table.GetCell(row));
+  return out;
+}
+
+struct FindCase {
+  const char* name;
+  std::vector<std::vector<std::string>> rows;
+  std::string text;
+  int start;
+  int column;
+  int expected;
+};
+
+void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
+
+class FindRowTest : public ::testing::TestWithParam<FindCase> {};
+
+TEST_P(FindRowTest, FindsWholeCellFromStart) {
+  const FindCase& c = GetParam();
+  auto table_ptr = MakeTable(c.rows);
+  base::Table& table = *table_ptr;
+  EXPECT_EQ(table.FindRow(c.text, c.start, c.column), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindRowTest,
+    ::testing::Values(
+        FindCase{"EmptyTable", {}, "x", 0, 0, -1},
+        FindCase{"StartAtEnd", {{"x"}}, "x", 1, 0, -1},
+        FindCase{"StartPastEnd", {{"x"}}, "x", 9, 0, -1},
+        FindCase{"NegativeStartIsZero", {{"x"}}, "x", -3, 0, 0},
+        FindCase{"NoWrapFromStart", {{"a"}, {"b"}, {"x"}, {"c"}, {"d"}, {"e"}}, "x", 5, 0, -1},
+        FindCase{"FirstMatchWins", {{"x"}, {"x"}}, "x", 0, 0, 0},
+        FindCase{"MatchAtOrAfterStart", {{"x"}, {"y"}, {"x"}}, "x", 1, 0, 2},
+        FindCase{"NoPrefixMatch", {{"abc"}}, "ab", 0, 0, -1},
+        FindCase{"Column0IgnoresAsciiCase", {{"Ab"}}, "ab", 0, 0, 0},
+        FindCase{"OtherColumnsKeepCase", {{"", "Ab"}}, "ab", 0, 1, -1},
+        FindCase{"OtherColumnExact", {{"", "ab"}}, "ab", 0, 1, 0},
+        FindCase{"EmptyTextFindsEmptyCell", {{"a", "x"}, {"b", ""}}, "", 0, 1, 1},
+        FindCase{"NonAsciiComparedAsBytes", {{"群A"}}, "群a", 0, 0, 0},
+        FindCase{"MissingColumn", {{"x"}}, "x", 0, 7, -1}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(TableTest, MissingRowsAndColumnsReadEmpty) {
+  auto table_ptr = MakeTable({{"a", "b", "c"}});
+  base::Table& table = *table_ptr;
+  for (auto [row, col] : std::vector<std::pair<int, int>>{{-1, 0}, {1, 0}, {0, 3}, {0, -1}})
+    EXPECT_EQ(table.GetCell(row, col), "") << row << "," << col;
+  EXPECT_EQ(table.GetCheck(-1), -1);
+  EXPECT_EQ(table.GetCheck(1), -1);
+  EXPECT_FALSE(table.GetRow(1).has_value());
+}
+
+TEST(TableTest, NewRowIsEmptyAndUnchecked) {
+  auto table_ptr = MakeTable({});
+  base::Table& table = *table_ptr;
+  const int row = table.InsertRow();
+  EXPECT_EQ(row, 0);
+  EXPECT_EQ(table.GetCheck(row), 0);
+  for (int col = 0; col < 3; ++col) EXPECT_EQ(table.GetCell(row, col), "");
+}
+
+TEST(TableTest, InsertPositions) {
+  auto table_ptr = MakeTable({{"0"}, {"1"}, {"2"}, {"3"}, {"4"}, {"5"}, {"6"}});
+  base::Table& table = *table_ptr;
+  EXPECT_EQ(table.InsertRow(), 7);
+  EXPECT_EQ(table.InsertRow(-5), 8);
+  EXPECT_EQ(table.InsertRow(0), 0);
+  EXPECT_EQ(table.GetCell(1), "0");
+  EXPECT_EQ(table.InsertRow(table.RowCount()), 10);  // at the count: appended
+  EXPECT_EQ(table.InsertRow(99), 11);                // past the end: appended
+  EXPECT_EQ(table.RowCount(), 12);
+}
+
+TEST(TableTest, DeleteMovesLaterRowsUp) {
+  auto table_ptr = MakeTable({{"0"}, {"1"}, {"2"}, {"3"}, {"4"}});
+  base::Table& table = *table_ptr;
+  table.DeleteRow(3);
+  EXPECT_EQ(Column0(table), (std::vector<std::string>{"0", "1", "2", "4"}));
+  table.DeleteRow(4);
+  table.DeleteRow(-1);
+  EXPECT_EQ(table.RowCount(), 4);
+  table.DeleteAllRows();
+  EXPECT_EQ(table.RowCount(), 0);
+}
+
+TEST(TableTest, WritesToMissingRowsChangeNothing) {
+  auto table_ptr = MakeTable({{"a"}});
+  base::Table& table = *table_ptr;
+  table.SetCell(1, 0, "x");
+  table.SetCell(0, 5, "x");
+  table.SetCheck(3, 1);
+  EXPECT_EQ(table.RowCount(), 1);
+  EXPECT_EQ(Column0(table), std::vector<std::string>{"a"});
+}
+
+TEST(TableTest, CheckStateRoundTrip) {
+  auto table_ptr = MakeTable({{"a"}, {"b"}});
+  base::Table& table = *table_ptr;
+  table.SetCheck(1, 1);
+  EXPECT_EQ(table.GetCheck(0), 0);
+  EXPECT_EQ(table.GetCheck(1), 1);
+  table.SetCheck(1, 0);
+  EXPECT_EQ(table.GetCheck(1), 0);
+}
+
+TEST(TableTest, ReplaceAllRowsPadsCutsAndChecks) {
+  auto table_ptr = MakeTable({{"old"}});
+  base::Table& table = *table_ptr;
+  table.ReplaceAllRows({{"a"}, {"b", "c", "d", "extra"}}, {1});
+  ASSERT_EQ(table.RowCount(), 2);
+  EXPECT_EQ(table.GetRow(0)->cells, (std::vector<std::string>{"a", "", ""}));
+  EXPECT_EQ(table.GetRow(1)->cells, (std::vector<std::string>{"b", "c", "d"}));
+  EXPECT_EQ(table.GetCheck(0), 1);
+  EXPECT_EQ(table.GetCheck(1), 0);
+}
+
+TEST(TableTest, RowIdsFollowTheRowWhenOthersMove) {
+  auto table_ptr = MakeTable({{"a"}, {"b"}, {"c"}});
+  base::Table& table = *table_ptr;
+  const base::RowId id_c = table.GetRow(2)->id;
+  table.InsertRow(0);
+  table.DeleteRow(1);  // "a"
+  EXPECT_EQ(table.IndexOfId(id_c), 2);
+  EXPECT_TRUE(table.SetCheckById(id_c, 1));
+  EXPECT_EQ(table.GetCheck(2), 1);
+  EXPECT_TRUE(table.DeleteRowById(id_c));
+  EXPECT_FALSE(table.DeleteRowById(id_c));
+  EXPECT_EQ(table.IndexOfId(id_c), -1);
+  EXPECT_EQ(table.FindRow("c"), -1);
+}
+
+TEST(TableTest, JournalWakesOncePerBurstAndOnlyWhenObserved) {
+  auto table_ptr = MakeTable({{"a"}});
+  base::Table& table = *table_ptr;
+  EXPECT_TRUE(table.TakeChanges().changes.empty());  // nobody watching: nothing recorded
+  int wakes = 0;
+  auto rows = table.AttachObserver([&] { ++wakes; });
+  ASSERT_EQ(rows.size(), 1u);
+  table.InsertRow();
+  table.SetCell(1, 0, "b");
+  table.SetCheck(0, 1);
+  EXPECT_EQ(wakes, 1);
+  auto journal = table.TakeChanges();
+  EXPECT_FALSE(journal.reset_rows);
+  ASSERT_EQ(journal.changes.size(), 3u);
+  EXPECT_EQ(journal.changes[1].data.cells[0], "b");
+  table.DeleteAllRows();
+  table.AppendRow({"z"});
+  EXPECT_EQ(wakes, 2);
+  journal = table.TakeChanges();
+  ASSERT_TRUE(journal.reset_rows);  // the refill and what followed arrive as one state
+  EXPECT_EQ(journal.reset_rows->size(), 1u);
+  EXPECT_TRUE(journal.changes.empty());
+}
+
+// Writers append, set cells, check and refill while readers take whole rows: a row read in one
+// call is always one writer's row, never a mix.
+TEST(TableConcurrencyTest, NoTornRows) {
+  base::Table table("t", {{"a", 50}, {"b", 50}, {"c", 50}});
+  std::atomic<bool> stop{false};
+  std::atomic<int> torn{0};
+  auto writer = [&](int id) {
+    for (int i = 0; i < 2000; ++i) {
+      const std::string v = std::to_string(id) + ":" + std::to_string(i);
+      switch (i % 4) {
+        case 0: table.AppendRow({v, v, v}); break;
+        case 1: {
+          const int n = table.RowCount();
+          if (n > 0) table.SetCheck(i % n, 1);
+          break;
+        }
+        case 2: if (i % 200 == 2) table.ReplaceAllRows({{v, v, v}, {v, v, v}}); break;
+        case 3: {
+          const int n = table.RowCount();
+          if (n > 0) table.DeleteRow(i % n);
+          break;
+        }
+      }
+    }
+  };
+  auto reader = [&] {
+    while (!stop) {
+      const int n = table.RowCount();
+      for (int row = 0; row < n; ++row) {
+        auto r = table.GetRow(row);
+        if (r && !(r->cells[0] == r->cells[1] && r->cells[1] == r->cells[2])) ++torn;
+      }
+    }
+  };
+  std::vector<std::jthread> readers;
+  for (int i = 0; i < 3; ++i) readers.emplace_back(reader);
+  {
+    std::vector<std::jthread> writers;
+    for (int i = 0; i < 4; ++i) writers.emplace_back(writer, i);
+  }
+  stop = true;
+  readers.clear();
+  EXPECT_EQ(torn, 0);
+}
+
+}  // namespace

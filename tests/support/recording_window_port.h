@@ -1,0 +1,86 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/window_port.h"
+
+namespace testing_support {
+
+// Stands in for the main window in core tests: remembers every call.
+class RecordingWindowPort : public base::WindowPort {
+ public:
+  struct Call {
+    std::string what, control, text;
+  };
+
+  void SetText(const std::string& control, const std::string& text) override {
+    Add("SetText", control, text);
+    std::lock_guard lock(mutex_);
+    texts_[control] = text;
+  }
+  void SetTextColour(const std::string& control, base::Rgb c) override {
+    Add("SetTextColour", control, Rgb(c));
+  }
+  void Flash(const std::string& control) override { Add("Flash", control, ""); }
+  void SetButtonColours(const std::string& control, base::ButtonColours colours) override {
+    Add("SetButtonColours", control, Rgb(colours.normal));
+    std::lock_guard lock(mutex_);
+    colours_[control] = colours;
+  }
+  void SetHint(const std::string& control, const std::string& hint) override {
+    Add("SetHint", control, hint);
+  }
+  void SetEnabled(const std::string& control, bool enabled) override {
+    Add("SetEnabled", control, enabled ? "1" : "0");
+  }
+  void AppendLine(const std::string& control, const std::string& line) override {
+    Add("AppendLine", control, line);
+  }
+  void SetTimerPeriod(const std::string& control, int ms) override {
+    Add("SetTimerPeriod", control, std::to_string(ms));
+  }
+  void ShowMessageBox(const std::string& title, const std::string& text) override {
+    Add("ShowMessageBox", title, text);
+  }
+  base::ButtonColours GetButtonColours(const std::string& control) const override {
+    std::lock_guard lock(mutex_);
+    auto it = colours_.find(control);
+    return it == colours_.end() ? base::ButtonColours{} : it->second;
+  }
+  bool IsWindowThread() const override { return std::this_thread::get_id() == window_thread_; }
+  void ProcessEvents(int) override { Add("ProcessEvents", "", ""); }
+
+  // The thread that counts as the window thread (the constructing one unless set).
+  void SetWindowThread(std::thread::id id) { window_thread_ = id; }
+
+  std::vector<Call> Calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+  std::string Text(const std::string& control) const {
+    std::lock_guard lock(mutex_);
+    auto it = texts_.find(control);
+    return it == texts_.end() ? std::string() : it->second;
+  }
+
+ private:
+  static std::string Rgb(base::Rgb c) {
+    return std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue);
+  }
+  void Add(std::string what, std::string control, std::string text) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back({std::move(what), std::move(control), std::move(text)});
+  }
+
+  mutable std::mutex mutex_;
+  std::vector<Call> calls_;
+  std::map<std::string, std::string> texts_;
+  std::map<std::string, base::ButtonColours> colours_;
+  std::thread::id window_thread_ = std::this_thread::get_id();
+};
+
+}  // namespace testing_support
