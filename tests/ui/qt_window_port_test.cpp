@@ -1,0 +1,78 @@
+#include "ui/qt_window_port.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <thread>
+
+#include "ui_test_support.h"
+
+namespace {
+
+class QtWindowPortTest : public ::testing::Test {
+ protected:
+  QtWindowPortTest() {
+    label_ = new QLabel(&root_);
+    label_->setObjectName("标签_提示");
+    log_ = new QPlainTextEdit(&root_);
+    log_->setObjectName("编辑框_群组日志");
+    button_ = new QPushButton(&root_);
+    button_->setObjectName("超级按钮_登录");
+    timer_ = new QTimer(&root_);
+    timer_->setObjectName("时钟_群定时");
+    port_.SetRoot(&root_);
+  }
+  QColor TextColour() const { return label_->palette().color(QPalette::WindowText); }
+
+  QWidget root_;
+  QLabel* label_;
+  QPlainTextEdit* log_;
+  QPushButton* button_;
+  QTimer* timer_;
+  ui::QtWindowPort port_;
+};
+
+TEST_F(QtWindowPortTest, CallsFromAWorkerReachTheNamedControls) {
+  std::thread([&] {
+    EXPECT_FALSE(port_.IsWindowThread());
+    port_.SetText("标签_提示", "数据库连接失败！");
+    port_.AppendLine("编辑框_群组日志", "第一行");
+    port_.AppendLine("编辑框_群组日志", "第二行");
+    port_.SetText("超级按钮_登录", "退出微信");
+    port_.SetHint("超级按钮_登录", "提示");
+    port_.SetEnabled("超级按钮_登录", false);
+    port_.SetTimerPeriod("时钟_群定时", 20000);
+    port_.SetButtonColours("超级按钮_登录", {{0, 224, 128}, {1, 2, 3}, {4, 5, 6}});
+    port_.SetText("没有这个控件", "x");  // unknown names are ignored
+  }).join();
+  EXPECT_TRUE(port_.IsWindowThread());
+  EXPECT_EQ(port_.GetButtonColours("超级按钮_登录").normal, (base::Rgb{0, 224, 128}));
+  ui_test::PumpUntil([&] { return timer_->isActive(); });
+  EXPECT_EQ(label_->text(), QStringLiteral("数据库连接失败！"));
+  EXPECT_EQ(log_->toPlainText(), QStringLiteral("第一行\n第二行"));
+  EXPECT_EQ(button_->text(), QStringLiteral("退出微信"));
+  EXPECT_EQ(button_->toolTip(), QStringLiteral("提示"));
+  EXPECT_FALSE(button_->isEnabled());
+  EXPECT_EQ(timer_->interval(), 20000);
+  port_.SetTimerPeriod("时钟_群定时", 0);
+  ui_test::PumpUntil([&] { return !timer_->isActive(); });
+  EXPECT_FALSE(timer_->isActive());
+}
+
+TEST_F(QtWindowPortTest, FlashAlternatesAndEndsWhite) {
+  port_.SetTextColour("标签_提示", {0, 0, 0});
+  ui_test::PumpUntil([&] { return TextColour() == QColor(0, 0, 0); });
+  port_.Flash("标签_提示");
+  bool saw_orange = false;
+  ui_test::PumpUntil([&] {
+    saw_orange = saw_orange || TextColour() == QColor(255, 128, 0);
+    return false;
+  }, 800);
+  EXPECT_TRUE(saw_orange);
+  EXPECT_EQ(TextColour(), QColor(255, 255, 255));
+}
+
+}  // namespace

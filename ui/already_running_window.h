@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QWidget>
+
+namespace ui {
+
+// The notice a second copy of the program shows instead of starting: "确定" closes it, and with
+// no window left the copy ends.
+class AlreadyRunningWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit AlreadyRunningWindow(QWidget* parent = nullptr);
+};
+
+}  // namespace ui

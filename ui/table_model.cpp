@@ -1,0 +1,132 @@
+#include "ui/table_model.h"
+
+#include <QHeaderView>
+#include <QTreeView>
+
+namespace ui {
+
+TableModel::TableModel(base::Table& table, QObject* parent)
+    : QAbstractTableModel(parent), table_(table), wake_target_(std::make_shared<WakeTarget>()) {
+  wake_target_->model = this;
+  std::weak_ptr<WakeTarget> target = wake_target_;
+  rows_ = table_.AttachObserver([target] {
+    auto live = target.lock();
+    if (!live) return;
+    std::lock_guard lock(live->mutex);
+    if (live->model)
+      QMetaObject::invokeMethod(live->model, &TableModel::Sync, Qt::QueuedConnection);
+  });
+}
+
+TableModel::~TableModel() {
+  {
+    std::lock_guard lock(wake_target_->mutex);
+    wake_target_->model = nullptr;
+  }
+  table_.DetachObserver();
+}
+
+int TableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int TableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : table_.ColumnCount();
+}
+
+QVariant TableModel::data(const QModelIndex& index, int role) const {
+  if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+  const base::Row& row = rows_[index.row()];
+  if (role == Qt::DisplayRole || role == Qt::EditRole)
+    return QString::fromStdString(row.cells[index.column()]);
+  if (role == Qt::CheckStateRole && index.column() == 0)
+    return row.check == 1 ? Qt::Checked : Qt::Unchecked;
+  return {};
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+      section >= table_.ColumnCount())
+    return {};
+  return QString::fromStdString(table_.Columns()[section].caption);
+}
+
+Qt::ItemFlags TableModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (index.column() == 0) f |= Qt::ItemIsUserCheckable;
+  return f;
+}
+
+bool TableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::CheckStateRole || index.column() != 0 ||
+      !checkIndex(index, CheckIndexOption::IndexIsValid))
+    return false;
+  const int state = value.toInt() == Qt::Checked ? 1 : 0;
+  // The mirror follows through the journal, like every other change.
+  return table_.SetCheckById(rows_[index.row()].id, state);
+}
+
+base::RowId TableModel::IdAt(int row) const {
+  return row >= 0 && row < static_cast<int>(rows_.size()) ? rows_[row].id : 0;
+}
+
+bool TableModel::DeleteShownRow(int row) {
+  const base::RowId id = IdAt(row);
+  return id != 0 && table_.DeleteRowById(id);
+}
+
+void TableModel::Sync() {
+  base::Table::Journal journal = table_.TakeChanges();
+  if (journal.reset_rows) {
+    beginResetModel();
+    rows_ = std::move(*journal.reset_rows);
+    endResetModel();
+  }
+  using Kind = base::TableChange::Kind;
+  for (base::TableChange& change : journal.changes) {
+    const int row = change.row;
+    switch (change.kind) {
+      case Kind::Insert:
+        beginInsertRows({}, row, row);
+        rows_.insert(rows_.begin() + row, std::move(change.data));
+        endInsertRows();
+        break;
+      case Kind::Delete:
+        beginRemoveRows({}, row, row);
+        rows_.erase(rows_.begin() + row);
+        endRemoveRows();
+        break;
+      case Kind::SetCell:
+        rows_[row] = std::move(change.data);
+        emit dataChanged(index(row, change.column), index(row, change.column), {Qt::DisplayRole});
+        break;
+      case Kind::SetCheck:
+        rows_[row].check = change.data.check;
+        emit dataChanged(index(row, 0), index(row, 0), {Qt::CheckStateRole});
+        break;
+      case Kind::ShowRow:
+        if (row < static_cast<int>(rows_.size())) emit rowShowRequested(row);
+        break;
+      case Kind::Reset:
+        break;  // arrives as reset_rows
+    }
+  }
+}
+
+void ConfigureTableView(QTreeView* view, TableModel* model) {
+  view->setModel(model);
+  view->setRootIsDecorated(false);
+  view->setUniformRowHeights(true);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->header()->setStretchLastSection(false);
+  const auto& columns = model->table().Columns();
+  for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+    view->setColumnHidden(c, columns[c].width == 0);
+    if (columns[c].width > 0) view->setColumnWidth(c, columns[c].width);
+  }
+  QObject::connect(model, &TableModel::rowShowRequested, view,
+                   [view, model](int row) { view->scrollTo(model->index(row, 0)); });
+}
+
+}  // namespace ui

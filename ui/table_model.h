@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "base/table.h"
+
+class QTreeView;
+
+namespace ui {
+
+// Shows one base::Table. The model keeps a mirror of the rows on the window thread and brings
+// it up to date from the table's change journal: workers never wait for the window, and a burst
+// of their writes costs one update here. The user's edits go to the table by row id, so they
+// reach the intended row even when other threads have moved it meanwhile.
+class TableModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  explicit TableModel(base::Table& table, QObject* parent = nullptr);
+  ~TableModel() override;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+  [[nodiscard]] base::Table& table() const { return table_; }
+  // The id of the row shown at `row`; 0 when there is none.
+  [[nodiscard]] base::RowId IdAt(int row) const;
+  // Deletes the row the user sees at `row` from the table.
+  bool DeleteShownRow(int row);
+  // Applies what the table recorded since the last update (also run by the queued wake-up).
+  void Sync();
+
+ signals:
+  void rowShowRequested(int row);
+
+ private:
+  // Lets a worker's wake-up reach the model only while the model exists.
+  struct WakeTarget {
+    std::mutex mutex;
+    TableModel* model = nullptr;
+  };
+
+  base::Table& table_;
+  std::shared_ptr<WakeTarget> wake_target_;
+  std::vector<base::Row> rows_;
+};
+
+// Sets the view up for the model: captions, widths, and the zero-width columns hidden.
+void ConfigureTableView(QTreeView* view, TableModel* model);
+
+}  // namespace ui
