@@ -19,6 +19,9 @@ namespace base {
 // reader sees the old file or the new one, never half of one; a failure leaves the old file.
 // The caller holds LockForPath(path) when others may write the same file.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// The same for a file holding secrets: the new file has mode 0600 from its first byte on,
+// whatever the old one had.
+bool WritePrivateFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // Text files the program shares with its earlier versions are GB18030 on disk (byte-identical
 // to GBK for every GBK character) and UTF-8 inside the program.

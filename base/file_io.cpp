@@ -1,0 +1,181 @@
+#include "base/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <map>
+
+#include "base/encoding.h"
+#include "base/time_util.h"
+
+namespace base {
+namespace {
+
+// The key under which writers of one file meet: the same file reached through "a/../b", a
+// relative path or a symbolic link to its folder gives the same key.
+std::string LockKey(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path key = std::filesystem::weakly_canonical(path, error);
+  if (error) key = std::filesystem::absolute(path, error).lexically_normal();
+  if (error) key = path.lexically_normal();
+  return key.string();
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { Close(); }
+  [[nodiscard]] int get() const { return fd_; }
+  [[nodiscard]] bool valid() const { return fd_ >= 0; }
+  bool Close() {
+    if (fd_ < 0) return true;
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    return closed;
+  }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+std::string RandomSuffix() {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string suffix;
+  for (std::uint64_t value = ThreadRandomEngine()(); suffix.size() < 12; value >>= 4) {
+    suffix += kDigits[value & 0xF];
+  }
+  return suffix;
+}
+
+// Creates a new temporary file beside the target; mode 0666 less the umask, like any new file.
+// Returns the open descriptor (or -1) and sets `temporary` to the file's path.
+int CreateTemporaryBeside(const std::filesystem::path& target, mode_t mode,
+                          std::filesystem::path& temporary) {
+  const std::filesystem::path folder = target.parent_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = folder / ("." + target.filename().string() + ".tmp-" + RandomSuffix());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
+  }
+  return -1;
+}
+
+void SyncFolder(const std::filesystem::path& folder) {
+  const std::filesystem::path name = folder.empty() ? std::filesystem::path(".") : folder;
+  FileDescriptor fd(::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.valid()) ::fsync(fd.get());
+}
+
+// `forced_mode` is applied whatever the old file's mode was; otherwise an existing file keeps
+// its mode and a new one gets 0666 less the umask.
+bool WriteAtomically(const std::filesystem::path& path, std::string_view bytes,
+                     std::optional<mode_t> forced_mode) {
+  if (path.filename().empty()) return false;
+  struct stat old_file {};
+  const bool existed = ::stat(path.c_str(), &old_file) == 0;
+  if (existed && S_ISDIR(old_file.st_mode)) return false;
+
+  std::filesystem::path temporary;
+  FileDescriptor fd(CreateTemporaryBeside(path, forced_mode.value_or(0666), temporary));
+  if (!fd.valid()) return false;
+  bool ok = true;
+  if (forced_mode) {
+    ok = ::fchmod(fd.get(), *forced_mode) == 0;
+  } else if (existed) {
+    ok = ::fchmod(fd.get(), old_file.st_mode & 07777) == 0;
+  }
+  ok = ok && WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+  ok = fd.Close() && ok;
+  ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  SyncFolder(path.parent_path());
+  return true;
+}
+
+}  // namespace
+
+std::mutex& LockForPath(const std::filesystem::path& path) {
+  // Process-wide on purpose: every writer of a file must meet at the same mutex. Never freed,
+  // so a thread still writing while the program exits never holds a destroyed mutex.
+  struct LockTable {
+    std::mutex mutex;
+    std::map<std::string, std::mutex> locks;
+  };
+  static auto* const table = new LockTable;
+  const std::string key = LockKey(path);
+  std::lock_guard guard(table->mutex);
+  return table->locks[key];  // map nodes never move, so the reference stays valid
+}
+
+std::optional<std::string> ReadFileBytes(const std::filesystem::path& path) {
+  try {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
+    std::string bytes;
+    if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+      const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+      if (count < 0) {
+        if (errno == EINTR) continue;
+        return std::nullopt;
+      }
+      if (count == 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+    return bytes;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+  try {
+    return WriteAtomically(path, bytes, std::nullopt);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool WritePrivateFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+  try {
+    return WriteAtomically(path, bytes, 0600);
+  } catch (...) {
+    return false;
+  }
+}
+
+std::optional<std::string> ReadGbkTextFile(const std::filesystem::path& path) {
+  std::optional<std::string> bytes = ReadFileBytes(path);
+  if (!bytes) return std::nullopt;
+  return Gb18030ToUtf8(*bytes);
+}
+
+bool WriteGbkTextFileAtomically(const std::filesystem::path& path, std::string_view utf8_text) {
+  return WriteFileAtomically(path, Utf8ToGb18030(utf8_text));
+}
+
+}  // namespace base

@@ -1,0 +1,174 @@
+#include "base/file_io.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileIoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("file-io-" + std::to_string(getpid()) + "-" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Writes the bytes the way another program would: plainly, no temporary file.
+  void WriteRaw(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+  static mode_t Mode(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0);
+    return info.st_mode & 07777;
+  }
+
+  fs::path dir_;
+};
+
+struct GbkFileCase {
+  std::string name;
+  std::string utf8;     // the program's text
+  std::string on_disk;  // its GB18030 bytes
+};
+
+class GbkFileRoundTrip : public FileIoTest, public ::testing::WithParamInterface<GbkFileCase> {};
+
+TEST_P(GbkFileRoundTrip, TextSurvivesWriteAndReadByteExactly) {
+  const fs::path file = dir_ / "records.txt";
+  ASSERT_TRUE(base::WriteGbkTextFileAtomically(file, GetParam().utf8));
+  EXPECT_EQ(base::ReadFileBytes(file), GetParam().on_disk);
+  EXPECT_EQ(base::ReadGbkTextFile(file), GetParam().utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, GbkFileRoundTrip,
+    ::testing::Values(GbkFileCase{"GbkName", "张三=李四\r\n",
+                                  "\xD5\xC5\xC8\xFD=\xC0\xEE\xCB\xC4\r\n"},
+                      GbkFileCase{"Euro", "价格€5",
+                                  "\xBC\xDB\xB8\xF1\xA2\xE3"
+                                  "5"},
+                      GbkFileCase{"Emoji", "群😀聊", "\xC8\xBA\x94\x39\xFC\x36\xC1\xC4"},
+                      GbkFileCase{"ZeroByteKept", std::string("a\0b", 3), std::string("a\0b", 3)},
+                      GbkFileCase{"Empty", "", ""}),
+    [](const auto& info) { return info.param.name; });
+
+struct ForeignFileCase {
+  std::string name;
+  std::string on_disk;  // written by a GBK program
+  std::string utf8;
+};
+
+class ForeignGbkFile : public FileIoTest, public ::testing::WithParamInterface<ForeignFileCase> {};
+
+TEST_P(ForeignGbkFile, ReadsAsTheProgramsText) {
+  const fs::path file = dir_ / "rules.ini";
+  WriteRaw(file, GetParam().on_disk);
+  EXPECT_EQ(base::ReadGbkTextFile(file), GetParam().utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ForeignGbkFile,
+    ::testing::Values(
+        ForeignFileCase{"SectionAndKey",
+                        "[\xC8\xBA\xC1\xC4]\r\n\xB9\xD8\xBC\xFC\xB4\xCA=\xC4\xE3\xBA\xC3\r\n",
+                        "[群聊]\r\n关键词=你好\r\n"},
+        // GBK writers put the euro sign at the single byte 0x80.
+        ForeignFileCase{"LoneEuroByte",
+                        "\x80"
+                        "100",
+                        "€100"},
+        // 0x80 as the second byte of a pair is part of that character, not a euro sign.
+        ForeignFileCase{"EightyAsTrailByte", "\x81\x80", "亐"},
+        ForeignFileCase{"BrokenPairKeepsNextByte", "\x81 x", "? x"},
+        ForeignFileCase{"CutOffAtEnd", "ab\xD5", "ab?"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(FileIoTest, MissingFileAndFolderCannotBeRead) {
+  EXPECT_EQ(base::ReadFileBytes(dir_ / "missing"), std::nullopt);
+  EXPECT_EQ(base::ReadGbkTextFile(dir_ / "missing"), std::nullopt);
+  EXPECT_EQ(base::ReadFileBytes(dir_), std::nullopt);
+}
+
+TEST_F(FileIoTest, ReplacesTheOldFileAndLeavesNoTemporaryBehind) {
+  const fs::path file = dir_ / "counter.txt";
+  WriteRaw(file, "old contents that are longer");
+  ASSERT_TRUE(base::WriteFileAtomically(file, "new"));
+  EXPECT_EQ(base::ReadFileBytes(file), "new");
+  EXPECT_EQ(Names(), std::vector<std::string>{"counter.txt"});
+}
+
+TEST_F(FileIoTest, FailedWriteLeavesTheOldFile) {
+  const fs::path folder_in_the_way = dir_ / "gx.ini";
+  fs::create_directories(folder_in_the_way / "inner");
+  EXPECT_FALSE(base::WriteFileAtomically(folder_in_the_way, "x"));
+  EXPECT_TRUE(fs::is_directory(folder_in_the_way / "inner"));
+
+  EXPECT_FALSE(base::WriteFileAtomically(dir_ / "no-such-folder" / "a.txt", "x"));
+  EXPECT_FALSE(fs::exists(dir_ / "no-such-folder"));
+  EXPECT_EQ(Names(), std::vector<std::string>{"gx.ini"});
+}
+
+TEST_F(FileIoTest, RewriteKeepsTheFilesModeAndPrivateWriteIsOwnerOnly) {
+  const fs::path shared = dir_ / "shared.txt";
+  WriteRaw(shared, "a");
+  chmod(shared.c_str(), 0640);
+  ASSERT_TRUE(base::WriteFileAtomically(shared, "b"));
+  EXPECT_EQ(Mode(shared), 0640u);
+
+  const fs::path secret = dir_ / "settings.ini";
+  WriteRaw(secret, "a");
+  chmod(secret.c_str(), 0644);
+  ASSERT_TRUE(base::WritePrivateFileAtomically(secret, "password=x"));
+  EXPECT_EQ(Mode(secret), 0600u);
+  ASSERT_TRUE(base::WritePrivateFileAtomically(dir_ / "new.ini", "password=y"));
+  EXPECT_EQ(Mode(dir_ / "new.ini"), 0600u);
+}
+
+TEST_F(FileIoTest, OneLockPerFileWhateverTheSpelling) {
+  fs::create_directories(dir_ / "sub");
+  std::mutex& lock = base::LockForPath(dir_ / "a.ini");
+  EXPECT_EQ(&lock, &base::LockForPath(dir_ / "." / "a.ini"));
+  EXPECT_EQ(&lock, &base::LockForPath(dir_ / "sub" / ".." / "a.ini"));
+  EXPECT_NE(&lock, &base::LockForPath(dir_ / "b.ini"));
+}
+
+TEST_F(FileIoTest, ReaderSeesTheOldFileOrTheNewOneNeverHalfOfOne) {
+  const fs::path file = dir_ / "big.txt";
+  const std::string first(256 * 1024, 'a');
+  const std::string second(128 * 1024, 'b');
+  ASSERT_TRUE(base::WriteFileAtomically(file, first));
+
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0};
+  std::thread reader([&] {
+    while (!done) {
+      const std::optional<std::string> seen = base::ReadFileBytes(file);
+      if (!seen || (*seen != first && *seen != second)) ++torn;
+    }
+  });
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(base::WriteFileAtomically(file, i % 2 == 0 ? second : first));
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(torn, 0);
+}
+
+}  // namespace
