@@ -21,7 +21,13 @@ Paths Paths::ForExecutable() {
                    .parent_path());
 }
 
-AppState::AppState(Paths p, WindowPort& window_port) : paths(std::move(p)), port(window_port) {}
+AppState::AppState(Paths p, WindowPort& window_port)
+    : paths(std::move(p)),
+      settings(Settings::Load(paths.program_dir)),
+      port(window_port),
+      database(paths.program_dir, settings.database_password) {
+  http.SetCaFile(settings.ca_file);
+}
 
 AppState::~AppState() { FreeGlobalsAtExit(std::chrono::hours(24)); }
 

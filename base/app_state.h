@@ -4,7 +4,10 @@
 #include <chrono>
 #include <filesystem>
 
+#include "base/http_context.h"
+#include "base/member_database.h"
 #include "base/program_state.h"
+#include "base/settings.h"
 #include "base/tables.h"
 #include "base/thread_host.h"
 #include "base/window_port.h"
@@ -33,9 +36,15 @@ class AppState {
   ~AppState();
 
   const Paths paths;
+  // Loaded from paths.program_dir; tests may point the hosts elsewhere before workers start.
+  Settings settings;
   WindowPort& port;
   ProgramState state;
   Tables tables;
+  // Shared HTTP caches, extra trusted CAs and the session's cookie jar (WxCookies).
+  HttpContext http;
+  // tuanke.db, keyed by the database password setting; opened when first needed.
+  MemberDatabase database;
   // Last member: destroyed first, so every worker has returned before the data it uses goes.
   ThreadHost threads;
 

@@ -49,6 +49,11 @@ bool WriteIniFile(const std::filesystem::path& path, const IniDocument& document
 bool UpdateIniFile(const std::filesystem::path& path,
                    const std::function<void(IniDocument&)>& change);
 
+// As UpdateIniFile for a file that holds secrets: written with mode 0600 whatever mode it had.
+// `change` returns whether the document needs writing; nothing is written when it returns false.
+bool UpdatePrivateIniFile(const std::filesystem::path& path,
+                          const std::function<bool(IniDocument&)>& change);
+
 // The profile functions: one value read, one value written (read-modify-write under the lock).
 [[nodiscard]] std::string ReadIniValue(const std::filesystem::path& path, std::string_view section,
                                        std::string_view key, std::string_view fallback = "");

@@ -11,7 +11,6 @@ void ProgramState::Clear() {
   send_templates.Set({});
   WxUploadCounter = 0;
   WxVerifyUserBodyTemplate.Set({});
-  database.Set({});
   forum.Set({});
   chat.Set({});
   message_view.Set({});

@@ -28,10 +28,6 @@ struct SendTemplateValues {
   std::string WxSendMsgUrl, WxSendMsgBodyTemplate, WxUploadBodyTemplate, WxUploadHeaderTemplate;
 };
 
-struct DatabaseValues {
-  std::string DatabaseFileName, DatabasePassword;
-};
-
 struct ForumValues {
   std::string ForumOnlineCount, ForumMemberCount, ForumNewestMember;
   std::vector<std::string> ForumAnnouncements;
@@ -68,7 +64,8 @@ struct ProgramState {
 
   Guarded<std::string> WxVerifyUserBodyTemplate;
 
-  Guarded<DatabaseValues> database;
+  // DatabaseFileName and DatabasePassword: the member database (AppState::database) and the
+  // settings hold them.
 
   Guarded<ForumValues> forum;
 

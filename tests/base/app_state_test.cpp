@@ -1,6 +1,9 @@
 #include "base/app_state.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "support/recording_window_port.h"
 
@@ -15,7 +18,9 @@ TEST(AppStateTest, PathsLieBelowTheProgramFolder) {
 
 TEST(AppStateTest, FreeGlobalsAtExitStopsWorkersFirstAndRunsOnce) {
   testing_support::RecordingWindowPort port;
-  base::AppState app(base::Paths("/tmp/q"), port);
+  const auto dir = std::filesystem::temp_directory_path() / ("app-state-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  base::AppState app{base::Paths(dir), port};
   app.state.session.Update([](auto& s) { s.MyUserName = "@me"; });
   app.state.forum.Update([](auto& f) { f.ForumAnnouncements = {"a", "b"}; });
   app.state.WxSignedIn = 1;
@@ -34,6 +39,7 @@ TEST(AppStateTest, FreeGlobalsAtExitStopsWorkersFirstAndRunsOnce) {
   app.state.WxSignedIn = 1;
   EXPECT_FALSE(app.FreeGlobalsAtExit());
   EXPECT_EQ(app.state.WxSignedIn, 1);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

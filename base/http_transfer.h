@@ -1,0 +1,73 @@
+#pragma once
+
+// The transfer under SendHttpRequest and WebRequest: one request on a libcurl handle, with the
+// context's shared caches and trust, the calling thread's stop token, and nothing added to the
+// request that the caller did not ask for.
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/http_context.h"
+
+namespace base {
+
+// Request header lines in the order they were set. Setting a name that is already there, in
+// any letter case, replaces that line's value where it stands; an empty value removes it.
+class RequestHeaders {
+ public:
+  using Line = std::pair<std::string, std::string>;
+
+  void Set(std::string_view name, std::string_view value);
+  // Sets every line of a block (lines joined by CR LF; a block without CR LF is one line);
+  // lines without a name are skipped.
+  void SetLines(std::string_view block);
+  [[nodiscard]] bool Has(std::string_view name) const;
+  [[nodiscard]] const std::vector<Line>& lines() const { return lines_; }
+  void Clear() { lines_.clear(); }
+
+ private:
+  std::vector<Line> lines_;
+};
+
+// The block with every default line whose "Name:" it does not hold (searched with case)
+// appended on a line of its own: Accept, Referer, Accept-Language, User-Agent, Content-Type.
+[[nodiscard]] std::string AddDefaultHeaderLines(std::string block, std::string_view referer,
+                                                std::string_view user_agent);
+
+struct TransferSpec {
+  std::string method = "GET";
+  std::string url;
+  const std::string* body = nullptr;  // null: no body
+  RequestHeaders headers;
+  bool follow_redirects = false;
+  long connect_timeout_ms = 0;  // name resolution, connecting and the TLS handshake; 0: libcurl's
+  long stall_timeout_s = 0;     // a transfer that moves no byte for this long fails; 0: never
+  std::string proxy;            // host:port; empty: none (the proxy variables are never read)
+  std::string proxy_user, proxy_password;
+  bool credentials_for_server = false;  // the user and password go to the server, not the proxy
+};
+
+struct TransferResult {
+  bool ok = false;  // a reply arrived; on failure everything below is empty
+  int status = 0;
+  std::string body;
+  // The final response's header lines, each ending in CR LF, the name Set-Cookie so spelled.
+  std::string headers;
+  // name=value of every Set-Cookie of every response on the way (redirects included).
+  std::vector<std::string> set_cookies;
+};
+
+// Performs the request on `easy` (reset first, so one handle may serve many requests). A stop
+// request of the calling thread's stop token aborts it at once and counts as a failure.
+[[nodiscard]] TransferResult PerformTransfer(HttpContext& http, void* easy,
+                                             const TransferSpec& spec);
+
+// Header names compare without regard to the case of ASCII letters.
+[[nodiscard]] bool HeaderNamesEqual(std::string_view a, std::string_view b);
+
+// The cookie of a Set-Cookie value: the text before its first ";", trimmed.
+[[nodiscard]] std::string CookieOfSetCookie(std::string_view value);
+
+}  // namespace base

@@ -1,0 +1,178 @@
+#include "base/member_database.h"
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlite3.h>
+
+#include <system_error>
+#include <utility>
+
+namespace base {
+namespace {
+
+constexpr const char* kCreateMembers =
+    "CREATE TABLE IF NOT EXISTS 成员标识 (临时标识 TEXT , 固定标识 TEXT, 成员名字 TEXT)";
+constexpr const char* kCreateInvitations =
+    "CREATE TABLE IF NOT EXISTS 邀请统计 (邀请人 TEXT , 被邀请人 TEXT, 邀请时间 TEXT, 群名字 TEXT, "
+    "群标识 TEXT)";
+constexpr const char* kInsertMember =
+    "INSERT INTO 成员标识 (临时标识, 固定标识, 成员名字) VALUES (?, ?, ?)";
+constexpr const char* kInsertInvitation =
+    "INSERT INTO 邀请统计 (邀请人, 被邀请人, 邀请时间, 群名字, 群标识) VALUES (?, ?, ?, ?, ?)";
+
+void RemoveDatabaseFiles(const std::filesystem::path& file) {
+  std::error_code error;
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    std::filesystem::remove(file.string() + suffix, error);
+  }
+}
+
+}  // namespace
+
+MemberDatabase::MemberDatabase(const std::filesystem::path& program_dir, std::string password)
+    : file_(program_dir / kFileName), password_(std::move(password)) {}
+
+MemberDatabase::~MemberDatabase() { Close(); }
+
+bool MemberDatabase::OpenOrCreateDatabase() {
+  std::lock_guard lock(mutex_);
+  try {
+    std::error_code error;
+    if (std::filesystem::exists(file_, error)) return true;
+    if (OpenLocked(true) && ExecLocked(kCreateMembers) && ExecLocked(kCreateInvitations)) {
+      CloseLocked();
+      return true;
+    }
+    CloseLocked();
+    RemoveDatabaseFiles(file_);
+    return false;
+  } catch (...) {
+    CloseLocked();
+    FailLocked("the database could not be created");
+    return false;
+  }
+}
+
+bool MemberDatabase::ConnectDatabase() {
+  std::lock_guard lock(mutex_);
+  if (db_ != nullptr) return true;
+  try {
+    std::error_code error;
+    if (!std::filesystem::exists(file_, error)) {
+      FailLocked("the database file " + file_.string() + " is missing");
+      return false;
+    }
+    // A file left without its tables by an interrupted start gets them now.
+    if (OpenLocked(false) && ExecLocked(kCreateMembers) && ExecLocked(kCreateInvitations)) {
+      return true;
+    }
+  } catch (...) {
+    FailLocked("the database could not be opened");
+  }
+  CloseLocked();
+  return false;
+}
+
+void MemberDatabase::Close() {
+  std::lock_guard lock(mutex_);
+  CloseLocked();
+}
+
+bool MemberDatabase::IsConnected() const {
+  std::lock_guard lock(mutex_);
+  return db_ != nullptr;
+}
+
+bool MemberDatabase::SaveMemberIdentity(std::string_view user_name, std::string_view uin,
+                                        std::string_view nick_name) {
+  std::lock_guard lock(mutex_);
+  return InsertLocked(kInsertMember, {user_name, uin, nick_name});
+}
+
+bool MemberDatabase::SaveInvitation(std::string_view inviter, std::string_view invitee,
+                                    std::string_view invite_time, std::string_view group_name,
+                                    std::string_view group_user_name) {
+  std::lock_guard lock(mutex_);
+  return InsertLocked(kInsertInvitation,
+                      {inviter, invitee, invite_time, group_name, group_user_name});
+}
+
+std::string MemberDatabase::LastError() const {
+  std::lock_guard lock(mutex_);
+  return last_error_;
+}
+
+bool MemberDatabase::OpenLocked(bool create) {
+  CloseLocked();
+  const int flags =
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file_.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    FailLocked(std::string("the database could not be opened: ") +
+               (db != nullptr ? sqlite3_errmsg(db) : "out of memory"));
+    sqlite3_close(db);
+    return false;
+  }
+  db_ = db;
+  if (!password_.empty() && sqlite3_key_v2(db_, "main", password_.data(),
+                                           static_cast<int>(password_.size())) != SQLITE_OK) {
+    FailLocked("the database key could not be set");
+    CloseLocked();
+    return false;
+  }
+  sqlite3_busy_timeout(db_, 5000);
+  // The key is only checked when the file is first read.
+  if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
+      SQLITE_OK) {
+    FailLocked("the database cannot be read: wrong password, or the file is no database (" +
+               std::string(sqlite3_errmsg(db_)) + ")");
+    CloseLocked();
+    return false;
+  }
+  // Rows come in one per member at every sign-in; a write-ahead log spares a disk flush each.
+  sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  return true;
+}
+
+bool MemberDatabase::ExecLocked(const char* sql) {
+  if (db_ == nullptr) return false;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    FailLocked(std::string("database statement failed: ") + sqlite3_errmsg(db_));
+    return false;
+  }
+  return true;
+}
+
+bool MemberDatabase::InsertLocked(const char* sql, std::initializer_list<std::string_view> values) {
+  if (db_ == nullptr) {
+    FailLocked("the database is not connected");
+    return false;
+  }
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
+    FailLocked(std::string("database statement failed: ") + sqlite3_errmsg(db_));
+    sqlite3_finalize(statement);
+    return false;
+  }
+  int index = 1;
+  bool ok = true;
+  for (const std::string_view value : values) {
+    // A null pointer would bind SQL NULL; an empty text stays an empty text.
+    const char* data = value.data() != nullptr ? value.data() : "";
+    ok = ok && sqlite3_bind_text(statement, index++, data, static_cast<int>(value.size()),
+                                 SQLITE_TRANSIENT) == SQLITE_OK;
+  }
+  ok = ok && sqlite3_step(statement) == SQLITE_DONE;
+  if (!ok) FailLocked(std::string("database insert failed: ") + sqlite3_errmsg(db_));
+  sqlite3_finalize(statement);
+  return ok;
+}
+
+void MemberDatabase::CloseLocked() {
+  if (db_ != nullptr) sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+void MemberDatabase::FailLocked(std::string reason) { last_error_ = std::move(reason); }
+
+}  // namespace base

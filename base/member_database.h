@@ -1,0 +1,68 @@
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+
+namespace base {
+
+// The member database: an SQLCipher file "tuanke.db" in the program folder, keyed by the
+// database password setting, with two text-only tables that rows are only ever added to:
+//   成员标识 (临时标识, 固定标识, 成员名字)            one row per group member and sign-in
+//   邀请统计 (邀请人, 被邀请人, 邀请时间, 群名字, 群标识)  one row per invitation
+// One connection, shared by the session and synchronisation threads: every statement runs whole
+// under the connection's lock, and every value is bound, never written into the statement text.
+class MemberDatabase {
+ public:
+  static constexpr const char* kFileName = "tuanke.db";
+
+  // The database of the program folder; an empty password leaves the file unencrypted.
+  MemberDatabase(const std::filesystem::path& program_dir, std::string password);
+  MemberDatabase(const MemberDatabase&) = delete;
+  MemberDatabase& operator=(const MemberDatabase&) = delete;
+  ~MemberDatabase();
+
+  [[nodiscard]] const std::filesystem::path& DatabaseFileName() const { return file_; }
+
+  // At start-up: when the file is missing, creates it with both tables (a file that could not be
+  // completed is removed again, so the next start tries anew); an existing file is left as it
+  // is. True when the file exists afterwards. Leaves no connection open.
+  bool OpenOrCreateDatabase();
+
+  // Opens the connection (once; later calls reuse it) and checks that the key fits the file; the
+  // tables are created when the file lacks them. False, with LastError() set, when the file is
+  // missing, is no database or was made with another password.
+  bool ConnectDatabase();
+  void Close();
+  [[nodiscard]] bool IsConnected() const;
+
+  // One row into 成员标识; false when not connected or the insert failed.
+  bool SaveMemberIdentity(std::string_view user_name, std::string_view uin,
+                          std::string_view nick_name);
+  // One row into 邀请统计; false when not connected or the insert failed.
+  bool SaveInvitation(std::string_view inviter, std::string_view invitee,
+                      std::string_view invite_time, std::string_view group_name,
+                      std::string_view group_user_name);
+
+  // The reason of the last failure (never holds the password).
+  [[nodiscard]] std::string LastError() const;
+
+ private:
+  // Opens and keys a connection to the file; with `create` a missing file is made.
+  bool OpenLocked(bool create);
+  bool ExecLocked(const char* sql);
+  bool InsertLocked(const char* sql, std::initializer_list<std::string_view> values);
+  void CloseLocked();
+  void FailLocked(std::string reason);
+
+  const std::filesystem::path file_;
+  const std::string password_;
+  mutable std::mutex mutex_;
+  sqlite3* db_ = nullptr;
+  std::string last_error_;
+};
+
+}  // namespace base

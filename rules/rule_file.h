@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/ini_file.h"
+#include "base/table.h"
+#include "rules/rule_catalogue.h"
+
+namespace rules {
+
+// One rule as its rule table holds it: one cell per column of the family's table (column 0 the
+// rule number, columns no key stores left empty) and the check state from `choice`.
+struct RuleRow {
+  std::vector<std::string> cells;
+  int check = 0;
+};
+
+// The rules of a family's file in rule-number order. `total` caps the rules read when it is a
+// number; a `total` that is no number, or larger than the rules the file holds, gives the rules
+// that are there, so a file cut short or hand-edited still loads what it has. A file without
+// `total` holds no rules. Column 0 is the 1-based position among the rules read.
+[[nodiscard]] std::vector<RuleRow> ParseRuleDocument(const RuleFamily& family,
+                                                     const base::IniDocument& document);
+[[nodiscard]] std::vector<RuleRow> ReadRuleFile(const RuleFamily& family,
+                                                const std::filesystem::path& path);
+
+// The whole file for these rules: `total`, then per rule its keys in the family's order and its
+// `choice`.
+[[nodiscard]] base::IniDocument BuildRuleDocument(const RuleFamily& family,
+                                                  const std::vector<RuleRow>& rows);
+// Builds the file whole and replaces the old one atomically under the file's lock, so a reader
+// never sees a half-written file and a failed write leaves the old one. Creates the folder.
+bool WriteRuleFile(const RuleFamily& family, const std::filesystem::path& path,
+                   const std::vector<RuleRow>& rows);
+// The same from a table's rows as they stand (a rule table or a dialog's list).
+bool WriteRuleTable(const RuleFamily& family, const std::filesystem::path& path,
+                    const base::Table& table);
+
+}  // namespace rules

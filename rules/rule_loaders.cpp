@@ -1,0 +1,169 @@
+#include "rules/rule_loaders.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "rules/prepaid_stock.h"
+#include "rules/rule_file.h"
+
+namespace rules {
+namespace {
+
+// Columns of the lookup tables.
+constexpr int kGroupNameColumn = 1;
+constexpr int kGroupUserNameColumn = 3;
+constexpr int kGroupSeqColumn = 4;
+constexpr int kFriendNameColumn = 1;
+constexpr int kFriendUserNameColumn = 7;
+constexpr int kFriendSeqColumn = 8;
+
+struct LookupTable {
+  const base::Table& table;
+  int name_column, user_name_column, seq_column;
+};
+
+// The user name of the first row whose cell equals the text. An empty text names no chat: it
+// would otherwise bind a rule to whichever chat happens to lack that value too.
+std::string FindUserName(const base::Table& table, int match_column, const std::string& text,
+                         int user_name_column) {
+  if (text.empty()) return {};
+  // The row may move between the find and the read when another thread changes the table;
+  // the read row is used only when it still holds the text.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int found = table.FindRow(text, 0, match_column);
+    if (found < 0) return {};
+    const std::optional<base::Row> row = table.GetRow(found);
+    if (row && row->cells[static_cast<std::size_t>(match_column)] == text) {
+      return row->cells[static_cast<std::size_t>(user_name_column)];
+    }
+  }
+  return {};
+}
+
+std::string BySeq(const LookupTable& in, const std::string& seq) {
+  return FindUserName(in.table, in.seq_column, seq, in.user_name_column);
+}
+
+std::string BySeqOrName(const LookupTable& in, const std::string& seq, const std::string& name) {
+  if (seq.empty() || seq == "0") {
+    return FindUserName(in.table, in.name_column, name, in.user_name_column);
+  }
+  return BySeq(in, seq);
+}
+
+std::string LookUpUserName(base::AppState& app, const RuleFamily& family, const RuleRow& row) {
+  const LookupTable groups{app.tables.超级列表框_群列表, kGroupNameColumn, kGroupUserNameColumn,
+                           kGroupSeqColumn};
+  const LookupTable friends{app.tables.超级列表框_好友_列表_后台, kFriendNameColumn,
+                            kFriendUserNameColumn, kFriendSeqColumn};
+  const auto cell = [&](int column) -> const std::string& {
+    return row.cells[static_cast<std::size_t>(column)];
+  };
+  switch (family.lookup) {
+    case UserNameLookup::kNone:
+      return {};
+    case UserNameLookup::kGroupBySeq:
+      return BySeq(groups, cell(family.seq_column));
+    case UserNameLookup::kGroupBySeqOrName:
+      return BySeqOrName(groups, cell(family.seq_column), cell(family.name_column));
+    case UserNameLookup::kFriendBySeq:
+      return BySeq(friends, cell(family.seq_column));
+    case UserNameLookup::kByTypeSeqOrName: {
+      const std::string& type = cell(family.type_column);
+      if (type == kFixedApiGroupType) {
+        return BySeqOrName(groups, cell(family.seq_column), cell(family.name_column));
+      }
+      if (type == kFixedApiFriendType) {
+        return BySeqOrName(friends, cell(family.seq_column), cell(family.name_column));
+      }
+      return {};
+    }
+  }
+  return {};
+}
+
+void FillStock(const base::Paths& paths, const RuleFamily& family, RuleRow& row) {
+  StockSummary stock;
+  if (const auto file = StockFilePath(paths, row.cells[1])) stock = ReadStockSummary(*file);
+  row.cells[static_cast<std::size_t>(family.stock_count_column)] = std::to_string(stock.count);
+  row.cells[static_cast<std::size_t>(family.next_code_column)] = stock.next_code;
+}
+
+void RunTickWhenSignedIn(base::AppState& app, const RuleFamily& family,
+                         const TimedSendTicks& ticks) {
+  const std::function<void()>* tick = nullptr;
+  if (family.id == RuleFamilyId::kGroupTime) tick = &ticks.run_group_tick;
+  if (family.id == RuleFamilyId::kFriendTime) tick = &ticks.run_friend_tick;
+  if (tick != nullptr && *tick && app.state.WxSignedIn.load() == 1) (*tick)();
+}
+
+void AppendNumbered(base::Table& list, std::vector<std::string> cells, int check) {
+  // Numbered on from the list's last row; corrected if another writer appended in between.
+  const int expected = list.RowCount();
+  cells[0] = std::to_string(expected + 1);
+  const int index = list.AppendRow(std::move(cells), check);
+  if (index != expected) list.SetCell(index, 0, std::to_string(index + 1));
+}
+
+void Load(base::AppState& app, const RuleFamily& family, int mode, base::Table* dialog_list,
+          const TimedSendTicks& ticks) {
+  if (family.id == RuleFamilyId::kTransferSellTicket) mode = kLoadIntoRuleTable;
+  base::Table* target = nullptr;
+  if (mode == kLoadIntoRuleTable) target = &(app.tables.*family.table);
+  if (mode == kLoadIntoDialogList) target = dialog_list;
+  if (target == nullptr) return;
+
+  std::vector<RuleRow> rules = ReadRuleFile(family, RuleFilePath(app.paths, family));
+  for (RuleRow& rule : rules) {
+    if (family.user_name_column >= 0) {
+      rule.cells[static_cast<std::size_t>(family.user_name_column)] =
+          LookUpUserName(app, family, rule);
+    }
+    if (family.stock_count_column >= 0) FillStock(app.paths, family, rule);
+  }
+
+  if (mode == kLoadIntoRuleTable) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<int> checks;
+    for (RuleRow& rule : rules) {
+      rows.push_back(std::move(rule.cells));
+      checks.push_back(rule.check);
+    }
+    target->ReplaceAllRows(std::move(rows), std::move(checks));
+  } else {
+    for (RuleRow& rule : rules) AppendNumbered(*target, std::move(rule.cells), rule.check);
+  }
+
+  if (family.id == RuleFamilyId::kTransferSellTicket && !rules.empty()) {
+    target->EnsureRowVisible(target->RowCount() - 1);
+  }
+  RunTickWhenSignedIn(app, family, ticks);
+}
+
+}  // namespace
+
+void LoadRules(base::AppState& app, RuleFamilyId family, int mode, base::Table* dialog_list,
+               const TimedSendTicks& ticks) {
+  try {
+    Load(app, GetRuleFamily(family), mode, dialog_list, ticks);
+  } catch (...) {
+    // A rule file that cannot be loaded simply yields fewer rules.
+  }
+}
+
+base::ThreadId LoadRulesThread(base::AppState& app, RuleFamilyId family, int mode,
+                               std::shared_ptr<base::Table> dialog_list, TimedSendTicks ticks) {
+  try {
+    std::string name = "LoadRules " + std::string(GetRuleFamily(family).file_name);
+    return app.threads.Start(std::move(name), [&app, family, mode, list = std::move(dialog_list),
+                                               ticks = std::move(ticks)](std::stop_token) {
+      LoadRules(app, family, mode, list.get(), ticks);
+    });
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // namespace rules

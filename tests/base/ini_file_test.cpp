@@ -1,0 +1,233 @@
+#include "base/ini_file.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ReadCase {
+  const char* name;
+  const char* file;
+  const char* section;
+  const char* key;
+  const char* expected;
+};
+
+class IniReadTest : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(IniReadTest, ReadsLikeTheProfileFunctions) {
+  const ReadCase& c = GetParam();
+  const base::IniDocument doc = base::IniDocument::Parse(c.file);
+  EXPECT_EQ(doc.Get(c.section, c.key, "<none>"), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniReadTest,
+    testing::Values(
+        ReadCase{"KeyAndSectionInAnyAsciiCase", "[Configure]\r\nTotal=3\r\n", "CONFIGURE", "total",
+                 "3"},
+        ReadCase{"FirstDuplicateWins", "[s]\r\nk=1\r\nK=2\r\n", "s", "k", "1"},
+        ReadCase{"DuplicateSectionAddsOnlyNewKeys",
+                 "[s]\r\na=1\r\n[t]\r\nb=9\r\n[S]\r\na=2\r\nb=3\r\n", "s", "b", "3"},
+        ReadCase{"DuplicateSectionKeepsFirstValue", "[s]\r\na=1\r\n[S]\r\na=2\r\n", "s", "a", "1"},
+        ReadCase{"BlanksAroundNamesAndValuesTrimmed", "  [ s ]  \r\n \t k \t=  v w \t\r\n", "s",
+                 "k", "v w"},
+        ReadCase{"EnclosingDoubleQuotesStripped", "[s]\r\nk=\" a b \"\r\n", "s", "k", " a b "},
+        ReadCase{"EnclosingSingleQuotesStripped", "[s]\r\nk='x'\r\n", "s", "k", "x"},
+        ReadCase{"OnlyOnePairOfQuotesStripped", "[s]\r\nk=\"\"x\"\"\r\n", "s", "k", "\"x\""},
+        ReadCase{"UnmatchedQuoteKept", "[s]\r\nk=\"x'\r\n", "s", "k", "\"x'"},
+        ReadCase{"LoneQuoteKept", "[s]\r\nk=\"\r\n", "s", "k", "\""},
+        ReadCase{"ValueMayHoldEqualsSigns", "[s]\r\nk=a=b\r\n", "s", "k", "a=b"},
+        ReadCase{"EmptyValueIsNotMissing", "[s]\r\nk=\r\n", "s", "k", ""},
+        ReadCase{"LfOnlyLineEnds", "[s]\nk=v\n", "s", "k", "v"},
+        ReadCase{"LastLineWithoutLineEnd", "[s]\r\nk=v", "s", "k", "v"},
+        ReadCase{"ChineseNamesCompareExactly", "[配置]\r\n关键字1=你好\r\n", "配置", "关键字1",
+                 "你好"},
+        ReadCase{"MissingKeyGivesFallback", "[s]\r\nk=v\r\n", "s", "x", "<none>"},
+        ReadCase{"KeyOfAnotherSectionNotSeen", "[s]\r\nk=v\r\n[t]\r\n", "t", "k", "<none>"},
+        ReadCase{"LineWithoutEqualsIsNoKey", "[s]\r\nk\r\n", "s", "k", "<none>"},
+        ReadCase{"HeaderWithTextAfterBracket", "[s] ; note\r\nk=v\r\n", "s", "k", "v"}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+struct WriteCase {
+  const char* name;
+  const char* before;
+  const char* section;
+  const char* key;
+  const char* value;
+  const char* after;  // the exact bytes Serialize gives
+};
+
+class IniWriteTest : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(IniWriteTest, ChangesOnlyWhatItMust) {
+  const WriteCase& c = GetParam();
+  base::IniDocument doc = base::IniDocument::Parse(c.before);
+  doc.Set(c.section, c.key, c.value);
+  EXPECT_EQ(doc.Serialize(), c.after);
+}
+
+// The same untouched lines in every case: odd spacing, a comment, a line that is no key, a
+// quoted value and Chinese text must come back byte for byte.
+#define KEPT \
+  "; comment = kept\r\n  odd  =  spacing  \r\nno key here\r\nq=\"quoted\"\r\n名字=张三 \r\n"
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniWriteTest,
+    testing::Values(
+        WriteCase{"ExistingKeyRewrittenInPlaceKeepingItsSpelling",
+                  "[s]\r\n" KEPT "Total=1\r\n" KEPT, "S", "TOTAL", "5",
+                  "[s]\r\n" KEPT "Total=5\r\n" KEPT},
+        WriteCase{"OnlyTheFirstDuplicateChanges", "[s]\r\nk=1\r\nk=2\r\n", "s", "k", "3",
+                  "[s]\r\nk=3\r\nk=2\r\n"},
+        WriteCase{"NewKeyAtTheEndOfItsSection", "[a]\r\nx=1\r\n" KEPT "\r\n[b]\r\ny=2\r\n", "A",
+                  "new", "v", "[a]\r\nx=1\r\n" KEPT "new=v\r\n\r\n[b]\r\ny=2\r\n"},
+        WriteCase{"NewKeyInEmptySection", "[a]\r\n[b]\r\n", "a", "k", "v", "[a]\r\nk=v\r\n[b]\r\n"},
+        WriteCase{"NewSectionAtTheEnd", KEPT, "configure", "total", "0",
+                  KEPT "[configure]\r\ntotal=0\r\n"},
+        WriteCase{"EmptyFileGetsSectionAndKey", "", "configure", "total", "3",
+                  "[configure]\r\ntotal=3\r\n"},
+        WriteCase{"LfFileComesBackWithCrLf", "[s]\nk=1\n", "s", "k", "2", "[s]\r\nk=2\r\n"},
+        WriteCase{"LineBreaksInValueBecomeTags", "[s]\r\ntotal=2\r\nk=old\r\n", "s", "k",
+                  "a\r\n[x]\r\ntotal=0\nb\rc",
+                  "[s]\r\ntotal=2\r\nk=a<br/>[x]<br/>total=0<br/>b<br/>c\r\n"},
+        WriteCase{"KeyThatWouldSplitIsRefused", "[s]\r\n", "s", "a=b", "v", "[s]\r\n"},
+        WriteCase{"KeyThatWouldBeAHeaderIsRefused", "[s]\r\n", "s", "[x]", "v", "[s]\r\n"},
+        WriteCase{"SectionThatWouldCutIsRefused", "[s]\r\n", "a]b", "k", "v", "[s]\r\n"}),
+    [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+
+#undef KEPT
+
+TEST(IniDocumentTest, InjectedLinesNeitherAddSectionsNorChangeKeys) {
+  base::IniDocument doc = base::IniDocument::Parse("[configure]\r\ntotal=2\r\n");
+  doc.Set("configure", "content1", "hi\r\n[x]\r\ntotal=0");
+  const base::IniDocument reread = base::IniDocument::Parse(doc.Serialize());
+  EXPECT_EQ(reread.Get("configure", "total"), "2");
+  EXPECT_EQ(reread.Get("configure", "content1"), "hi<br/>[x]<br/>total=0");
+  EXPECT_EQ(reread.SectionNames(), std::vector<std::string>{"configure"});
+  EXPECT_EQ(reread.KeyNames("configure"), (std::vector<std::string>{"total", "content1"}));
+}
+
+TEST(IniDocumentTest, ListsAndRemovals) {
+  base::IniDocument doc =
+      base::IniDocument::Parse("top=0\r\n[a]\r\nx=1\r\nY=2\r\ny=3\r\n[B]\r\nz=4\r\n[A]\r\nw=5\r\n");
+  EXPECT_EQ(doc.SectionNames(), (std::vector<std::string>{"a", "B"}));
+  EXPECT_EQ(doc.KeyNames("A"), (std::vector<std::string>{"x", "Y", "w"}));
+  EXPECT_EQ(doc.Get("", "top"), "0");
+
+  doc.RemoveKey("a", "y");
+  EXPECT_FALSE(doc.HasKey("a", "y"));  // every spelling goes, not only the first
+  doc.RemoveSection("b");
+  EXPECT_EQ(doc.Serialize(), "top=0\r\n[a]\r\nx=1\r\n[A]\r\nw=5\r\n");
+  doc.RemoveSection("a");
+  EXPECT_EQ(doc.Serialize(), "top=0\r\n");
+}
+
+class IniFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() / ("ini_test_" + std::to_string(getpid()) + "_" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static std::string Bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(IniFileTest, WritesGb18030WithCrLfAndReadsItBack) {
+  const fs::path file = dir_ / "GroupAnswer.ini";
+  EXPECT_EQ(base::ReadIniValue(file, "configure", "total", "0"), "0");  // missing file
+  ASSERT_TRUE(base::WriteIniValue(file, "configure", "total", "1"));
+  ASSERT_TRUE(base::WriteIniValue(file, "configure", "NickName1", "中文群😀"));
+  // "中文群" in GBK, then the emoji as a four-byte GB18030 sequence.
+  EXPECT_EQ(Bytes(file),
+            "[configure]\r\ntotal=1\r\nNickName1=\xD6\xD0\xCE\xC4\xC8\xBA\x94\x39\xFC\x36\r\n");
+  EXPECT_EQ(base::ReadIniValue(file, "CONFIGURE", "nickname1"), "中文群😀");
+}
+
+TEST_F(IniFileTest, FailedChangeLeavesTheOldFile) {
+  const fs::path file = dir_ / "a.ini";
+  ASSERT_TRUE(base::WriteIniValue(file, "s", "k", "old"));
+  const std::string before = Bytes(file);
+  EXPECT_FALSE(base::UpdateIniFile(file, [](base::IniDocument& doc) {
+    doc.Set("s", "k", "new");
+    throw std::runtime_error("crash in the middle of the change");
+  }));
+  EXPECT_EQ(Bytes(file), before);
+  // A target that cannot be replaced reports failure.
+  fs::create_directories(dir_ / "dir.ini");
+  EXPECT_FALSE(base::WriteIniValue(dir_ / "dir.ini", "s", "k", "v"));
+}
+
+TEST_F(IniFileTest, ConcurrentWritersOfOneFileLoseNoKey) {
+  const fs::path file = dir_ / "shared.ini";
+  constexpr int kThreads = 4;
+  constexpr int kKeysEach = 25;
+  {
+    std::vector<std::jthread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+      writers.emplace_back([&, t] {
+        for (int k = 0; k < kKeysEach; ++k) {
+          const std::string key = "k" + std::to_string(t) + "_" + std::to_string(k);
+          EXPECT_TRUE(base::WriteIniValue(file, "s", key, key));
+        }
+      });
+    }
+  }
+  const base::IniDocument doc = base::ReadIniFile(file);
+  EXPECT_EQ(doc.KeyNames("s").size(), static_cast<std::size_t>(kThreads * kKeysEach));
+}
+
+// A process killed in the middle of saving leaves the old file or the new one, never a mix.
+TEST_F(IniFileTest, KilledWriterLeavesAWholeFile) {
+  const fs::path file = dir_ / "big.ini";
+  base::IniDocument docs[2];
+  for (int which = 0; which < 2; ++which) {
+    for (int i = 0; i < 4000; ++i) {
+      docs[which].Set("s", "key" + std::to_string(i), std::string(40, which ? 'b' : 'a'));
+    }
+  }
+  // Plain ASCII, so the bytes on disk are the serialised text.
+  const std::string texts[2] = {docs[0].Serialize(), docs[1].Serialize()};
+  ASSERT_TRUE(base::WriteIniFile(file, docs[0]));
+  ASSERT_EQ(Bytes(file), texts[0]);
+  std::mt19937 random(12345);
+  for (int round = 0; round < 5; ++round) {
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      for (int i = 0;; ++i) (void)base::WriteIniFile(file, docs[i % 2]);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 20));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string now = Bytes(file);
+    EXPECT_TRUE(now == texts[0] || now == texts[1])
+        << "round " << round << ": " << now.size() << " bytes";
+  }
+}
+
+}  // namespace

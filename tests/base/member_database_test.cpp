@@ -1,0 +1,202 @@
+#include "base/member_database.h"
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Rows = std::vector<std::vector<std::string>>;
+
+constexpr const char* kPassword = "0123456789abcdef";
+
+// Reads the file with the plain SQLCipher API, apart from the code under test. nullopt when the
+// file cannot be read with that key.
+std::optional<Rows> Query(const fs::path& file, const std::string& key, const std::string& sql) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return std::nullopt;
+  }
+  if (!key.empty()) sqlite3_key(db, key.data(), static_cast<int>(key.size()));
+  Rows rows;
+  sqlite3_stmt* statement = nullptr;
+  bool ok = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK;
+  int rc = SQLITE_ROW;
+  while (ok && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    std::vector<std::string> row;
+    for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+      const auto* text = sqlite3_column_text(statement, c);
+      row.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "<NULL>");
+    }
+    rows.push_back(row);
+  }
+  ok = ok && rc == SQLITE_DONE;
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  if (!ok) return std::nullopt;
+  return rows;
+}
+
+class MemberDatabaseTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() / ("member_db_test_" + std::to_string(getpid()) + "_" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path file() const { return dir_ / "tuanke.db"; }
+  std::optional<Rows> Members() const {
+    return Query(file(), kPassword,
+                 "SELECT 临时标识, 固定标识, 成员名字 FROM 成员标识 ORDER BY rowid");
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(MemberDatabaseTest, CreatesEncryptedFileWithBothTablesOnce) {
+  base::MemberDatabase db(dir_, kPassword);
+  EXPECT_EQ(db.DatabaseFileName(), file());
+  ASSERT_TRUE(db.OpenOrCreateDatabase());
+  EXPECT_FALSE(db.IsConnected());
+  // PRAGMA table_info rows: cid, name, type, notnull, default, pk.
+  EXPECT_EQ(Query(file(), kPassword, "PRAGMA table_info(成员标识)"),
+            (Rows{{"0", "临时标识", "TEXT", "0", "<NULL>", "0"},
+                  {"1", "固定标识", "TEXT", "0", "<NULL>", "0"},
+                  {"2", "成员名字", "TEXT", "0", "<NULL>", "0"}}));
+  EXPECT_EQ(Query(file(), kPassword, "PRAGMA table_info(邀请统计)"),
+            (Rows{{"0", "邀请人", "TEXT", "0", "<NULL>", "0"},
+                  {"1", "被邀请人", "TEXT", "0", "<NULL>", "0"},
+                  {"2", "邀请时间", "TEXT", "0", "<NULL>", "0"},
+                  {"3", "群名字", "TEXT", "0", "<NULL>", "0"},
+                  {"4", "群标识", "TEXT", "0", "<NULL>", "0"}}));
+  // Without the key the file is unreadable: it is encrypted.
+  EXPECT_EQ(Query(file(), "", "SELECT count(*) FROM sqlite_master"), std::nullopt);
+
+  std::ifstream in(file(), std::ios::binary);
+  std::ostringstream before;
+  before << in.rdbuf();
+  ASSERT_TRUE(base::MemberDatabase(dir_, kPassword).OpenOrCreateDatabase());
+  std::ifstream again(file(), std::ios::binary);
+  std::ostringstream after;
+  after << again.rdbuf();
+  EXPECT_EQ(after.str(), before.str());
+}
+
+TEST_F(MemberDatabaseTest, ReopenedWithTheSameKeyKeepsItsRows) {
+  {
+    base::MemberDatabase db(dir_, kPassword);
+    ASSERT_TRUE(db.OpenOrCreateDatabase());
+    ASSERT_TRUE(db.ConnectDatabase());
+    EXPECT_TRUE(db.SaveMemberIdentity("@a1", "123", "甲"));
+    EXPECT_TRUE(db.SaveInvitation("我", "乙", "2024年1月2日3时", "群一", "@@g1"));
+  }
+  base::MemberDatabase db(dir_, kPassword);
+  ASSERT_TRUE(db.OpenOrCreateDatabase());
+  ASSERT_TRUE(db.ConnectDatabase());
+  EXPECT_TRUE(db.SaveMemberIdentity("@a2", "", "乙"));
+  db.Close();
+  EXPECT_EQ(Members(), (Rows{{"@a1", "123", "甲"}, {"@a2", "", "乙"}}));
+  EXPECT_EQ(Query(file(), kPassword, "SELECT * FROM 邀请统计"),
+            (Rows{{"我", "乙", "2024年1月2日3时", "群一", "@@g1"}}));
+}
+
+TEST_F(MemberDatabaseTest, FailuresAreReportedClearly) {
+  ASSERT_TRUE(base::MemberDatabase(dir_, kPassword).OpenOrCreateDatabase());
+
+  base::MemberDatabase wrong_key(dir_, "not the password");
+  EXPECT_FALSE(wrong_key.ConnectDatabase());
+  EXPECT_FALSE(wrong_key.IsConnected());
+  EXPECT_NE(wrong_key.LastError().find("wrong password"), std::string::npos);
+  EXPECT_EQ(wrong_key.LastError().find("not the password"), std::string::npos);
+  EXPECT_FALSE(wrong_key.SaveMemberIdentity("@a", "1", "x"));
+
+  base::MemberDatabase missing(dir_ / "nowhere", kPassword);
+  EXPECT_FALSE(missing.ConnectDatabase());
+  EXPECT_NE(missing.LastError().find("missing"), std::string::npos);
+
+  base::MemberDatabase unopened(dir_, kPassword);
+  EXPECT_FALSE(unopened.SaveInvitation("a", "b", "c", "d", "e"));
+  EXPECT_NE(unopened.LastError().find("not connected"), std::string::npos);
+  EXPECT_EQ(Members(), Rows{});
+}
+
+TEST_F(MemberDatabaseTest, FileWithoutTablesGetsThemOnConnect) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(file().c_str(), &raw), SQLITE_OK);
+  sqlite3_key(raw, kPassword, static_cast<int>(strlen(kPassword)));
+  ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE other (x)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+
+  base::MemberDatabase db(dir_, kPassword);
+  ASSERT_TRUE(db.ConnectDatabase());
+  EXPECT_TRUE(db.SaveMemberIdentity("@a", "1", "x"));
+  db.Close();
+  EXPECT_EQ(Members(), (Rows{{"@a", "1", "x"}}));
+}
+
+TEST_F(MemberDatabaseTest, HostileNamesAreStoredVerbatim) {
+  base::MemberDatabase db(dir_, kPassword);
+  ASSERT_TRUE(db.OpenOrCreateDatabase());
+  ASSERT_TRUE(db.ConnectDatabase());
+  const std::vector<std::string> names = {
+      "x'); DROP TABLE 成员标识; --",
+      "\"quoted\" 'single' ''doubled'' `back`",
+      "a; INSERT INTO 成员标识 VALUES ('1','2','3')",
+      "%_ \\ ? ?1 :name @v $v",
+      "",
+      std::string("nul\0inside", 10),
+  };
+  for (const std::string& name : names) EXPECT_TRUE(db.SaveMemberIdentity(name, name, name));
+  db.Close();
+  const std::optional<Rows> rows =
+      Query(file(), kPassword, "SELECT 成员名字, length(CAST(成员名字 AS BLOB)) FROM 成员标识");
+  ASSERT_TRUE(rows.has_value());
+  ASSERT_EQ(rows->size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    // The NUL row reads back only up to the NUL through the C text API; its stored length shows
+    // every byte arrived.
+    EXPECT_EQ((*rows)[i][0], names[i].substr(0, names[i].find('\0'))) << i;
+    EXPECT_EQ((*rows)[i][1], std::to_string(names[i].size())) << i;
+  }
+}
+
+TEST_F(MemberDatabaseTest, ConcurrentInsertsAllLand) {
+  base::MemberDatabase db(dir_, kPassword);
+  ASSERT_TRUE(db.OpenOrCreateDatabase());
+  ASSERT_TRUE(db.ConnectDatabase());
+  constexpr int kThreads = 8;
+  constexpr int kEach = 50;
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&db, t] {
+        for (int i = 0; i < kEach; ++i) {
+          const std::string id = std::to_string(t) + "_" + std::to_string(i);
+          EXPECT_TRUE(i % 2 == 0 ? db.SaveMemberIdentity("@" + id, id, "m" + id)
+                                 : db.SaveInvitation("a" + id, "b", "t", "g", "@@" + id));
+        }
+      });
+    }
+  }
+  db.Close();
+  EXPECT_EQ(Query(file(), kPassword, "SELECT count(*), count(DISTINCT 临时标识) FROM 成员标识"),
+            (Rows{{"200", "200"}}));
+  EXPECT_EQ(Query(file(), kPassword, "SELECT count(DISTINCT 群标识) FROM 邀请统计"),
+            (Rows{{"200"}}));
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include "base/settings.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "base/app_state.h"
+#include "support/recording_window_port.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() / ("settings_test_" + std::to_string(getpid()) + "_" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path file() const { return dir_ / "data" / "settings.ini"; }
+  std::string Text() const {
+    std::ifstream in(file(), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  unsigned Mode() const {
+    struct stat info {};
+    return ::stat(file().c_str(), &info) == 0 ? (info.st_mode & 0777) : 0;
+  }
+  void Write(const std::string& text) const {
+    fs::create_directories(file().parent_path());
+    std::ofstream(file(), std::ios::binary) << text;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(SettingsTest, MissingFileIsCreatedWithDefaultsAndAPrivatePassword) {
+  const base::Settings first = base::Settings::Load(dir_);
+  EXPECT_EQ(first.main_web_host, "wx.qq.com");
+  EXPECT_EQ(first.second_web_host, "wx2.qq.com");
+  EXPECT_EQ(first.login_host, "login.wx.qq.com");
+  EXPECT_EQ(first.qr_image_host, "login.weixin.qq.com");
+  EXPECT_EQ(first.main_push_host, "webpush.wx.qq.com");
+  EXPECT_EQ(first.second_push_host, "webpush.wx2.qq.com");
+  EXPECT_EQ(first.ca_file, "");
+  EXPECT_EQ(first.forum_root, "");
+  EXPECT_EQ(first.chat_robot_key, "");
+  EXPECT_TRUE(std::regex_match(first.database_password, std::regex("[0-9a-f]{64}")));
+  EXPECT_EQ(Mode(), 0600u);
+  EXPECT_NE(Text().find("[settings]\r\nmain_web_host=wx.qq.com\r\n"), std::string::npos);
+
+  // The stored password is the one of every later start, and each install gets its own.
+  EXPECT_EQ(base::Settings::Load(dir_).database_password, first.database_password);
+  fs::remove(file());
+  EXPECT_NE(base::Settings::Load(dir_).database_password, first.database_password);
+}
+
+TEST_F(SettingsTest, ExistingValuesWinAndMissingKeysAreAdded) {
+  Write(
+      "; hand-written\r\n[Settings]\r\nMAIN_WEB_HOST = wx.localhost:8443\r\n"
+      "database_password=\"kept secret\"\r\nchat_robot_key=k123\r\n");
+  ::chmod(file().c_str(), 0644);
+  const base::Settings s = base::Settings::Load(dir_);
+  EXPECT_EQ(s.main_web_host, "wx.localhost:8443");
+  EXPECT_EQ(s.database_password, "kept secret");
+  EXPECT_EQ(s.chat_robot_key, "k123");
+  EXPECT_EQ(s.second_web_host, "wx2.qq.com");
+  EXPECT_EQ(Mode(), 0600u);
+  const std::string text = Text();
+  EXPECT_EQ(text.rfind("; hand-written\r\n[Settings]\r\nMAIN_WEB_HOST = wx.localhost:8443\r\n", 0),
+            0u);
+  EXPECT_NE(text.find("second_web_host=wx2.qq.com\r\n"), std::string::npos);
+}
+
+TEST_F(SettingsTest, EmptyPasswordIsReplacedAndStored) {
+  Write("[settings]\r\ndatabase_password=\r\n");
+  const base::Settings s = base::Settings::Load(dir_);
+  EXPECT_EQ(s.database_password.size(), 64u);
+  EXPECT_NE(Text().find("database_password=" + s.database_password), std::string::npos);
+}
+
+TEST_F(SettingsTest, CompleteFileIsNotRewritten) {
+  (void)base::Settings::Load(dir_);
+  const std::string before = Text();
+  const auto written = fs::last_write_time(file());
+  fs::last_write_time(file(), written - std::chrono::hours(1));
+  (void)base::Settings::Load(dir_);
+  EXPECT_EQ(fs::last_write_time(file()), written - std::chrono::hours(1));
+  EXPECT_EQ(Text(), before);
+}
+
+TEST_F(SettingsTest, LogDescriptionHidesSecrets) {
+  base::Settings s;
+  s.database_password = "pw-secret-1";
+  s.chat_robot_key = "chat-secret-2";
+  s.content_service_key = "";
+  s.forum_root = "https://forum.example";
+  const std::string line = s.DescribeForLog();
+  EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+  EXPECT_NE(line.find("database_password=(set)"), std::string::npos);
+  EXPECT_NE(line.find("content_service_key=(empty)"), std::string::npos);
+  EXPECT_NE(line.find("forum_root=https://forum.example"), std::string::npos);
+}
+
+TEST_F(SettingsTest, AppStateLoadsTheProgramFoldersSettings) {
+  Write("[settings]\r\nlogin_host=login.localhost:1\r\n");
+  testing_support::RecordingWindowPort port;
+  base::AppState app(base::Paths(dir_), port);
+  EXPECT_EQ(app.settings.login_host, "login.localhost:1");
+  EXPECT_EQ(app.settings.main_web_host, "wx.qq.com");
+  EXPECT_FALSE(app.settings.database_password.empty());
+}
+
+}  // namespace

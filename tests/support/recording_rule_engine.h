@@ -1,0 +1,67 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "webclient/rule_engine.h"
+
+namespace testing_support {
+
+// Stands in for the rule engine in web-client tests: every call becomes one entry, its name
+// followed by its arguments.
+class RecordingRuleEngine : public webclient::RuleEngine {
+ public:
+  using Call = std::vector<std::string>;
+
+  void HandleFriendMessage(const std::string& sender, const std::string& receiver,
+                           const std::string& text, const std::string& time,
+                           const std::string& media_address) override {
+    Add({"HandleFriendMessage", sender, receiver, text, time, media_address});
+  }
+  void HandleGroupMessage(const std::string& sender, const std::string& group,
+                          const std::string& text, const std::string& time,
+                          const std::string& media_address) override {
+    Add({"HandleGroupMessage", sender, group, text, time, media_address});
+  }
+  void HandleFriendRequestMessage(const std::string& element) override {
+    Add({"HandleFriendRequestMessage", element});
+  }
+  void HandleTransferMessage(const std::string& from, const std::string& to,
+                             const std::string& content, const std::string& time) override {
+    Add({"HandleTransferMessage", from, to, content, time});
+  }
+  void HandleSystemMessage(const std::string& from, const std::string& to,
+                           const std::string& content, const std::string& time,
+                           const std::string& reply) override {
+    Add({"HandleSystemMessage", from, to, content, time, reply});
+  }
+  void LoadGroupRuleFamilies() override { Add({"LoadGroupRuleFamilies"}); }
+  void StartChatCommandRulesLoad() override { Add({"StartChatCommandRulesLoad"}); }
+  void ReloadFriendRuleFamilies() override { Add({"ReloadFriendRuleFamilies"}); }
+  void RenameGroupInRuleFiles(const std::string& group_user_name,
+                              const std::string& new_name) override {
+    Add({"RenameGroupInRuleFiles", group_user_name, new_name});
+  }
+
+  std::vector<Call> Calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+  std::vector<std::string> Names() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> names;
+    for (const Call& call : calls_) names.push_back(call.front());
+    return names;
+  }
+
+ private:
+  void Add(Call call) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(call));
+  }
+  mutable std::mutex mutex_;
+  std::vector<Call> calls_;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+
+namespace webclient {
+
+// What the web client asks of the rule engine, which lies above it: the intakes that the
+// synchronisation loop dispatches to, the loaders that fill the rule tables after the lists they
+// look names up in, and the rewrite of the rule files after a group rename. The rule engine
+// implements it; tests use a recording one.
+class RuleEngine {
+ public:
+  virtual ~RuleEngine() = default;
+
+  // Intakes, called on the synchronisation thread, one message at a time.
+  virtual void HandleFriendMessage(const std::string& sender, const std::string& receiver,
+                                   const std::string& text, const std::string& time,
+                                   const std::string& media_address) = 0;
+  virtual void HandleGroupMessage(const std::string& sender, const std::string& group,
+                                  const std::string& text, const std::string& time,
+                                  const std::string& media_address) = 0;
+  // The message's own element of AddMsgList, exactly as it stands in the reply.
+  virtual void HandleFriendRequestMessage(const std::string& element) = 0;
+  virtual void HandleTransferMessage(const std::string& from, const std::string& to,
+                                     const std::string& content, const std::string& time) = 0;
+  virtual void HandleSystemMessage(const std::string& from, const std::string& to,
+                                   const std::string& content, const std::string& time,
+                                   const std::string& reply) = 0;
+
+  // At the end of the group read, on the calling thread and in this order: group auto-reply,
+  // group timed sends, flood guard, advertisement filter, transfer invitations, group-name lock,
+  // member lock, each into its main rule table.
+  virtual void LoadGroupRuleFamilies() = 0;
+  // The chat-command rules into their main rule table, on a thread of their own.
+  virtual void StartChatCommandRulesLoad() = 0;
+  // After the friend list is filled, while signed in: the friend auto-reply and friend timed-send
+  // loaders on threads, one friend timed-send tick and the chat-command rules on this thread.
+  virtual void ReloadFriendRuleFamilies() = 0;
+
+  // After the service renamed a group: its old name becomes the new one in the group rule files.
+  virtual void RenameGroupInRuleFiles(const std::string& group_user_name,
+                                      const std::string& new_name) = 0;
+};
+
+}  // namespace webclient
