@@ -45,7 +45,8 @@ SessionCache::SessionCache() : share_(curl_share_init()) {
   curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, LockShare);
   curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, UnlockShare);
   curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-  curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  // TLS sessions are not shared between threads: OpenSSL updates a session while a handshake
+  // on another thread reads it. A session lives on in the pooled connection that made it.
   curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
 }
 

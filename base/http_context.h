@@ -8,7 +8,7 @@
 namespace base {
 
 // What every HTTP request of the program shares: the cache that lets requests reuse
-// connections, TLS sessions and name look-ups, the extra trusted CAs, and the session's cookie
+// connections and name look-ups, the extra trusted CAs, and the session's cookie
 // jar. AppState owns one; tests build their own. Every member may be used from any thread.
 class HttpContext {
  public:
