@@ -18,7 +18,7 @@ namespace testing_support {
 namespace {
 
 constexpr const char* kNames =
-    "subjectAltName=DNS:wx.localhost,DNS:*.wx.localhost,DNS:localhost,DNS:*.localhost";
+    "subjectAltName=DNS:wx.localhost,DNS:*.wx.localhost,DNS:*.wx2.wx.localhost,DNS:localhost,DNS:*.localhost";
 
 // Runs openssl with the arguments, its output thrown away; true when it succeeded.
 bool RunOpenssl(const std::vector<std::string>& args) {

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/app_state.h"
+#include "base/json_object.h"
+#include "base/web_request.h"
+
+namespace webclient {
+
+// The push host that answers synccheck for a session host: the main push host when the session
+// host is the main web host itself, the second push host for any other.
+[[nodiscard]] std::string PushHostFor(const base::Settings& settings, std::string_view wx_host);
+// The host that takes picture uploads.
+[[nodiscard]] std::string FileHostFor(std::string_view wx_host);
+// "https://" + host + "/".
+[[nodiscard]] std::string RootAddress(std::string_view host);
+
+// "e" followed by 15 random digits, made afresh for every body and every synccheck.
+[[nodiscard]] std::string MakeDeviceId();
+
+// The BaseRequest object of every JSON body sent to the session host: Uin, Sid, Skey, DeviceID
+// in this order. Uin is a bare number except in webwxinit, where it is quoted.
+[[nodiscard]] std::string BaseRequestJson(const base::WebSessionValues& session,
+                                          bool quote_uin = false);
+
+// The synchronisation keys as the program keeps them: Key "_" Val per element of SyncKey.List,
+// joined by "|". Empty for an empty or missing list.
+[[nodiscard]] std::string SyncKeyText(const base::JsonObject& reply,
+                                      std::string_view path = "SyncKey");
+// For the synccheck query: every "|" as "%7C".
+[[nodiscard]] std::string SyncKeyQueryText(std::string_view sync_key);
+// For the webwxsync body: each piece split at its first "_" (the key) and its last "_" (the
+// value). Pieces without "_" are left out.
+[[nodiscard]] std::vector<std::pair<std::string, std::string>> SplitSyncKeyText(
+    std::string_view sync_key);
+// The SyncKey object of a webwxsync body ({"Count":n,"List":[{"Key":k,"Val":v},...]}) with
+// keys and values as numbers.
+[[nodiscard]] std::string SyncKeyJson(std::string_view sync_key);
+
+// One header line, "Name: value".
+[[nodiscard]] std::string HeaderLine(std::string_view name, std::string_view value);
+// Joins header lines by CR LF.
+[[nodiscard]] std::string HeaderBlock(const std::vector<std::string>& lines);
+// The six exact lines of the webwxinit request.
+[[nodiscard]] std::string WebwxinitHeaderBlock(const base::Settings& settings);
+
+// How a request's header lines are chosen.
+enum class HeaderWay {
+  kDefaults,  // the given lines plus the default lines WebRequest adds when missing
+  kExact,     // exactly the given lines
+  kNone,      // only the Cookie header
+};
+
+// One request of the session side through a WebRequest.
+struct SessionRequest {
+  std::string method = "GET";
+  std::string url;
+  HeaderWay way = HeaderWay::kDefaults;
+  std::string headers;  // the given lines
+  std::string body;
+  // The first request of a sign-in sends no cookie and replaces the jar with the reply's.
+  bool first_of_sign_in = false;
+  // The logout sends the jar and keeps the reply's cookies out of it.
+  bool merge_reply_cookies = true;
+};
+
+struct SessionReply {
+  bool answered = false;  // a reply of any status came
+  int status = 0;
+  std::string body;       // the reply's bytes (the service speaks UTF-8)
+};
+
+// Opens, sets the header lines the chosen way and the cookie jar, sends, reads the reply and
+// merges its cookies into the jar, as every session request does. A request object that could
+// not be made gives an empty reply.
+SessionReply SendSessionRequest(base::AppState& app, base::WebRequest& request,
+                                const SessionRequest& what);
+
+// The https address of a path on a host.
+[[nodiscard]] std::string HttpsUrl(std::string_view host, std::string_view path_and_query);
+
+}  // namespace webclient
