@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "webclient/web_client.h"
+
+namespace webclient {
+
+// Mode 1 adds, any other value removes. "成功" or "失败".
+std::string UpdateChatRoomMember(WebClient& client, const std::string& member_user_name,
+                                 const std::string& group_user_name, int mode);
+// The member-update body with the session values filled in.
+std::string BuildChatRoomMemberBody(WebClient& client);
+// "成功" or "失败"; on success the group rule files follow the new name.
+std::string ModifyChatRoomTopic(WebClient& client, const std::string& new_name,
+                                const std::string& group_user_name);
+// 1 on success, else 0.
+int SetContactRemark(WebClient& client, const std::string& user_name, const std::string& remark);
+// Sets WxVerifyUserBodyTemplate.
+void PrepareVerifyUserTemplate(WebClient& client);
+// "成功" or "失败".
+std::string SendFriendRequest(WebClient& client, const std::string& user_name,
+                              const std::string& message);
+// Accepts the request in that row of the friend-request list. "成功" or "失败".
+std::string AcceptFriendRequest(WebClient& client, int row);
+
+}  // namespace webclient

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "webclient/web_client.h"
+
+namespace webclient {
+
+// The reply of a one-entry webwxbatchgetcontact for the user name; empty when it failed.
+std::string FetchContact(WebClient& client, const std::string& user_name);
+// The reply of a new webwxinit; empty when it failed.
+std::string FetchInitData(WebClient& client);
+// Appends the groups of a webwxinit or webwxbatchgetcontact reply to the group table and
+// rewrites their member records; an empty source fetches webwxinit first.
+void LoadGroupList(WebClient& client, const std::string& source);
+// Mode 1 rewrites the group's record file and returns an empty text; mode 0 looks one member up
+// (the nick name for a user name, or the user name for a nick name).
+std::string FetchGroupMembers(WebClient& client, const std::string& group_user_name, int mode,
+                              const std::string& member_user_name = "",
+                              const std::string& member_nick_name = "");
+
+}  // namespace webclient

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "webclient/member_records.h"
+#include "webclient/web_client.h"
+
+namespace webclient {
+
+// Reads the groups and their members from a webwxsync reply, lists them, saves each member's
+// identity and details, then loads the group rule families.
+void LoadGroupsFromSync(WebClient& client, const std::string& sync_body);
+// Opens the member database; true when connected.
+bool ConnectDatabase(WebClient& client);
+void SaveMemberIdentity(WebClient& client, const std::string& user_name, const std::string& uin,
+                        const std::string& nick_name);
+// Fetches one member's details and appends the member to the group's record file.
+void FetchGroupMemberDetails(WebClient& client, const std::string& user_name,
+                             const std::string& nick_name, const std::string& group_user_name,
+                             const std::string& uin);
+// The request of FetchGroupMemberDetails alone: the member's record entry, nullopt when the
+// request failed. For callers that write a whole record in one step.
+[[nodiscard]] std::optional<MemberRecordEntry> FetchMemberRecordEntry(
+    WebClient& client, const std::string& user_name, const std::string& nick_name,
+    const std::string& group_user_name, const std::string& uin);
+// The webwxbatchgetcontact body with everything filled but "{postUserName}".
+[[nodiscard]] std::string BuildBatchGetContactBody(WebClient& client);
+// Appends the members of the group's record file to the member table.
+void LoadGroupMemberRecord(WebClient& client, const std::string& group_user_name);
+
+}  // namespace webclient

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/app_state.h"
+
+namespace webclient {
+
+// One member of a group's record file (data/record/<group user name>.ini).
+struct MemberRecordEntry {
+  std::string DisplayName, Alias, Province, Signature, UserName, NickName, Uin, Group, Sex,
+      Friends;
+};
+
+// The record file of a group; nullopt when the name is no valid group user name
+// (^@{1,2}[0-9A-Za-z]+$), so that no outside text can point a path elsewhere.
+[[nodiscard]] std::optional<std::filesystem::path> MemberRecordPath(const base::Paths& paths,
+                                                                    std::string_view group);
+
+// Starts a group's record: section configure with Total=0 (what listing a group writes).
+bool StartMemberRecord(const base::Paths& paths, std::string_view group);
+// Appends one member as the next number, in the file's key order, and sets amount; the file is
+// replaced atomically under its lock. False when the name is invalid or the write failed.
+bool AppendMemberRecord(const base::Paths& paths, std::string_view group,
+                        const MemberRecordEntry& member);
+// Replaces the group's record by exactly these members in one step.
+bool ReplaceMemberRecord(const base::Paths& paths, std::string_view group,
+                         const std::vector<MemberRecordEntry>& members);
+// The members of a group's record in file order; empty when there is none.
+[[nodiscard]] std::vector<MemberRecordEntry> ReadMemberRecord(const base::Paths& paths,
+                                                              std::string_view group);
+
+}  // namespace webclient
