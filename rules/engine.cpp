@@ -1,0 +1,43 @@
+#include "rules/engine.h"
+
+#include "rules/group_rename.h"
+#include "rules/rule_loaders.h"
+
+namespace rules {
+
+// Incoming messages are not acted on yet: the intakes and the rule workers come with the rule
+// families that answer them.
+void Engine::HandleFriendMessage(const std::string&, const std::string&, const std::string&,
+                                 const std::string&, const std::string&) {}
+void Engine::HandleGroupMessage(const std::string&, const std::string&, const std::string&,
+                                const std::string&, const std::string&) {}
+void Engine::HandleFriendRequestMessage(const std::string&) {}
+void Engine::HandleTransferMessage(const std::string&, const std::string&, const std::string&,
+                                   const std::string&) {}
+void Engine::HandleSystemMessage(const std::string&, const std::string&, const std::string&,
+                                 const std::string&, const std::string&) {}
+
+void Engine::LoadGroupRuleFamilies() {
+  LoadGroupAnswerRules(app_, kLoadIntoRuleTable);
+  LoadGroupTimeRules(app_, kLoadIntoRuleTable, TimedSendTicks{});
+  LoadGroupHarassRules(app_, kLoadIntoRuleTable);
+  LoadGroupAdvertisementRules(app_, kLoadIntoRuleTable);
+  LoadTransferAddGroupRules(app_, kLoadIntoRuleTable);
+  LoadGroupLockRules(app_, kLoadIntoRuleTable);
+  LoadMemberLockRules(app_, kLoadIntoRuleTable);
+}
+
+void Engine::StartChatCommandRulesLoad() { LoadFixedApiRulesThread(app_, kLoadIntoRuleTable); }
+
+void Engine::ReloadFriendRuleFamilies() {
+  LoadFriendAnswerRulesThread(app_, kLoadIntoRuleTable);
+  LoadFriendTimeRulesThread(app_, kLoadIntoRuleTable, TimedSendTicks{});
+  LoadFixedApiRules(app_, kLoadIntoRuleTable);
+}
+
+void Engine::RenameGroupInRuleFiles(const std::string& group_user_name,
+                                    const std::string& new_name) {
+  rules::RenameGroupInRuleFiles(app_, group_user_name, new_name);
+}
+
+}  // namespace rules
