@@ -1,11 +1,9 @@
 #include "base/app_state.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
 
 #include "support/recording_window_port.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -18,9 +16,8 @@ TEST(AppStateTest, PathsLieBelowTheProgramFolder) {
 
 TEST(AppStateTest, FreeGlobalsAtExitStopsWorkersFirstAndRunsOnce) {
   testing_support::RecordingWindowPort port;
-  const auto dir = std::filesystem::temp_directory_path() / ("app-state-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  base::AppState app{base::Paths(dir), port};
+  testing_support::TempFolder folder;
+  base::AppState app{base::Paths(folder.path()), port};
   app.state.session.Update([](auto& s) { s.MyUserName = "@me"; });
   app.state.forum.Update([](auto& f) { f.ForumAnnouncements = {"a", "b"}; });
   app.state.WxSignedIn = 1;
@@ -39,7 +36,6 @@ TEST(AppStateTest, FreeGlobalsAtExitStopsWorkersFirstAndRunsOnce) {
   app.state.WxSignedIn = 1;
   EXPECT_FALSE(app.FreeGlobalsAtExit());
   EXPECT_EQ(app.state.WxSignedIn, 1);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

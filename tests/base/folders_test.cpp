@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -14,19 +16,14 @@ namespace fs = std::filesystem;
 class FoldersTest : public testing::Test {
  protected:
   void SetUp() override {
-    base_ =
-        fs::temp_directory_path() / ("folders_test_" + std::to_string(getpid()) + "_" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(base_);
     program_ = base_ / "program";
     outside_ = base_ / "outside";
     fs::create_directories(program_ / "data");
     fs::create_directories(outside_);
     std::ofstream(outside_ / "keep.txt") << "keep";
   }
-  void TearDown() override { fs::remove_all(base_); }
-
-  fs::path base_, program_, outside_;
+  testing_support::TempFolder folder_;
+  fs::path base_ = folder_.path(), program_, outside_;
 };
 
 TEST_F(FoldersTest, ExistsAndCreate) {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -49,22 +51,14 @@ std::optional<Rows> Query(const fs::path& file, const std::string& key, const st
 
 class MemberDatabaseTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("member_db_test_" + std::to_string(getpid()) + "_" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   fs::path file() const { return dir_ / "tuanke.db"; }
   std::optional<Rows> Members() const {
     return Query(file(), kPassword,
                  "SELECT 临时标识, 固定标识, 成员名字 FROM 成员标识 ORDER BY rowid");
   }
 
-  fs::path dir_;
+  testing_support::TempFolder folder_;
+  fs::path dir_ = folder_.path();
 };
 
 TEST_F(MemberDatabaseTest, CreatesEncryptedFileWithBothTablesOnce) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_folder.h"
+
 #include "base/app_state.h"
 #include "support/recording_window_port.h"
 
@@ -19,15 +21,6 @@ namespace fs = std::filesystem;
 
 class SettingsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("settings_test_" + std::to_string(getpid()) + "_" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   fs::path file() const { return dir_ / "data" / "settings.ini"; }
   std::string Text() const {
     std::ifstream in(file(), std::ios::binary);
@@ -44,7 +37,8 @@ class SettingsTest : public testing::Test {
     std::ofstream(file(), std::ios::binary) << text;
   }
 
-  fs::path dir_;
+  testing_support::TempFolder folder_;
+  fs::path dir_ = folder_.path();
 };
 
 TEST_F(SettingsTest, MissingFileIsCreatedWithDefaultsAndAPrivatePassword) {

@@ -11,29 +11,11 @@
 #include "base/app_state.h"
 #include "base/file_io.h"
 #include "support/recording_window_port.h"
+#include "support/temp_folder.h"
 
 namespace rules_testing {
 
-// A fresh program folder per test, removed afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("qinglan-rules-" + std::to_string(random()) + "-" + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using testing_support::TempFolder;
 
 inline std::filesystem::path GoldenPath(std::string_view file_name) {
   return std::filesystem::path(QINGLAN_RULES_GOLDEN_DIR) / std::string(file_name);
