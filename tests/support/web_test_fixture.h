@@ -1,8 +1,5 @@
 #pragma once
 
-#include <unistd.h>
-
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +9,7 @@
 #include "support/fake_wechat_hosts.h"
 #include "support/recording_rule_engine.h"
 #include "support/recording_window_port.h"
+#include "support/temp_folder.h"
 #include "support/test_ca.h"
 
 namespace testing_support {
@@ -21,23 +19,18 @@ namespace testing_support {
 class WebTestFixture {
  public:
   WebTestFixture()
-      : dir_(MakeDir()),
-        hosts_(server),
-        app_(std::make_unique<base::AppState>(base::Paths(dir_), port)) {
+      : hosts_(server),
+        app_(std::make_unique<base::AppState>(base::Paths(folder_.path()), port)) {
     hosts_.Apply(app_->settings);
     app_->http.SetCaFile(TestCa().ca_cert.string());
   }
-  ~WebTestFixture() {
-    app_.reset();  // workers stop before the fake goes
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  ~WebTestFixture() { app_.reset(); }  // workers stop before the fake and the folder go
   WebTestFixture(const WebTestFixture&) = delete;
   WebTestFixture& operator=(const WebTestFixture&) = delete;
 
   [[nodiscard]] base::AppState& app() { return *app_; }
   [[nodiscard]] const FakeWeChatHosts& hosts() const { return hosts_; }
-  [[nodiscard]] const std::filesystem::path& dir() const { return dir_; }
+  [[nodiscard]] const std::filesystem::path& dir() const { return folder_.path(); }
 
   // Session values as after a sign-in on the main web host.
   void SignIn(std::string my_user_name = "@me") {
@@ -59,15 +52,7 @@ class WebTestFixture {
   RecordingRuleEngine rules;
 
  private:
-  static std::filesystem::path MakeDir() {
-    static std::atomic<int> counter{0};
-    auto dir = std::filesystem::temp_directory_path() /
-               ("qinglan-web-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(dir);
-    return dir;
-  }
-
-  std::filesystem::path dir_;
+  TempFolder folder_;
   FakeWeChatHosts hosts_;
   std::unique_ptr<base::AppState> app_;
 };
