@@ -35,6 +35,8 @@ constexpr std::array kFields = {
     Field{"content_service_key", &Settings::content_service_key, true},
     Field{"chat_robot_address", &Settings::chat_robot_address, false},
     Field{"chat_robot_key", &Settings::chat_robot_key, true},
+    Field{"accept_friend_url", &Settings::accept_friend_url, false},
+    Field{"accept_friend_body", &Settings::accept_friend_body, false},
     Field{"database_password", &Settings::database_password, true},
 };
 

@@ -93,12 +93,46 @@ void Table::SetCheck(int row, int state) {
 
 int Table::FindRow(const std::string& text, int start_row, int column) const {
   std::lock_guard lock(mutex_);
+  return FindRowLocked(text, start_row, column);
+}
+
+int Table::FindRowLocked(const std::string& text, int start_row, int column) const {
   if (column < 0 || column >= ColumnCount()) return -1;
   for (int row = std::max(start_row, 0); row < static_cast<int>(rows_.size()); ++row) {
     const std::string& cell = rows_[row].cells[column];
     if (column == 0 ? EqualsIgnoringAsciiCase(cell, text) : cell == text) return row;
   }
   return -1;
+}
+
+bool Table::UpdateCellLocked(int row, int column, const CellUpdate& update) {
+  rows_[row].cells[column] = update(rows_[row].cells[column]);
+  return Record({TableChange::Kind::SetCell, row, column, rows_[row]});
+}
+
+int Table::UpdateCell(int row, int column, const CellUpdate& update) {
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (!ValidRow(row) || column < 0 || column >= ColumnCount()) return -1;
+    wake = UpdateCellLocked(row, column, update);
+  }
+  Wake(wake);
+  return row;
+}
+
+int Table::UpdateCellWhere(int key_column, const std::string& key, int column,
+                           const CellUpdate& update) {
+  bool wake = false;
+  int row;
+  {
+    std::lock_guard lock(mutex_);
+    row = FindRowLocked(key, 0, key_column);
+    if (row < 0 || column < 0 || column >= ColumnCount()) return -1;
+    wake = UpdateCellLocked(row, column, update);
+  }
+  Wake(wake);
+  return row;
 }
 
 void Table::DeleteRow(int row) {

@@ -67,6 +67,16 @@ class Table {
   // Replaces every row in one step (a loader refill). Short rows are padded, long ones cut.
   void ReplaceAllRows(std::vector<std::vector<std::string>> rows, std::vector<int> checks = {});
 
+  // Rewrites one cell from its current text in one step, so two writers that each change it
+  // (lowering a count) never lose one change. The first form addresses the row by index; the
+  // second takes the first row whose `key_column` holds `key` (compared as FindRow does), found
+  // under the same lock. Both return the row's index, -1 when there is no such row or column.
+  // `update` runs under the table's lock, so it must not use the table itself.
+  using CellUpdate = std::function<std::string(const std::string&)>;
+  int UpdateCell(int row, int column, const CellUpdate& update);
+  int UpdateCellWhere(int key_column, const std::string& key, int column,
+                      const CellUpdate& update);
+
   // Stable identities, for a view whose user acts on a row that other threads may have moved.
   [[nodiscard]] int IndexOfId(RowId id) const;  // -1 when the row is gone
   bool SetCheckById(RowId id, int state);
@@ -84,6 +94,10 @@ class Table {
   [[nodiscard]] Journal TakeChanges();
 
  private:
+  // FindRow's search; mutex_ held.
+  [[nodiscard]] int FindRowLocked(const std::string& text, int start_row, int column) const;
+  // UpdateCell's change; mutex_ held. True when the observer must be woken.
+  bool UpdateCellLocked(int row, int column, const CellUpdate& update);
   [[nodiscard]] bool ValidRow(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
   Row MakeRow(std::vector<std::string> cells, int check);
   // Records a change; returns true when the observer must be woken.

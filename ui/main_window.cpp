@@ -8,11 +8,16 @@
 #include <QVBoxLayout>
 
 #include "base/app_state.h"
+#include "ui/qr_login_window.h"
+#include "webclient/sign_out.h"
+#include "webclient/web_client.h"
 
 namespace ui {
 namespace {
 
 constexpr base::Rgb kLampGrey{192, 192, 192};
+// The sign-in button's look before the first sign-in: blue, pink under the mouse.
+constexpr base::ButtonColours kSignInButtonColours{{0, 136, 255}, {255, 80, 128}, {0, 136, 255}};
 
 QPushButton* Lamp(const char* name, const char* hint, QWidget* parent) {
   auto* lamp = new QPushButton(parent);
@@ -25,8 +30,8 @@ QPushButton* Lamp(const char* name, const char* hint, QWidget* parent) {
 
 }  // namespace
 
-MainWindow::MainWindow(base::AppState& app, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), app_(app) {
+MainWindow::MainWindow(base::AppState& app, webclient::WebClient& client, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), app_(app), client_(client) {
   setObjectName("MainWindow");
   setWindowTitle(QStringLiteral("青岚群助"));
   setFixedSize(800, 600);
@@ -43,12 +48,39 @@ MainWindow::MainWindow(base::AppState& app, QWidget* parent)
     page->setObjectName(QString::fromUtf8(title));
     pages_->addWidget(page);
   }
+  BuildSignInPage(pages_->widget(0));
   layout->addWidget(pages_, 1);
   layout->addWidget(BuildBottomStrip());
 
   for (const char* lamp : {"超级按钮_灯_状态", "超级按钮_灯_好友消息", "超级按钮_灯_群组消息",
                            "超级按钮_灯_转帐消息"})
     app_.port.SetButtonColours(lamp, {kLampGrey, kLampGrey, kLampGrey});
+  app_.port.SetButtonColours("超级按钮_登录", kSignInButtonColours);
+}
+
+void MainWindow::BuildSignInPage(QWidget* page) {
+  auto* sign_in = new QPushButton(QStringLiteral("微信登录"), page);
+  sign_in->setObjectName("超级按钮_登录");
+  sign_in->setGeometry(320, 330, 160, 44);
+  connect(sign_in, &QPushButton::clicked, this, &MainWindow::OnSignInClicked);
+}
+
+void MainWindow::OnSignInClicked() {
+  auto* button = findChild<QPushButton*>(QStringLiteral("超级按钮_登录"));
+  if (button != nullptr && button->text() == QStringLiteral("退出微信")) {
+    // The sign-out unpins every group and posts the logout: on a worker, so that the windows
+    // stay responsive meanwhile.
+    app_.threads.Start("SignOut",
+                       [&client = client_](std::stop_token) { webclient::SignOutWeChat(client); });
+    return;
+  }
+  if (qr_window_ == nullptr) {
+    qr_window_ = new QrLoginWindow(client_, this);
+    qr_window_->move(geometry().center() - qr_window_->rect().center());
+  }
+  qr_window_->show();
+  qr_window_->raise();
+  qr_window_->activateWindow();
 }
 
 QWidget* MainWindow::BuildTopBar() {

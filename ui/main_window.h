@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -8,8 +9,13 @@ class QStackedWidget;
 namespace base {
 class AppState;
 }
+namespace webclient {
+struct WebClient;
+}
 
 namespace ui {
+
+class QrLoginWindow;
 
 // The program's shell: a borderless 800 x 600 window with its own top bar, the page area that
 // the navigation buttons switch, and the bottom strip with the lamps and the status line.
@@ -17,7 +23,7 @@ class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit MainWindow(base::AppState& app, QWidget* parent = nullptr);
+  MainWindow(base::AppState& app, webclient::WebClient& client, QWidget* parent = nullptr);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -26,8 +32,13 @@ class MainWindow : public QWidget {
  private:
   QWidget* BuildTopBar();
   QWidget* BuildBottomStrip();
+  void BuildSignInPage(QWidget* page);
+  // 超级按钮_登录: signs out while it reads "退出微信", else opens the one QR window.
+  void OnSignInClicked();
 
   base::AppState& app_;
+  webclient::WebClient& client_;
+  QPointer<QrLoginWindow> qr_window_;
   QStackedWidget* pages_ = nullptr;
   QPoint drag_offset_;
 };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "base/thread_host.h"
 #include "webclient/web_client.h"
 
@@ -8,6 +11,11 @@ namespace webclient {
 // Fetches the contact list and fills both friend tables, then prepares the friend-request and
 // upload templates and, while signed in, reloads the friend rule families.
 void LoadFriendList(WebClient& client);
+// The nine cells of one friend row from one contact record of the webwxgetcontact reply:
+// number, nick name (emoji elements removed), remark (or "公众号"), alias, sex, province and
+// city, signature, UserName, seq.
+[[nodiscard]] std::vector<std::string> FriendRowFromRecord(const std::string& record,
+                                                           int row_number);
 // LoadFriendList on a thread of its own; 0 when none could be started.
 base::ThreadId LoadFriendListThread(WebClient& client);
 

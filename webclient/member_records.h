@@ -12,8 +12,7 @@ namespace webclient {
 
 // One member of a group's record file (data/record/<group user name>.ini).
 struct MemberRecordEntry {
-  std::string DisplayName, Alias, Province, Signature, UserName, NickName, Uin, Group, Sex,
-      Friends;
+  std::string DisplayName, Alias, Province, Signature, UserName, NickName, Uin, Group, Sex, Friends;
 };
 
 // The record file of a group; nullopt when the name is no valid group user name
@@ -27,6 +26,10 @@ bool StartMemberRecord(const base::Paths& paths, std::string_view group);
 // replaced atomically under its lock. False when the name is invalid or the write failed.
 bool AppendMemberRecord(const base::Paths& paths, std::string_view group,
                         const MemberRecordEntry& member);
+// Appends the members in order as the next numbers, in one read and one replacement of the file:
+// the bytes of appending them one by one, at the cost of one write.
+bool AppendMemberRecords(const base::Paths& paths, std::string_view group,
+                         const std::vector<MemberRecordEntry>& members);
 // Replaces the group's record by exactly these members in one step.
 bool ReplaceMemberRecord(const base::Paths& paths, std::string_view group,
                          const std::vector<MemberRecordEntry>& members);

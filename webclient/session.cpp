@@ -116,7 +116,11 @@ std::string WebwxinitHeaderBlock(const base::Settings& settings) {
 SessionReply SendSessionRequest(base::AppState& app, base::WebRequest& request,
                                 const SessionRequest& what) {
   SessionReply reply;
-  if (!request.IsCreated()) return reply;
+  if (!request.IsCreated()) {
+    // No request, no reply cookies: a new sign-in still starts from an empty jar.
+    if (what.first_of_sign_in) app.http.WxCookies.Set({});
+    return reply;
+  }
   std::string url = what.url;
   request.Open(what.method, url);
   switch (what.way) {

@@ -7,10 +7,14 @@
 
 namespace webclient {
 
-// Starts InitializeWebSession on a thread of its own; 0 when none could be started.
+// Starts InitializeWebSession on a thread of its own; 0 when none could be started. Until the
+// synchronisation loop takes over, this thread carries the session: its handle is in
+// SyncThreadHandle, so a sign-out meanwhile stops it (and its request in flight) as it would stop
+// the loop.
 base::ThreadId InitializeWebSessionThread(WebClient& client);
 // The session thread's body: webwxinit, the friend list and chat-command loads, the group read,
-// the send templates, the synchronisation thread, the unpinning.
+// the send templates, the synchronisation thread, the unpinning. It gives up at its next step
+// once its thread is stopped or the session is signed out.
 void InitializeWebSession(WebClient& client);
 // 1 when the contact list holds at least one group (all of them are then pinned), else 0.
 int PinGroupsFromContactList(WebClient& client);

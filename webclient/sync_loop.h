@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -11,14 +12,24 @@ namespace webclient {
 
 // Starts RunSyncLoop on a thread of its own and keeps its handle in SyncThreadHandle.
 base::ThreadId RunSyncLoopThread(WebClient& client);
-// Long-polls and dispatches until the session ends, then signs out.
+// Long-polls and dispatches until the session ends, then signs out. A stop of the calling
+// thread ends it at once, without a sign-out of its own (whoever stopped it is signing out).
 void RunSyncLoop(WebClient& client);
-// 2 signed out, 1 something new, 0 nothing new.
+// 2 signed out, 1 something new, 0 nothing new. A synccheck that brought no answer within a
+// second is followed by a pause of a second, so an unreachable push host is not hammered.
 int CheckSync(WebClient& client);
-// Blinks the status lamp.
-void ToggleStatusLamp(WebClient& client);
+
+// Keeps the lamp's blinking to a pace the eye can follow: a burst of passes costs the window a
+// few repaints a second, not one per pass.
+struct LampPace {
+  std::chrono::steady_clock::duration min_interval = std::chrono::milliseconds(250);
+  std::chrono::steady_clock::time_point last{};
+};
+
+// Blinks the status lamp. With a pace, a blink that comes too soon after the last is dropped.
+void ToggleStatusLamp(WebClient& client, LampPace* pace = nullptr);
 // One webwxsync: fills the messages, rebuilds WxSyncKey, returns the reply text (empty when
-// nothing was received).
+// nothing was received, or when the reply holds no message list).
 std::string FetchNewMessages(WebClient& client, std::vector<ReceivedMessage>& messages);
 
 }  // namespace webclient

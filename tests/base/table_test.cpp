@@ -224,4 +224,36 @@ TEST(TableConcurrencyTest, NoTornRows) {
   EXPECT_EQ(torn, 0);
 }
 
+// Lowering a count from many threads at once: every change lands, whether the row is addressed
+// by index or found by its key inside the same step, while rows are added in front of it.
+TEST(TableConcurrencyTest, UpdateCellLosesNoChange) {
+  base::Table table("t", {{"a", 50}, {"b", 50}, {"c", 50}});
+  table.AppendRow({"g1", "x", "1000"});
+  const auto lower = [](const std::string& cell) { return std::to_string(std::stoi(cell) - 1); };
+  {
+    std::vector<std::jthread> workers;
+    for (int t = 0; t < 4; ++t)
+      workers.emplace_back([&] {
+        for (int i = 0; i < 100; ++i) EXPECT_GE(table.UpdateCellWhere(0, "G1", 2, lower), 0);
+      });
+    workers.emplace_back([&] {
+      for (int i = 0; i < 50; ++i) table.InsertRow(0);
+    });
+  }
+  const int row = table.FindRow("g1");
+  EXPECT_EQ(row, 50);
+  EXPECT_EQ(table.GetCell(row, 2), "600");
+  {
+    std::vector<std::jthread> workers;
+    for (int t = 0; t < 4; ++t)
+      workers.emplace_back([&] {
+        for (int i = 0; i < 100; ++i) table.UpdateCell(row, 2, lower);
+      });
+  }
+  EXPECT_EQ(table.GetCell(row, 2), "200");
+  EXPECT_EQ(table.UpdateCellWhere(0, "missing", 2, lower), -1);
+  EXPECT_EQ(table.UpdateCell(99, 2, lower), -1);
+  EXPECT_EQ(table.UpdateCell(row, 3, lower), -1);
+}
+
 }  // namespace

@@ -1,0 +1,295 @@
+#include "support/fake_wechat_session.h"
+
+#include <map>
+#include <memory>
+
+namespace testing_support {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json Number(const std::string& digits) {
+  if (!digits.empty() && digits.front() == '-') return std::stoll(digits);
+  return std::stoull(digits.empty() ? std::string("0") : digits);
+}
+
+void Write(const Json& value, std::string& out) {
+  if (value.is_object()) {
+    if (value.empty()) {
+      out += "{}";
+      return;
+    }
+    out += "{\n";
+    bool first = true;
+    for (const auto& [key, member] : value.items()) {
+      if (!first) out += ",\n";
+      first = false;
+      out += Json(key).dump(-1, ' ', false);
+      out += ": ";
+      Write(member, out);
+    }
+    out += "\n}";
+  } else if (value.is_array()) {
+    if (value.empty()) {
+      out += "[]";
+      return;
+    }
+    out += "[\n";
+    bool first = true;
+    for (const Json& item : value) {
+      if (!first) out += ",\n";
+      first = false;
+      Write(item, out);
+    }
+    out += "\n]";
+  } else {
+    out += value.dump(-1, ' ', false);
+  }
+}
+
+Json BaseResponse(int ret = 0) { return Json{{"Ret", ret}, {"ErrMsg", ""}}; }
+
+Json SyncKeyObject(const std::vector<std::pair<std::string, std::string>>& keys) {
+  Json list = Json::array();
+  for (const auto& [key, value] : keys)
+    list.push_back({{"Key", Number(key)}, {"Val", Number(value)}});
+  return Json{{"Count", keys.size()}, {"List", std::move(list)}};
+}
+
+Json GroupContact(const FakeGroup& group) {
+  Json members = Json::array();
+  for (const FakeMember& m : group.members) {
+    members.push_back({{"Uin", Number(m.uin)},
+                       {"UserName", m.user_name},
+                       {"NickName", m.nick_name},
+                       {"AttrStatus", 0},
+                       {"PYInitial", ""},
+                       {"PYQuanPin", ""},
+                       {"RemarkPYInitial", ""},
+                       {"RemarkPYQuanPin", ""},
+                       {"MemberStatus", 0},
+                       {"DisplayName", m.display_name},
+                       {"KeyWord", ""}});
+  }
+  return Json{{"UserName", group.user_name},
+              {"NickName", group.name},
+              {"Sex", 0},
+              {"HeadImgUpdateFlag", 1},
+              {"ContactType", 0},
+              {"Alias", ""},
+              {"ChatRoomOwner", group.members.empty() ? "" : group.members.front().user_name},
+              {"HeadImgUrl",
+               "/cgi-bin/mmwebwx-bin/webwxgetheadimg?seq=0&username=" + group.user_name + "&skey="},
+              {"ContactFlag", 2},
+              {"MemberCount", group.members.size()},
+              {"MemberList", std::move(members)},
+              {"HideInputBarFlag", 0},
+              {"Signature", ""},
+              {"VerifyFlag", 0},
+              {"RemarkName", ""},
+              {"Statues", 1},
+              {"AttrStatus", 0},
+              {"Province", ""},
+              {"City", ""},
+              {"SnsFlag", 0},
+              {"KeyWord", ""}};
+}
+
+}  // namespace
+
+std::string FakeWeChatSession::Layout(const nlohmann::ordered_json& value) {
+  std::string out;
+  Write(value, out);
+  return out;
+}
+
+std::string FakeWeChatSession::InitReplyText(
+    const std::string& user_name, const std::string& nick_name,
+    const std::vector<std::pair<std::string, std::string>>& sync_keys) {
+  return Layout(Json{{"BaseResponse", BaseResponse()},
+                     {"Count", 0},
+                     {"ContactList", Json::array()},
+                     {"SyncKey", SyncKeyObject(sync_keys)},
+                     {"User",
+                      {{"Uin", 2100123456},
+                       {"UserName", user_name},
+                       {"NickName", nick_name},
+                       {"HeadImgUrl", "/cgi-bin/mmwebwx-bin/webwxgeticon?seq=1&username=" +
+                                          user_name + "&skey=@crypt_skey"},
+                       {"RemarkName", ""},
+                       {"Sex", 1},
+                       {"Signature", ""},
+                       {"HeadImgFlag", 1}}},
+                     {"ChatSet", ""},
+                     {"SKey", "@crypt_skey"},
+                     {"ClientVersion", 637929012},
+                     {"SystemTime", 1480000000},
+                     {"GrayScale", 1},
+                     {"InviteStartCount", 40},
+                     {"MPSubscribeMsgCount", 0},
+                     {"MPSubscribeMsgList", Json::array()},
+                     {"ClickReportInterval", 600000}});
+}
+
+std::string FakeWeChatSession::ContactListReplyText(
+    const std::vector<std::string>& group_user_names) {
+  Json members = Json::array();
+  members.push_back({{"Uin", 0},
+                     {"UserName", "@friend01"},
+                     {"NickName", "老朋友"},
+                     {"HeadImgUrl",
+                      "/cgi-bin/mmwebwx-bin/webwxgeticon?seq=620001&username="
+                      "@friend01&skey=@crypt_skey"},
+                     {"ContactFlag", 3},
+                     {"RemarkName", ""},
+                     {"Sex", 1},
+                     {"Signature", ""},
+                     {"Province", "广东"},
+                     {"City", "深圳"},
+                     {"Alias", "lpy"}});
+  for (const std::string& group : group_user_names) {
+    members.push_back({{"Uin", 0},
+                       {"UserName", group},
+                       {"NickName", "群"},
+                       {"HeadImgUrl", "/cgi-bin/mmwebwx-bin/webwxgetheadimg?seq=0&username=" +
+                                          group + "&skey=@crypt_skey"},
+                       {"ContactFlag", 2},
+                       {"RemarkName", ""},
+                       {"Sex", 0},
+                       {"Signature", ""},
+                       {"Province", ""},
+                       {"City", ""},
+                       {"Alias", ""}});
+  }
+  return Layout(Json{{"BaseResponse", BaseResponse()},
+                     {"MemberCount", members.size()},
+                     {"MemberList", std::move(members)},
+                     {"Seq", 0}});
+}
+
+std::string FakeWeChatSession::OplogReplyText() {
+  return Layout(Json{{"BaseResponse", BaseResponse()}});
+}
+
+std::string FakeWeChatSession::GroupSyncReplyText(const std::vector<FakeGroup>& groups) {
+  Json contacts = Json::array();
+  for (const FakeGroup& group : groups) contacts.push_back(GroupContact(group));
+  return Layout(Json{{"BaseResponse", BaseResponse()},
+                     {"AddMsgCount", 0},
+                     {"AddMsgList", Json::array()},
+                     {"ModContactCount", groups.size()},
+                     {"ModContactList", std::move(contacts)},
+                     {"DelContactCount", 0},
+                     {"DelContactList", Json::array()},
+                     {"ModChatRoomMemberCount", 0},
+                     {"ModChatRoomMemberList", Json::array()},
+                     {"Profile", {{"BitFlag", 0}}},
+                     {"ContinueFlag", 0},
+                     {"SyncKey", SyncKeyObject({{"1", "651"}, {"2", "652"}})},
+                     {"SKey", ""},
+                     {"SyncCheckKey", SyncKeyObject({{"1", "651"}, {"2", "652"}})}});
+}
+
+std::string FakeWeChatSession::MemberDetailsReplyText(const FakeMember& m,
+                                                      const std::string& group_user_name) {
+  Json contact{{"Uin", 0},
+               {"UserName", m.user_name},
+               {"NickName", m.details_nick_name.empty() ? m.nick_name : m.details_nick_name},
+               {"HeadImgUrl", "/cgi-bin/mmwebwx-bin/webwxgeticon?seq=0&username=" + m.user_name +
+                                  "&chatroomid=" + group_user_name + "&skey="},
+               {"ContactFlag", 0},
+               {"MemberCount", 0},
+               {"MemberList", Json::array()},
+               {"RemarkName", ""},
+               {"HideInputBarFlag", 0},
+               {"Sex", Number(m.sex)},
+               {"Signature", m.signature},
+               {"VerifyFlag", 0},
+               {"OwnerUin", 0},
+               {"PYInitial", ""},
+               {"PYQuanPin", ""},
+               {"RemarkPYInitial", ""},
+               {"RemarkPYQuanPin", ""},
+               {"StarFriend", 0},
+               {"AppAccountFlag", 0},
+               {"Statues", 0},
+               {"AttrStatus", 0},
+               {"Province", m.province},
+               {"City", m.city},
+               {"Alias", m.alias},
+               {"SnsFlag", 0},
+               {"UniFriend", 0},
+               {"DisplayName", m.display_name},
+               {"ChatRoomId", 0},
+               {"KeyWord", ""},
+               {"EncryChatRoomId", group_user_name},
+               {"IsOwner", 0}};
+  return Layout(Json{{"BaseResponse", BaseResponse()},
+                     {"Count", 1},
+                     {"ContactList", Json::array({std::move(contact)})}});
+}
+
+nlohmann::ordered_json FakeWeChatSession::BodyJson(const RecordedRequest& request) {
+  return Json::parse(request.body, nullptr, false);
+}
+
+void FakeWeChatSession::ServeInit(const std::string& user_name, const std::string& nick_name,
+                                  const std::vector<std::pair<std::string, std::string>>& sync_keys,
+                                  const std::vector<std::string>& cookies) {
+  ScriptedReply reply{.body = InitReplyText(user_name, nick_name, sync_keys),
+                      .content_type = "application/json; charset=UTF-8"};
+  for (const std::string& cookie : cookies) reply.headers.emplace_back("Set-Cookie", cookie);
+  server_.Reply(kInitPath, std::move(reply));
+}
+
+void FakeWeChatSession::ServeContacts(const std::vector<std::string>& group_user_names) {
+  server_.Reply(kContactPath, {.body = ContactListReplyText(group_user_names)});
+}
+
+void FakeWeChatSession::ServePinning() { server_.Reply(kOplogPath, {.body = OplogReplyText()}); }
+
+void FakeWeChatSession::ServeGroups(const std::vector<FakeGroup>& groups) {
+  server_.Reply(kSyncPath, {.body = GroupSyncReplyText(groups)});
+}
+
+void FakeWeChatSession::ServeMemberDetails(const std::vector<FakeGroup>& groups) {
+  // The replies are made once; the handler only looks them up.
+  auto replies = std::make_shared<std::map<std::pair<std::string, std::string>, std::string>>();
+  for (const FakeGroup& group : groups)
+    for (const FakeMember& member : group.members)
+      (*replies)[{group.user_name, member.user_name}] =
+          MemberDetailsReplyText(member, group.user_name);
+  const std::string unknown =
+      Layout(Json{{"BaseResponse", BaseResponse(1)}, {"Count", 0}, {"ContactList", Json::array()}});
+  server_.Handle(kBatchPath, [replies, unknown](const RecordedRequest& request) {
+    const Json body = BodyJson(request);
+    std::string group, user;
+    if (body.is_object() && body.contains("List") && body["List"].is_array() &&
+        !body["List"].empty() && body["List"][0].is_object()) {
+      group = body["List"][0].value("EncryChatRoomId", "");
+      user = body["List"][0].value("UserName", "");
+    }
+    auto it = replies->find({group, user});
+    return ScriptedReply{.body = it == replies->end() ? unknown : it->second};
+  });
+}
+
+void FakeWeChatSession::ServeLogout() {
+  server_.Reply(kLogoutPath, {.body = "", .headers = {{"Set-Cookie", "wxloadtime=1; Path=/"}}});
+}
+
+void FakeWeChatSession::HoldSyncCheck() { server_.Reply(kSyncCheckPath, {.hang = true}); }
+
+void FakeWeChatSession::ServeSession(const std::vector<FakeGroup>& groups) {
+  ServeInit("@me", "我的昵称", {{"1", "650"}, {"2", "651"}, {"3", "652"}, {"1000", "1480"}});
+  std::vector<std::string> names;
+  for (const FakeGroup& group : groups) names.push_back(group.user_name);
+  ServeContacts(names);
+  ServePinning();
+  ServeGroups(groups);
+  ServeMemberDetails(groups);
+  ServeLogout();
+  HoldSyncCheck();
+}
+
+}  // namespace testing_support

@@ -1,0 +1,179 @@
+#include "ui/qr_login_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+#include "support/fake_wechat_sign_in.h"
+#include "support/web_test_fixture.h"
+#include "ui/main_window.h"
+#include "ui_test_support.h"
+
+namespace {
+
+using testing_support::FakeWeChatSignIn;
+using testing_support::ScriptedReply;
+using ui::QrLoginWindow;
+
+constexpr auto kBound = std::chrono::seconds(10);
+
+std::string Png(int side, QColor colour) {
+  QImage image(side, side, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toStdString();
+}
+
+class QrLoginWindowTest : public ::testing::Test {
+ protected:
+  QrLoginWindowTest() : fake_(web_.server, web_.hosts()) {}
+
+  // Opens the window as the main window does, with a recorded session start.
+  QrLoginWindow* Open() {
+    webclient::QrSignInOptions options;
+    options.poll_pause = std::chrono::milliseconds(5);
+    options.start_session = [this](webclient::WebClient&) { ++sessions_started_; };
+    window_ = new QrLoginWindow(client_, nullptr, options);
+    window_->show();
+    return window_;
+  }
+  template <class T>
+  T* Child(const char* name) const {
+    return window_->findChild<T*>(QString::fromUtf8(name));
+  }
+  QSize PictureSize() const { return Child<QLabel>("图片框1")->pixmap().size(); }
+  QRgb PictureCentre() const {
+    const QImage image = Child<QLabel>("图片框1")->pixmap().toImage();
+    return image.pixel(image.width() / 2, image.height() / 2);
+  }
+  QString Caption() const { return Child<QLabel>("标签1")->text(); }
+  // The poll the service holds, so that the QR thread sits in it.
+  void HoldPolls() {
+    ScriptedReply held = FakeWeChatSignIn::Poll(testing_support::LoginExpiredText());
+    held.hang = true;
+    fake_.ServeLoginPolls({held});
+  }
+
+  testing_support::WebTestFixture web_;
+  webclient::WebClient client_{web_.app(), web_.rules};
+  FakeWeChatSignIn fake_;
+  QPointer<ui::QrLoginWindow> window_;
+  std::atomic<int> sessions_started_{0};
+};
+
+TEST_F(QrLoginWindowTest, LayoutTextsAndPictures) {
+  fake_.ServeQrCodes({"u1"});
+  web_.server.Reply("/qrcode/u1", ScriptedReply{.body = Png(430, Qt::red)});
+  HoldPolls();
+  Open();
+
+  EXPECT_EQ(window_->size(), QSize(244, 314));
+  EXPECT_TRUE(window_->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(Child<QLabel>("标签1")->geometry(), QRect(8, 0, 184, 24));
+  EXPECT_EQ(Caption(), QStringLiteral("请用手机微信扫描二维码"));
+  EXPECT_EQ(Child<QPushButton>("超级按钮2")->geometry(), QRect(219, 0, 24, 24));
+  EXPECT_EQ(Child<QPushButton>("超级按钮2")->text(), QStringLiteral("×"));
+  EXPECT_EQ(Child<QLabel>("图片框1")->geometry(), QRect(2, 24, 240, 240));
+  EXPECT_EQ(Child<QPushButton>("超级按钮1")->geometry(), QRect(76, 274, 94, 32));
+  EXPECT_EQ(Child<QPushButton>("超级按钮1")->text(), QStringLiteral("刷新二维码"));
+  // Until the code comes, the drawn stand-in.
+  EXPECT_EQ(PictureSize(), QSize(240, 240));
+
+  // The service's picture, fitted into the box.
+  ASSERT_TRUE(ui_test::PumpUntil([&] { return PictureCentre() == QColor(Qt::red).rgb(); }));
+  EXPECT_EQ(PictureSize(), QSize(240, 240));
+
+  // The refresh fetches another code beside the running poll.
+  web_.server.Reply("/qrcode/u1", ScriptedReply{.body = Png(200, Qt::blue)});
+  Child<QPushButton>("超级按钮1")->click();
+  ASSERT_TRUE(ui_test::PumpUntil([&] { return PictureCentre() == QColor(Qt::blue).rgb(); }));
+  EXPECT_EQ(PictureSize(), QSize(200, 200));
+  EXPECT_EQ(web_.server.RequestsTo("/jslogin").size(), 2u);
+  delete window_;
+}
+
+TEST_F(QrLoginWindowTest, AScanWithoutAvatarShowsThePlaceholderAvatar) {
+  fake_.ServeQrCodes({"u1"});
+  ScriptedReply held = FakeWeChatSignIn::Poll(testing_support::LoginExpiredText());
+  held.hang = true;
+  fake_.ServeLoginPolls({FakeWeChatSignIn::Poll(testing_support::LoginScannedText("")), held});
+  Open();
+
+  ASSERT_TRUE(
+      ui_test::PumpUntil([&] { return Caption() == QStringLiteral("扫描成功，请确认登录"); }));
+  ASSERT_TRUE(ui_test::PumpUntil([&] { return PictureSize() == QSize(85, 85); }));
+  EXPECT_EQ(Child<QLabel>("图片框1")->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+            ui::PlaceholderAvatar());
+  delete window_;
+}
+
+TEST_F(QrLoginWindowTest, ClosingDuringAPollStopsTheThreadAndStartsNoSession) {
+  fake_.ServeQrCodes({"u1"});
+  HoldPolls();
+  Open();
+  const base::ThreadId thread = window_->SignInThread();
+  ASSERT_NE(thread, 0u);
+  EXPECT_EQ(web_.app().state.QrPollThreadHandle.load(), thread);
+  ASSERT_TRUE(web_.server.WaitForRequests(4, kBound));  // the poll is held
+
+  Child<QPushButton>("超级按钮2")->click();
+
+  // The held poll is never answered: only the stop can end the thread.
+  EXPECT_TRUE(web_.app().threads.Join(thread, kBound));
+  EXPECT_TRUE(ui_test::PumpUntil([&] { return window_.isNull(); }));
+  EXPECT_EQ(web_.app().state.WxSignedIn.load(), 0);
+  EXPECT_EQ(sessions_started_.load(), 0);
+}
+
+TEST_F(QrLoginWindowTest, AConfirmedSignInClosesTheWindow) {
+  fake_.ServeQrCodes({"u1"});
+  fake_.ServeLoginPolls({FakeWeChatSignIn::Poll(testing_support::LoginConfirmedText(
+      FakeWeChatSignIn::RedirectAddress(web_.hosts().main_web)))});
+  fake_.ServeTokens({testing_support::SessionTokens{}});
+  Open();
+
+  EXPECT_TRUE(ui_test::PumpUntil([&] { return window_.isNull(); }, 10000));
+  EXPECT_EQ(web_.app().state.WxSignedIn.load(), 1);
+  EXPECT_EQ(sessions_started_.load(), 1);
+}
+
+TEST_F(QrLoginWindowTest, TheSignInButtonOpensOneWindowOrSignsOut) {
+  fake_.ServeQrCodes({"u1"});
+  HoldPolls();
+  auto main_window = std::make_unique<ui::MainWindow>(web_.app(), client_);
+  auto* button = main_window->findChild<QPushButton*>(QStringLiteral("超级按钮_登录"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), QStringLiteral("微信登录"));
+  EXPECT_EQ(web_.port.GetButtonColours("超级按钮_登录"),
+            (base::ButtonColours{{0, 136, 255}, {255, 80, 128}, {0, 136, 255}}));
+
+  button->click();
+  button->click();
+  const auto windows = main_window->findChildren<QrLoginWindow*>();
+  ASSERT_EQ(windows.size(), 1);
+  EXPECT_TRUE(windows[0]->isVisible());
+  const base::ThreadId thread = windows[0]->SignInThread();
+  delete windows[0];
+  EXPECT_TRUE(web_.app().threads.Join(thread, kBound));
+
+  // Signed in, the same button signs out and opens nothing.
+  web_.SignIn();
+  button->setText(QStringLiteral("退出微信"));
+  button->click();
+  EXPECT_TRUE(ui_test::PumpUntil([&] {
+    return !web_.server.RequestsTo("/cgi-bin/mmwebwx-bin/webwxlogout").empty() &&
+           web_.app().state.WxSignedIn.load() == 0;
+  }));
+  EXPECT_TRUE(main_window->findChildren<QrLoginWindow*>().isEmpty());
+}
+
+}  // namespace

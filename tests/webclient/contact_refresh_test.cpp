@@ -1,0 +1,267 @@
+#include "webclient/contact_refresh.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/fake_wechat_sync.h"
+#include "support/web_test_fixture.h"
+#include "webclient/member_records.h"
+
+namespace {
+
+namespace fake = testing_support::fake_sync;
+using testing_support::RecordedRequest;
+
+fake::FakeGroup Group(std::string user_name, std::string nick_name, std::string seq,
+                      std::vector<fake::FakeMember> members) {
+  fake::FakeGroup group{user_name, std::move(nick_name),
+                        seq.empty() ? "/cgi-bin/mmwebwx-bin/webwxgetheadimg?username=" + user_name
+                                    : fake::HeadImgUrlWithSeq(user_name, seq),
+                        std::to_string(members.size()), std::move(members)};
+  return group;
+}
+
+// Three groups; the second has no stable id in its avatar address.
+std::vector<fake::FakeGroup> ThreeGroups() {
+  return {Group("@@aa01", "读书会", "625061591",
+                {{.UserName = "@m1",
+                  .NickName = "一号",
+                  .DisplayName = "群里一号",
+                  .Province = "广东",
+                  .City = "深圳",
+                  .Sex = 1},
+                 {.UserName = "@m2", .NickName = "二号", .Sex = 2}}),
+          Group("@@bb02", "跑步群", "", {{.UserName = "@m3", .NickName = "三号"}}),
+          Group("@@cc03", "家长群", "625061593", {})};
+}
+
+std::vector<std::vector<std::string>> GroupRows(base::AppState& app) {
+  std::vector<std::vector<std::string>> rows;
+  for (const base::Row& row : app.tables.超级列表框_群列表.GetAllRows())
+    rows.emplace_back(row.cells.begin(), row.cells.begin() + 5);
+  return rows;
+}
+
+std::vector<std::string> RecordedUserNames(const base::Paths& paths, const std::string& group) {
+  std::vector<std::string> names;
+  for (const webclient::MemberRecordEntry& m : webclient::ReadMemberRecord(paths, group))
+    names.push_back(m.UserName);
+  return names;
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+class ContactRefreshTest : public ::testing::Test, public testing_support::WebTestFixture {
+ protected:
+  ContactRefreshTest() {
+    SignIn();
+    app().http.WxCookies.Set("wxuin=2100123456; webwx_data_ticket=d1");
+    std::filesystem::create_directories(app().paths.record_dir);
+  }
+
+  fake::FakeWeChatSync sync{server};
+  webclient::WebClient client{app(), rules};
+};
+
+TEST_F(ContactRefreshTest, FetchContactAsksForOneEntry) {
+  const std::vector<fake::FakeGroup> groups = ThreeGroups();
+  sync.ServeContacts(groups);
+  EXPECT_EQ(webclient::FetchContact(client, "@@aa01"),
+            fake::BatchContactText({fake::GroupContact(groups[0])}));
+
+  const std::vector<RecordedRequest> asked = server.RequestsTo(fake::kBatchGetContactPath);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].method, "POST");
+  EXPECT_EQ(asked[0].host + ":" + std::to_string(server.Port()), hosts().main_web);
+  EXPECT_TRUE(std::regex_match(asked[0].query, std::regex("type=ex&r=[0-9]{13}")))
+      << asked[0].query;
+  EXPECT_EQ(asked[0].Header("Cookie"), "wxuin=2100123456; webwx_data_ticket=d1");
+  const auto body = nlohmann::ordered_json::parse(asked[0].body);
+  std::vector<std::string> order;
+  for (const auto& item : body.items()) order.push_back(item.key());
+  EXPECT_EQ(order, (std::vector<std::string>{"BaseRequest", "Count", "List"}));
+  EXPECT_EQ(body["BaseRequest"]["Uin"], 2100123456u);
+  EXPECT_EQ(body["Count"], 1);
+  EXPECT_EQ(body["List"].dump(), R"([{"UserName":"@@aa01","EncryChatRoomId":""}])");
+
+  // Outside text stays a JSON string; a failed request gives nothing.
+  server.Reply(fake::kBatchGetContactPath, {.status = 500});
+  EXPECT_EQ(webclient::FetchContact(client, "@x\",\"Count\":9"), "");
+  const auto odd =
+      nlohmann::ordered_json::parse(server.RequestsTo(fake::kBatchGetContactPath)[1].body);
+  EXPECT_EQ(odd["List"][0]["UserName"], "@x\",\"Count\":9");
+  EXPECT_EQ(odd["Count"], 1);
+}
+
+TEST_F(ContactRefreshTest, FetchInitDataRepeatsWebwxinit) {
+  sync.ServeWebwxinit(ThreeGroups());
+  EXPECT_EQ(webclient::FetchInitData(client), fake::WebwxinitText(ThreeGroups()));
+  const std::vector<RecordedRequest> asked = server.RequestsTo(fake::kWebwxinitPath);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(
+      std::regex_match(asked[0].query, std::regex("r=-[0-9]{9}&lang=zh_CN&pass_ticket=ticket%2B1")))
+      << asked[0].query;
+  const auto body = nlohmann::ordered_json::parse(asked[0].body);
+  EXPECT_EQ(body.size(), 1u);
+  EXPECT_EQ(body["BaseRequest"]["Uin"], "2100123456");
+  EXPECT_TRUE(std::regex_match(body["BaseRequest"]["DeviceID"].get<std::string>(),
+                               std::regex("e[0-9]{15}")));
+}
+
+TEST_F(ContactRefreshTest, LoadGroupListListsEveryGroupWithItsSeqAndRecordsItsMembers) {
+  sync.ServeWebwxinit(ThreeGroups());
+  sync.ServeContacts(ThreeGroups());
+  webclient::LoadGroupList(client, "");
+
+  EXPECT_EQ(GroupRows(app()),
+            (std::vector<std::vector<std::string>>{{"1", "读书会", "2", "@@aa01", "625061591"},
+                                                   {"2", "跑步群", "1", "@@bb02", ""},
+                                                   {"3", "家长群", "0", "@@cc03", "625061593"}}));
+  EXPECT_EQ(RecordedUserNames(app().paths, "@@aa01"), (std::vector<std::string>{"@m1", "@m2"}));
+  EXPECT_EQ(RecordedUserNames(app().paths, "@@bb02"), std::vector<std::string>{"@m3"});
+  EXPECT_TRUE(RecordedUserNames(app().paths, "@@cc03").empty());
+  const webclient::MemberRecordEntry first = webclient::ReadMemberRecord(app().paths, "@@aa01")[0];
+  EXPECT_EQ(first.NickName, "一号");
+  EXPECT_EQ(first.DisplayName, "群里一号");
+  EXPECT_EQ(first.Province, "广东深圳");
+  EXPECT_EQ(first.Sex, "男");
+  EXPECT_EQ(first.Group, "@@aa01");
+
+  // The first group's members are shown.
+  std::vector<std::string> shown;
+  for (const base::Row& row : app().tables.超级列表框_群成员.GetAllRows())
+    shown.push_back(row.cells[8]);
+  EXPECT_EQ(shown, (std::vector<std::string>{"@m1", "@m2"}));
+}
+
+TEST_F(ContactRefreshTest, OnlyRecordsInTheServicesLayoutAreListed) {
+  std::vector<fake::FakeGroup> groups = ThreeGroups();
+  groups[2].MemberCount = "1234567";  // more than six digits
+  std::string source = fake::WebwxinitText(groups);
+  // Another key between NickName and HeadImgUrl of the second group.
+  const std::string plain = "\"NickName\": \"跑步群\",\n";
+  source.replace(source.find(plain), plain.size(), plain + "\"Remark\": \"\",\n");
+  sync.ServeContacts(groups);
+  webclient::LoadGroupList(client, source);
+  EXPECT_EQ(GroupRows(app()),
+            (std::vector<std::vector<std::string>>{{"1", "读书会", "2", "@@aa01", "625061591"}}));
+}
+
+TEST_F(ContactRefreshTest, ListingTwiceListsTwiceButRecordsOnce) {
+  const std::vector<fake::FakeGroup> groups = ThreeGroups();
+  sync.ServeContacts(groups);
+  const std::string source = fake::WebwxinitText({groups[0]});
+  webclient::LoadGroupList(client, source);
+  webclient::LoadGroupList(client, source);
+  ASSERT_EQ(GroupRows(app()).size(), 2u);
+  EXPECT_EQ(GroupRows(app())[1][0], "2");
+  EXPECT_EQ(RecordedUserNames(app().paths, "@@aa01"), (std::vector<std::string>{"@m1", "@m2"}));
+}
+
+TEST_F(ContactRefreshTest, EmptySourceAndFailedInitListNothing) {
+  webclient::LoadGroupList(client, "");  // webwxinit not answered
+  EXPECT_EQ(app().tables.超级列表框_群列表.RowCount(), 0);
+  EXPECT_EQ(app().tables.超级列表框_群成员.RowCount(), 0);
+  EXPECT_EQ(server.RequestsTo(fake::kWebwxinitPath).size(), 1u);
+}
+
+struct LookUpCase {
+  std::string name;
+  std::string member_user_name, member_nick_name;
+  std::string found;
+};
+
+class FetchGroupMembersLookUpTest : public ContactRefreshTest,
+                                    public ::testing::WithParamInterface<LookUpCase> {};
+
+TEST_P(FetchGroupMembersLookUpTest, FindsOneMember) {
+  const LookUpCase& c = GetParam();
+  sync.ServeContacts({Group("@@aa01", "读书会", "1",
+                            {{.UserName = "@m1", .NickName = "一号"},
+                             {.UserName = "@m2", .NickName = "二号"},
+                             {.UserName = "@m3", .NickName = "@m1"}})});
+  EXPECT_EQ(
+      webclient::FetchGroupMembers(client, "@@aa01", 0, c.member_user_name, c.member_nick_name),
+      c.found);
+  // A look-up writes no record.
+  EXPECT_FALSE(std::filesystem::exists(app().paths.record_dir / "@@aa01.ini"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FetchGroupMembersLookUpTest,
+                         ::testing::Values(LookUpCase{"NickNameOfAUserName", "@m2", "", "二号"},
+                                           LookUpCase{"UserNameOfANickName", "", "二号", "@m2"},
+                                           // Each member is tested by user name first.
+                                           LookUpCase{"UserNameWinsOverANickName", "@m1", "二号",
+                                                      "一号"},
+                                           LookUpCase{"CaseMatters", "@M2", "", ""},
+                                           LookUpCase{"TheGroupIsNoMember", "@@aa01", "读书会", ""},
+                                           LookUpCase{"NothingGiven", "", "", ""}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(ContactRefreshTest, RewriteReplacesTheRecordInOneStep) {
+  const base::Paths& paths = app().paths;
+  ASSERT_TRUE(webclient::ReplaceMemberRecord(
+      paths, "@@aa01", {{.UserName = "@old1", .NickName = "旧一"}, {.UserName = "@old2"}}));
+  const std::filesystem::path file = *webclient::MemberRecordPath(paths, "@@aa01");
+  const std::string old_bytes = FileBytes(file);
+
+  std::vector<fake::FakeMember> members;
+  for (int i = 1; i <= 4; ++i)
+    members.push_back({.UserName = "@n" + std::to_string(i), .NickName = "新" + std::to_string(i)});
+  sync.ServeContacts({Group("@@aa01", "读书会", "1", members)}, std::chrono::milliseconds(40));
+
+  std::thread rewrite([&] { (void)webclient::FetchGroupMembers(client, "@@aa01", 1); });
+  // While the members' details come in, readers see the whole old record.
+  ASSERT_TRUE(server.WaitForRequests(2));
+  std::set<std::string> seen;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (server.RequestsTo(fake::kBatchGetContactPath).size() < 5 &&
+         std::chrono::steady_clock::now() < deadline) {
+    seen.insert(FileBytes(file));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  rewrite.join();
+  seen.insert(FileBytes(file));
+
+  const std::string new_bytes = FileBytes(file);
+  EXPECT_NE(new_bytes, old_bytes);
+  EXPECT_TRUE(seen.count(old_bytes));
+  for (const std::string& bytes : seen) EXPECT_TRUE(bytes == old_bytes || bytes == new_bytes);
+  EXPECT_EQ(RecordedUserNames(paths, "@@aa01"),
+            (std::vector<std::string>{"@n1", "@n2", "@n3", "@n4"}));
+  // One request for the group, one per member.
+  EXPECT_EQ(server.RequestsTo(fake::kBatchGetContactPath).size(), 5u);
+}
+
+TEST_F(ContactRefreshTest, RewriteWithoutAnAnswerKeepsTheRecord) {
+  ASSERT_TRUE(webclient::ReplaceMemberRecord(app().paths, "@@aa01", {{.UserName = "@old1"}}));
+  (void)webclient::FetchGroupMembers(client, "@@aa01", 1);  // nothing answers
+  EXPECT_EQ(RecordedUserNames(app().paths, "@@aa01"), std::vector<std::string>{"@old1"});
+
+  // A group that answers with no members has none afterwards.
+  sync.ServeContacts({Group("@@aa01", "读书会", "1", {})});
+  (void)webclient::FetchGroupMembers(client, "@@aa01", 1);
+  EXPECT_TRUE(RecordedUserNames(app().paths, "@@aa01").empty());
+}
+
+TEST_F(ContactRefreshTest, RewriteOfAnInvalidGroupNameWritesNoFile) {
+  const std::string group = "@@..%2Fx";
+  sync.ServeContacts({Group(group, "坏名", "1", {{.UserName = "@m1", .NickName = "一号"}})});
+  (void)webclient::FetchGroupMembers(client, group, 1);
+  EXPECT_TRUE(std::filesystem::is_empty(app().paths.record_dir));
+}
+
+}  // namespace

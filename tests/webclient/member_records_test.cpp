@@ -1,0 +1,197 @@
+#include "webclient/member_records.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/file_io.h"
+#include "base/ini_file.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using webclient::MemberRecordEntry;
+
+fs::path GoldenDir() { return fs::path(__FILE__).parent_path() / "golden"; }
+
+std::string Bytes(const fs::path& path) { return base::ReadFileBytes(path).value_or("<missing>"); }
+
+MemberRecordEntry Member(std::string user, std::string nick = "nick") {
+  MemberRecordEntry m;
+  m.UserName = std::move(user);
+  m.NickName = std::move(nick);
+  m.Group = "@@g1";
+  m.Sex = "男";
+  m.Friends = "否";
+  return m;
+}
+
+// The two members of the golden record.
+std::vector<MemberRecordEntry> GoldenMembers() {
+  MemberRecordEntry first{.DisplayName = "阿强",
+                          .Alias = "aq01",
+                          .Province = "广东深圳",
+                          .Signature = "好好学习",
+                          .UserName = "@m1",
+                          .NickName = "强哥",
+                          .Uin = "1234567",
+                          .Group = "@@g1",
+                          .Sex = "男",
+                          .Friends = "否"};
+  MemberRecordEntry second{.UserName = "@m2",
+                           .NickName = "Bob😀",
+                           .Uin = "7654321",
+                           .Group = "@@g1",
+                           .Sex = "女",
+                           .Friends = "是"};
+  return {first, second};
+}
+
+class MemberRecordsTest : public ::testing::Test {
+ protected:
+  MemberRecordsTest() : paths_(folder_.path()) { fs::create_directories(paths_.record_dir); }
+  testing_support::TempFolder folder_;
+  base::Paths paths_;
+};
+
+TEST_F(MemberRecordsTest, OnlyGroupUserNamesNameAFile) {
+  struct Case {
+    std::string name;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"@@9f3aB", true}, {"@a1", true},    {"@@@a1", false}, {"@@../x", false},
+      {"@@a/b", false},  {"@@a.b", false}, {"@@", false},    {"", false},
+      {"abc", false},    {"@@a b", false}, {"@@群", false},  {std::string("@@a\0b", 5), false},
+  };
+  for (const Case& c : cases) {
+    const auto path = webclient::MemberRecordPath(paths_, c.name);
+    EXPECT_EQ(path.has_value(), c.valid) << c.name;
+    if (path) {
+      EXPECT_EQ(*path, paths_.record_dir / (c.name + ".ini"));
+    }
+  }
+}
+
+TEST_F(MemberRecordsTest, AnInvalidGroupNameWritesNothingAnywhere) {
+  fs::create_directories(paths_.data_dir / "x");
+  for (const std::string group : {"@@../x", "@@../../x", "@@/tmp/x", "../x"}) {
+    EXPECT_FALSE(webclient::StartMemberRecord(paths_, group));
+    EXPECT_FALSE(webclient::AppendMemberRecord(paths_, group, Member("@m1")));
+    EXPECT_FALSE(webclient::ReplaceMemberRecord(paths_, group, {Member("@m1")}));
+    EXPECT_TRUE(webclient::ReadMemberRecord(paths_, group).empty());
+  }
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder_.path()))
+    if (!entry.is_directory()) files.push_back(entry.path());
+  EXPECT_TRUE(files.empty()) << files.front();
+}
+
+TEST_F(MemberRecordsTest, TwoMembersGiveTheGoldenFile) {
+  ASSERT_TRUE(webclient::StartMemberRecord(paths_, "@@g1"));
+  for (const MemberRecordEntry& m : GoldenMembers())
+    ASSERT_TRUE(webclient::AppendMemberRecord(paths_, "@@g1", m));
+  EXPECT_EQ(Bytes(paths_.record_dir / "@@g1.ini"),
+            Bytes(GoldenDir() / "member_record_two_members.ini"));
+}
+
+TEST_F(MemberRecordsTest, OneWriteOfManyIsTheSameAsOneByOne) {
+  ASSERT_TRUE(webclient::StartMemberRecord(paths_, "@@g1"));
+  ASSERT_TRUE(webclient::AppendMemberRecords(paths_, "@@g1", GoldenMembers()));
+  EXPECT_EQ(Bytes(paths_.record_dir / "@@g1.ini"),
+            Bytes(GoldenDir() / "member_record_two_members.ini"));
+  ASSERT_TRUE(webclient::ReplaceMemberRecord(paths_, "@@g2", GoldenMembers()));
+  EXPECT_EQ(Bytes(paths_.record_dir / "@@g2.ini"),
+            Bytes(GoldenDir() / "member_record_two_members.ini"));
+}
+
+// The record writer keeps the profile writer's rules on files it did not write itself: existing
+// keys rewritten in place, new keys after the section's last line, values kept on their line.
+TEST_F(MemberRecordsTest, AppendsAsTheProfileWriterWouldOnAnyFile) {
+  const std::vector<std::string> starts = {
+      "",
+      "[configure]\r\nTotal=0\r\n",
+      "[Configuration]\r\nAMOUNT = 1\r\nnickname1=x\r\n\r\n[other]\r\nk=v\r\n",
+      "[configuration]\r\namount=2\r\nUserName3=stale\r\n[configuration]\r\nDisplayName3=y\r\n",
+      "; note\r\n[configure]\r\nTotal=0\r\n[configuration]\r\n\r\n",
+  };
+  MemberRecordEntry odd = Member("@m9", "line\r\nbreak\nand\rmore");
+  odd.Signature = "  \"quoted\"  ";
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const fs::path ours = paths_.record_dir / ("@@s" + std::to_string(i) + ".ini");
+    const fs::path oracle = paths_.record_dir / ("oracle" + std::to_string(i) + ".ini");
+    ASSERT_TRUE(base::WriteGbkTextFileAtomically(ours, starts[i]));
+    ASSERT_TRUE(
+        webclient::AppendMemberRecords(paths_, "@@s" + std::to_string(i), {Member("@m1"), odd}));
+
+    base::IniDocument doc = base::IniDocument::Parse(starts[i]);
+    for (const MemberRecordEntry& m : {Member("@m1"), odd}) {
+      const std::string n =
+          std::to_string(std::atoi(doc.Get("configuration", "amount").c_str()) + 1);
+      const std::vector<std::pair<std::string, std::string>> keys = {{"DisplayName", m.DisplayName},
+                                                                     {"Alias", m.Alias},
+                                                                     {"Province", m.Province},
+                                                                     {"Signature", m.Signature},
+                                                                     {"UserName", m.UserName},
+                                                                     {"NickName", m.NickName},
+                                                                     {"Uin", m.Uin},
+                                                                     {"Group", m.Group},
+                                                                     {"Sex", m.Sex},
+                                                                     {"Friends", m.Friends}};
+      for (const auto& [stem, value] : keys) doc.Set("configuration", stem + n, value);
+      doc.Set("configuration", "amount", n);
+    }
+    ASSERT_TRUE(base::WriteIniFile(oracle, doc));
+    EXPECT_EQ(Bytes(ours), Bytes(oracle)) << "start " << i;
+  }
+}
+
+TEST_F(MemberRecordsTest, ReadsBackInFileOrder) {
+  EXPECT_TRUE(webclient::ReadMemberRecord(paths_, "@@none").empty());
+  ASSERT_TRUE(webclient::ReplaceMemberRecord(paths_, "@@g1", GoldenMembers()));
+  const std::vector<MemberRecordEntry> read = webclient::ReadMemberRecord(paths_, "@@g1");
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].DisplayName, "阿强");
+  EXPECT_EQ(read[0].Province, "广东深圳");
+  EXPECT_EQ(read[1].NickName, "Bob😀");
+  EXPECT_EQ(read[1].Friends, "是");
+}
+
+// Two writers appending to one group at once: every number from 1 to 100 is used exactly once
+// and every member is kept.
+TEST_F(MemberRecordsTest, ConcurrentAppendsNeverRepeatOrLoseANumber) {
+  ASSERT_TRUE(webclient::StartMemberRecord(paths_, "@@g1"));
+  auto writer = [this](const std::string& prefix) {
+    for (int i = 0; i < 50; ++i)
+      EXPECT_TRUE(
+          webclient::AppendMemberRecord(paths_, "@@g1", Member(prefix + std::to_string(i))));
+  };
+  std::thread a(writer, "@a");
+  std::thread b(writer, "@b");
+  a.join();
+  b.join();
+
+  const base::IniDocument doc = base::ReadIniFile(paths_.record_dir / "@@g1.ini");
+  EXPECT_EQ(doc.Get("configuration", "amount"), "100");
+  std::set<std::string> users;
+  for (int n = 1; n <= 100; ++n) {
+    const std::string user = doc.Get("configuration", "UserName" + std::to_string(n));
+    EXPECT_FALSE(user.empty()) << n;
+    users.insert(user);
+  }
+  EXPECT_EQ(users.size(), 100u);
+  EXPECT_FALSE(doc.HasKey("configuration", "UserName101"));
+  // No key written twice: two headers, Total, ten keys per member and amount.
+  const std::string text = Bytes(paths_.record_dir / "@@g1.ini");
+  std::size_t lines = 0;
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+    ++lines;
+  EXPECT_EQ(lines, 3u + 100u * 10 + 1);
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+#include "webclient/sign_out.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "session_test_support.h"
+
+namespace {
+
+using namespace session_test;
+
+const char* const kLamps[] = {"超级按钮_灯_状态", "超级按钮_灯_好友消息", "超级按钮_灯_群组消息",
+                              "超级按钮_灯_转帐消息"};
+
+void ExpectSignedOutLook(const testing_support::RecordingWindowPort& port) {
+  const base::ButtonColours grey{{192, 192, 192}, {192, 192, 192}, {192, 192, 192}};
+  for (const char* lamp : kLamps) EXPECT_EQ(port.GetButtonColours(lamp), grey) << lamp;
+  bool hint = false;
+  for (const auto& call : port.Calls())
+    hint = hint || (call.what == "SetHint" && call.control == kLamps[0] && call.text == "没有正常");
+  EXPECT_TRUE(hint);
+  EXPECT_EQ(port.Text("超级按钮_登录"), "微信登录");
+  EXPECT_EQ(port.GetButtonColours("超级按钮_登录"),
+            (base::ButtonColours{{0, 136, 255}, {255, 80, 128}, {0, 136, 255}}));
+  EXPECT_EQ(port.Text("标签_帐户提示"), "亲爱的 好基友，赶快用我吧，我等不急啦");
+}
+
+// A stand-in for the synchronisation loop: waits until it is asked to stop.
+base::ThreadId StartIdleLoop(base::AppState& app) {
+  return app.threads.Start("sync", [](std::stop_token token) {
+    std::mutex mutex;
+    std::condition_variable_any woken;
+    std::unique_lock lock(mutex);
+    woken.wait(lock, token, [] { return false; });
+  });
+}
+
+TEST(SignOutTest, UnpinsEveryListedGroupPostsTheLogoutAndResets) {
+  SessionFixture web;
+  web.fake.ServePinning();
+  web.fake.ServeLogout();
+  base::Table& groups = web.app().tables.超级列表框_群列表;
+  for (const char* group : {"@@a", "@@b", "@@c"}) groups.AppendRow({"", "群", "1", group});
+  web.app().tables.超级列表框_好友_列表_后台.AppendRow({"1", "朋友"});
+  web.app().state.SyncThreadHandle = StartIdleLoop(web.app());
+
+  webclient::SignOutWeChat(web.client);
+
+  const auto requests = web.server.Requests();
+  ASSERT_EQ(requests.size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    const auto body = FakeWeChatSession::BodyJson(requests[i]);
+    EXPECT_EQ(requests[i].path, FakeWeChatSession::kOplogPath);
+    EXPECT_EQ(body["UserName"], groups.GetCell(i, 3));
+    EXPECT_EQ(body["OP"], 0);
+    EXPECT_EQ(HeaderNames(requests[i]),
+              (std::vector<std::string>{"Host", "Cookie", "Content-Length"}));
+  }
+  const RecordedRequest& logout = requests[3];
+  EXPECT_EQ(logout.method, "POST");
+  EXPECT_EQ(logout.path, FakeWeChatSession::kLogoutPath);
+  EXPECT_EQ(logout.host, "wx.localhost");
+  EXPECT_EQ(logout.query, "redirect=1&type=0&skey=@crypt_skey");
+  EXPECT_EQ(logout.body, "sid=sid123&uin=2100123456");
+  EXPECT_EQ(logout.Header("Cookie"), "wxuin=2100123456; wxsid=sid123");
+  EXPECT_EQ(logout.Header("Referer"),
+            "https://" + web.hosts().main_web + "/cgi-bin/mmwebwx-bin/webwxlogout?" + logout.query);
+  EXPECT_FALSE(logout.Header("User-Agent").empty());
+
+  ExpectSignedOutLook(web.port);
+  EXPECT_EQ(web.app().state.WxSignedIn.load(), 0);
+  EXPECT_EQ(web.app().http.WxCookies.Get(), "");  // the logout's cookie stayed out
+  const base::WebSessionValues session = web.app().state.session.Get();
+  EXPECT_EQ(session.MyUserName, "");
+  EXPECT_EQ(session.MyNickName, "我的昵称");
+  EXPECT_EQ(session.WxSid, "sid123");
+  EXPECT_EQ(groups.RowCount(), 3);
+  EXPECT_EQ(web.app().tables.超级列表框_好友_列表_后台.RowCount(), 1);
+  EXPECT_FALSE(web.app().threads.IsRunning(web.app().state.SyncThreadHandle));
+}
+
+TEST(SignOutTest, WithoutASessionOnlyResets) {
+  testing_support::WebTestFixture web;
+  webclient::WebClient client{web.app(), web.rules};
+  webclient::SignOutWeChat(client);
+  EXPECT_TRUE(web.server.Requests().empty());
+  ExpectSignedOutLook(web.port);
+}
+
+// Called by the synchronisation loop itself: its own requests go out whole, and the call returns
+// so that the loop can end.
+TEST(SignOutTest, FromTheSynchronisationThreadItself) {
+  SessionFixture web;
+  web.fake.ServePinning();
+  web.fake.ServeLogout();
+  web.app().tables.超级列表框_群列表.AppendRow({"1", "群", "1", "@@a"});
+  std::atomic<bool> returned{false};
+  std::atomic<bool> id_ready{false};
+  std::atomic<base::ThreadId> id{0};
+  id = web.app().threads.Start("sync", [&](std::stop_token) {
+    while (!id_ready) std::this_thread::yield();
+    webclient::SignOutWeChat(web.client);
+    returned = true;
+  });
+  web.app().state.SyncThreadHandle = id.load();
+  id_ready = true;
+  ASSERT_TRUE(web.app().threads.Join(id, std::chrono::seconds(10)));
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(web.server.RequestsTo(FakeWeChatSession::kOplogPath).size(), 1u);
+  EXPECT_EQ(web.server.RequestsTo(FakeWeChatSession::kLogoutPath).size(), 1u);
+  ExpectSignedOutLook(web.port);
+}
+
+// From several threads at once and again afterwards: one sign-out at a time, each finished one
+// leaves the signed-out state, and a later one does its whole work again.
+TEST(SignOutTest, ConcurrentAndRepeatedSignOuts) {
+  SessionFixture web;
+  web.fake.ServePinning();
+  web.fake.ServeLogout();
+  web.app().tables.超级列表框_群列表.AppendRow({"1", "群", "1", "@@a"});
+  web.app().state.SyncThreadHandle = StartIdleLoop(web.app());
+  std::vector<std::thread> callers;
+  for (int i = 0; i < 4; ++i) callers.emplace_back([&] { webclient::SignOutWeChat(web.client); });
+  for (std::thread& caller : callers) caller.join();
+  const std::size_t logouts = web.server.RequestsTo(FakeWeChatSession::kLogoutPath).size();
+  EXPECT_GE(logouts, 1u);
+  EXPECT_LE(logouts, 4u);
+  EXPECT_FALSE(web.app().threads.IsRunning(web.app().state.SyncThreadHandle));
+
+  web.SignIn();
+  webclient::SignOutWeChat(web.client);
+  EXPECT_EQ(web.server.RequestsTo(FakeWeChatSession::kLogoutPath).size(), logouts + 1);
+  EXPECT_EQ(web.app().state.WxSignedIn.load(), 0);
+  EXPECT_EQ(web.app().state.session.Get().MyUserName, "");
+  ExpectSignedOutLook(web.port);
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+#include "webclient/contact_refresh.h"
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
+
+#include "base/http_request.h"
+#include "base/regex_matcher.h"
+#include "base/text.h"
+#include "base/time_util.h"
+#include "webclient/group_list.h"
+#include "webclient/member_records.h"
+#include "webclient/session.h"
+
+namespace webclient {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string Dump(const Json& json) {
+  return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string PostToSessionHost(WebClient& client, const std::string& url, const std::string& body) {
+  return base::SendHttpRequest(client.app.http, base::HttpRequestArgs{
+                                                    .url = url,
+                                                    .method = 1,
+                                                    .text_body = body,
+                                                    .cookies = &client.app.http.WxCookies,
+                                                });
+}
+
+// A group's record as the service lists it: these five keys on consecutive lines. The member
+// count ends at the line's end, so a longer number is no count of six digits.
+constexpr char kGroupPattern[] =
+    "UserName\": \"(@@\\S+)\",\n"
+    "\"NickName\": \"(.{1,})\",\n"
+    "\"HeadImgUrl\": \"(.*)\",\n"
+    "\"ContactFlag\": \\d,\n"
+    "\"MemberCount\": (\\d{1,6})(?!\\d)";
+
+constexpr char kMemberPattern[] = "\n\"UserName\": \"(.*)\",\n\"NickName\": \"(.*)\",";
+
+struct GroupMember {
+  std::string user_name, nick_name;
+};
+
+// The members of a group in a webwxbatchgetcontact reply for it: its member list stands between
+// its own user name and its own RemarkName.
+std::vector<GroupMember> MembersInReply(const std::string& reply,
+                                        const std::string& group_user_name) {
+  std::vector<GroupMember> members;
+  const std::string list = base::GetTextBetween(reply, group_user_name, "RemarkName");
+  if (list.empty()) return members;
+  base::RegexMatcher matcher;
+  matcher.Match(kMemberPattern, list);
+  for (int m = 1; m <= matcher.GetMatchCount(); ++m)
+    members.push_back({matcher.GetSubMatchText(m, 1), matcher.GetSubMatchText(m, 2)});
+  return members;
+}
+
+std::string GroupMembersBody(WebClient& client, const std::string& group_user_name) {
+  // The group's user name may come from a message; the writer keeps it a plain JSON string.
+  const std::string item = Dump(Json{{"UserName", group_user_name}, {"ChatRoomId", ""}});
+  std::string body = BuildBatchGetContactBody(client);
+  constexpr std::string_view kPlaceholder = "{postUserName}";
+  const std::size_t at = body.find(kPlaceholder);
+  if (at != std::string::npos) body.replace(at, kPlaceholder.size(), item);
+  return body;
+}
+
+// The record of a member whose details request failed: what the caller knew of it.
+MemberRecordEntry EntryFromArguments(WebClient& client, const GroupMember& member,
+                                     const std::string& group_user_name) {
+  MemberRecordEntry entry;
+  entry.UserName = member.user_name;
+  entry.NickName = member.nick_name;
+  entry.Group = group_user_name;
+  entry.Friends = client.app.tables.超级列表框_好友_列表_后台.FindRow(member.user_name, 0, 7) >= 0
+                      ? "是"
+                      : "否";
+  return entry;
+}
+
+}  // namespace
+
+std::string FetchContact(WebClient& client, const std::string& user_name) {
+  const base::WebSessionValues session = client.app.state.session.Get();
+  Json body;
+  body["BaseRequest"] = Json::parse(BaseRequestJson(session));
+  body["Count"] = 1;
+  body["List"] = Json::array({Json{{"UserName", user_name}, {"EncryChatRoomId", ""}}});
+  return PostToSessionHost(
+      client,
+      HttpsUrl(session.WxHost,
+               "/cgi-bin/mmwebwx-bin/webwxbatchgetcontact?type=ex&r=" + base::GetUnixTimestamp()),
+      Dump(body));
+}
+
+std::string FetchInitData(WebClient& client) {
+  const base::WebSessionValues session = client.app.state.session.Get();
+  Json body;
+  body["BaseRequest"] = Json::parse(BaseRequestJson(session, /*quote_uin=*/true));
+  return PostToSessionHost(
+      client,
+      HttpsUrl(session.WxHost, "/cgi-bin/mmwebwx-bin/webwxinit?r=-" + base::MakeRandomDigits(9) +
+                                   "&lang=zh_CN&pass_ticket=" + session.WxPassTicket),
+      Dump(body));
+}
+
+void LoadGroupList(WebClient& client, const std::string& source) {
+  const std::string text = source.empty() ? FetchInitData(client) : source;
+  base::Table& groups = client.app.tables.超级列表框_群列表;
+
+  base::RegexMatcher matcher;
+  matcher.Match(kGroupPattern, text);
+  for (int m = 1; m <= matcher.GetMatchCount(); ++m) {
+    const std::string user_name = matcher.GetSubMatchText(m, 1);
+    const std::string avatar = matcher.GetSubMatchText(m, 3);
+    const int row =
+        groups.AppendRow({"", matcher.GetSubMatchText(m, 2), matcher.GetSubMatchText(m, 4),
+                          user_name, base::GetTextBetween(avatar, "?seq=", "&")});
+    groups.SetCell(row, 0, std::to_string(row + 1));
+    (void)FetchGroupMembers(client, user_name, 1);
+  }
+
+  const std::string first = groups.GetCell(0, 3);
+  if (!first.empty()) LoadGroupMemberRecord(client, first);
+}
+
+std::string FetchGroupMembers(WebClient& client, const std::string& group_user_name, int mode,
+                              const std::string& member_user_name,
+                              const std::string& member_nick_name) {
+  if (group_user_name.empty()) return {};
+  const base::WebSessionValues session = client.app.state.session.Get();
+  const std::string reply = PostToSessionHost(
+      client,
+      HttpsUrl(session.WxHost,
+               "/cgi-bin/mmwebwx-bin/webwxbatchgetcontact?type=ex&r=" + base::GetUnixTimestamp() +
+                   "&lang=zh_CN&pass_ticket=" + session.WxPassTicket),
+      GroupMembersBody(client, group_user_name));
+  const std::vector<GroupMember> members = MembersInReply(reply, group_user_name);
+
+  if (mode == 1) {
+    // No answer says nothing about the members: the record stays as it was.
+    if (reply.empty()) return {};
+    std::vector<MemberRecordEntry> entries;
+    entries.reserve(members.size());
+    for (const GroupMember& member : members) {
+      // A stop (sign-out) leaves the old record rather than one with half the members.
+      if (base::CurrentStopToken().stop_requested()) return {};
+      std::optional<MemberRecordEntry> entry =
+          FetchMemberRecordEntry(client, member.user_name, member.nick_name, group_user_name, "");
+      entries.push_back(entry ? std::move(*entry)
+                              : EntryFromArguments(client, member, group_user_name));
+    }
+    if (base::CurrentStopToken().stop_requested()) return {};
+    // Written in one step, so a reader sees the old record or the new one, never a part.
+    ReplaceMemberRecord(client.app.paths, group_user_name, entries);
+    return {};
+  }
+
+  for (const GroupMember& member : members) {
+    if (!member_user_name.empty() && member.user_name == member_user_name) return member.nick_name;
+    if (!member_nick_name.empty() && member.nick_name == member_nick_name) return member.user_name;
+  }
+  return {};
+}
+
+}  // namespace webclient

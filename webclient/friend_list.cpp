@@ -1,0 +1,143 @@
+#include "webclient/friend_list.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/http_request.h"
+#include "base/regex_matcher.h"
+#include "base/text.h"
+#include "base/time_util.h"
+#include "webclient/contact_operations.h"
+#include "webclient/send_message.h"
+#include "webclient/session.h"
+
+namespace webclient {
+namespace {
+
+constexpr const char* kPrompt = "标签_提示";
+
+// One load at a time: the session start and the refresh button may both start one, and two
+// loads filling the same tables would interleave their rows.
+std::mutex& FriendListLoadLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+void RemoveAllBlanks(std::string& text) { std::erase(text, ' '); }
+
+void RemoveFirst(std::string& text, const std::string& piece) {
+  const std::size_t at = text.find(piece);
+  if (at != std::string::npos) text.erase(at, piece.size());
+}
+
+// A nick name without the emoji elements the service writes into it.
+std::string CleanNickName(std::string nick) {
+  if (nick.find("<span") != std::string::npos) {
+    base::RegexMatcher matcher;
+    if (matcher.Match("<span.{10,45}</span>", nick)) {
+      std::vector<std::string> found;
+      for (int i = 1; i <= matcher.GetMatchCount(); ++i) found.push_back(matcher.GetMatchText(i));
+      for (const std::string& piece : found) RemoveFirst(nick, piece);
+    }
+  }
+  if (nick.find("</span>") != std::string::npos) {
+    std::string after = base::GetTextAfterLast(nick, "</span>");
+    nick = after.empty() ? base::GetTextBefore(nick, "<span") : after;
+  }
+  return nick;
+}
+
+std::string SexText(const std::string& sex) {
+  if (sex == "0") return "妖";
+  if (sex == "1") return "男";
+  if (sex == "2") return "女";
+  return sex;
+}
+
+std::string Field(const std::string& piece, const char* left, const char* right = "\",") {
+  return base::GetTextBetween(piece, left, right);
+}
+
+}  // namespace
+
+std::vector<std::string> FriendRowFromRecord(const std::string& piece, int row_number) {
+  const std::string nick = CleanNickName(Field(piece, "NickName\": \""));
+  std::string remark = Field(piece, "RemarkName\": \"");
+  const std::string alias = Field(piece, "Alias\": \"");
+  const std::string sex = Field(piece, "Sex\": ", ",");
+  const std::string province = Field(piece, "Province\": \"");
+  const std::string city = Field(piece, "City\": \"");
+  std::string signature = Field(piece, "Signature\": \"");
+  const std::string user_name = Field(piece, "UserName\": \"");
+  const std::string seq = Field(piece, "?seq=", "&");
+  std::string key_word = Field(piece, "KeyWord\": \"");
+  RemoveAllBlanks(key_word);
+  if (signature.find("</span>") != std::string::npos)
+    signature = base::GetTextAfterLast(signature, "</span>");
+  if (key_word == "gh_" || key_word == "wei" || key_word == "exm") remark = "公众号";
+  return {std::to_string(row_number),
+          nick,
+          remark,
+          alias,
+          SexText(sex),
+          province + city,
+          signature,
+          user_name,
+          seq};
+}
+
+namespace {
+
+void FillFriendTables(WebClient& client) {
+  base::AppState& app = client.app;
+  std::lock_guard serial(FriendListLoadLock());
+  base::Table& shown = app.tables.超级列表框_好友_列表_名单;
+  base::Table& hidden = app.tables.超级列表框_好友_列表_后台;
+  shown.DeleteAllRows();
+
+  const base::WebSessionValues session = app.state.session.Get();
+  base::HttpRequestArgs args;
+  args.url = HttpsUrl(
+      session.WxHost,
+      "/cgi-bin/mmwebwx-bin/webwxgetcontact?lang=zh_CN&pass_ticket=" + session.WxPassTicket +
+          "&r=" + base::GetUnixTimestamp() + "&&seq=0&skey=" + session.WxSkey);
+  args.cookies = &app.http.WxCookies;
+  const std::string reply =
+      session.WxHost.empty() ? std::string() : base::SendHttpRequest(app.http, args);
+
+  app.port.SetText(kPrompt, "正在读取好友列表，请稍候...");
+  std::vector<std::vector<std::string>> rows;
+  std::size_t start = 0;
+  while (start <= reply.size() && !reply.empty()) {
+    std::size_t end = reply.find(",{", start);
+    if (end == std::string::npos) end = reply.size();
+    const std::string piece = reply.substr(start, end - start);
+    if (piece.find("UserName") != std::string::npos) {
+      rows.push_back(FriendRowFromRecord(piece, static_cast<int>(rows.size()) + 1));
+      // Row by row, so that a long list fills the page visibly.
+      shown.AppendRow(rows.back());
+    }
+    start = end + 2;
+  }
+  // Readers look friends up in the hidden copy at any time: it changes in one step.
+  hidden.ReplaceAllRows(rows);
+
+  PrepareVerifyUserTemplate(client);
+  PrepareUploadTemplates(client);
+  app.port.SetText(kPrompt, "好友列表读取完成！");
+}
+
+}  // namespace
+
+void LoadFriendList(WebClient& client) {
+  FillFriendTables(client);
+  if (client.app.state.WxSignedIn.load() == 1) client.rules.ReloadFriendRuleFamilies();
+}
+
+base::ThreadId LoadFriendListThread(WebClient& client) {
+  return client.app.threads.Start("friend-list",
+                                  [&client](std::stop_token) { LoadFriendList(client); });
+}
+
+}  // namespace webclient

@@ -1,0 +1,297 @@
+#include "webclient/group_list.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
+
+#include "base/folders.h"
+#include "base/http_request.h"
+#include "base/regex_matcher.h"
+#include "base/text.h"
+#include "base/thread_host.h"
+#include "base/time_util.h"
+#include "base/web_request.h"
+#include "webclient/session.h"
+
+namespace webclient {
+namespace {
+
+constexpr const char* kPrompt = "标签_提示";
+
+// One group of the group-list reply: its user name, then its name, then "Sex": 0.
+constexpr const char* kGroupPattern = R"re("(\S+)",\n"NickName": "(.*)",\n"Sex": 0,\n")re";
+// One member of a group's member list: uin (4 to 18 digits), user name, nick name.
+constexpr const char* kMemberPattern =
+    R"re(\n"Uin": (\d{4,18}),\n"UserName": "(\S+)",\n"NickName": "(.*)",\n")re";
+// The emoji markup the service puts into nick names.
+constexpr const char* kEmojiSpanPattern = "<span.{10,45}</span>";
+
+// Inserts take microseconds each; a group's rows are long written when its requests are done.
+constexpr auto kIdentitiesDeadline = std::chrono::seconds(10);
+
+bool StopRequested() { return base::CurrentStopToken().stop_requested(); }
+
+// The group read gives up when its thread is stopped or the session has been signed out.
+bool SessionEnding(const WebClient& client) {
+  return StopRequested() || client.app.state.WxSignedIn == 0;
+}
+
+// The group-list reply holds every group with its members, megabytes for a large account; the
+// search budget grows with it so that a long reply is read whole rather than given up.
+base::RegexMatcher MatcherFor(std::string_view subject) {
+  base::RegexMatcher::Limits limits;
+  limits.step_budget =
+      std::max<std::uint64_t>(limits.step_budget, static_cast<std::uint64_t>(subject.size()) * 200);
+  return base::RegexMatcher(limits);
+}
+
+void Prompt(WebClient& client, const std::string& text) { client.app.port.SetText(kPrompt, text); }
+
+void PromptFailure(WebClient& client, const std::string& text) {
+  Prompt(client, text);
+  base::FlashPromptLabel(client.app.port);
+}
+
+void RecreateRecordFolder(const base::Paths& paths) {
+  (void)base::DeleteDirectoryByBatch(paths.record_dir, paths.program_dir);
+  (void)base::CreateDirectoryPath(paths.record_dir);
+}
+
+std::string Between(std::string_view text, std::string_view left, std::string_view right) {
+  return base::GetTextBetween(text, left, right);
+}
+
+std::string SexText(const std::string& code) {
+  if (code == "0") return "妖";
+  if (code == "1") return "男";
+  if (code == "2") return "女";
+  return code;
+}
+
+// Emoji markup out of a nick name: each span found is removed once, in the order found.
+std::string WithoutEmojiSpans(std::string nick_name) {
+  if (nick_name.find("<span") == std::string::npos) return nick_name;
+  base::RegexMatcher spans;
+  if (!spans.Match(kEmojiSpanPattern, nick_name)) return nick_name;
+  std::vector<std::string> found;
+  for (int i = 1; i <= spans.GetMatchCount(); ++i) found.push_back(spans.GetMatchText(i));
+  for (const std::string& span : found) {
+    const std::size_t at = nick_name.find(span);
+    if (at != std::string::npos) nick_name.erase(at, span.size());
+  }
+  return nick_name;
+}
+
+// The webwxbatchgetcontact reply for one member of a group; empty when the request failed.
+std::string RequestMemberDetails(WebClient& client, const std::string& user_name,
+                                 const std::string& group_user_name) {
+  const base::WebSessionValues session = client.app.state.session.Get();
+  nlohmann::ordered_json item;
+  item["UserName"] = user_name;
+  item["EncryChatRoomId"] = group_user_name;
+  std::string body = BuildBatchGetContactBody(client);
+  const std::size_t at = body.rfind("{postUserName}");
+  if (at != std::string::npos)
+    body.replace(at, std::string_view("{postUserName}").size(),
+                 item.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  base::HttpRequestArgs args;
+  args.url = HttpsUrl(session.WxHost, "/cgi-bin/mmwebwx-bin/webwxbatchgetcontact?type=ex&r=" +
+                                          base::GetUnixTimestamp() +
+                                          "&pass_ticket=" + session.WxPassTicket);
+  args.method = 1;
+  args.text_body = std::move(body);
+  args.cookies = &client.app.http.WxCookies;
+  args.headers =
+      HeaderLine("Referer", RootAddress(client.app.settings.main_web_host) + "?&lang=zh_CN");
+  return base::SendHttpRequest(client.app.http, args);
+}
+
+// The member's record entry from the details reply (empty fields where the reply lacks them).
+MemberRecordEntry EntryFromDetails(WebClient& client, const std::string& reply,
+                                   const std::string& user_name, std::string nick_name,
+                                   const std::string& group_user_name, const std::string& uin) {
+  if (nick_name.empty()) nick_name = Between(reply, "NickName\": \"", "\",");
+  MemberRecordEntry entry;
+  entry.DisplayName = Between(reply, "DisplayName\": \"", "\",");
+  entry.Alias = Between(reply, "Alias\": \"", "\",");
+  entry.Province = Between(reply, "Province\": \"", "\",") + Between(reply, "City\": \"", "\",");
+  entry.Signature = Between(reply, "Signature\": \"", "\",");
+  entry.UserName = user_name;
+  entry.NickName = WithoutEmojiSpans(std::move(nick_name));
+  entry.Uin = uin;
+  entry.Group = group_user_name;
+  entry.Sex = SexText(Between(reply, "Sex\": ", ","));
+  entry.Friends =
+      client.app.tables.超级列表框_好友_列表_后台.FindRow(user_name, 0, 7) >= 0 ? "是" : "否";
+  return entry;
+}
+
+struct MatchedGroup {
+  std::string user_name, name;
+};
+struct MatchedMember {
+  std::string uin, user_name, nick_name;
+};
+
+std::vector<MatchedMember> MembersOf(std::string_view reply, const std::string& group_user_name) {
+  std::vector<MatchedMember> members;
+  const std::size_t at = reply.find(group_user_name);
+  if (at == std::string_view::npos) return members;
+  const std::size_t from = at + group_user_name.size();
+  const std::size_t end = reply.find("}\n]", from);
+  if (end == std::string_view::npos) return members;
+  const std::string_view list = reply.substr(from, end - from);
+  base::RegexMatcher matcher = MatcherFor(list);
+  if (!matcher.Match(kMemberPattern, list)) return members;
+  for (int i = 1; i <= matcher.GetMatchCount(); ++i)
+    members.push_back({matcher.GetSubMatchText(i, 1), matcher.GetSubMatchText(i, 2),
+                       matcher.GetSubMatchText(i, 3)});
+  return members;
+}
+
+// The database rows of a group's members, written beside the group's details requests: nothing
+// reads them back during the session, and an insert before each request would add to every
+// request's wait. 0 when no worker could be started (the rows are then written here).
+base::ThreadId SaveIdentitiesAside(WebClient& client, const std::vector<MatchedMember>& members) {
+  const base::ThreadId worker = client.app.threads.Start(
+      "member identities", [client, members](std::stop_token token) mutable {
+        for (const MatchedMember& member : members) {
+          if (token.stop_requested()) return;
+          SaveMemberIdentity(client, member.user_name, member.uin, member.nick_name);
+        }
+      });
+  if (worker == 0)
+    for (const MatchedMember& member : members)
+      SaveMemberIdentity(client, member.user_name, member.uin, member.nick_name);
+  return worker;
+}
+
+// One group's members: a database row each, the details of each, then the whole batch into the
+// record file in one write. A stop keeps the members fetched so far.
+void RecordGroupMembers(WebClient& client, const std::string& group_user_name,
+                        const std::vector<MatchedMember>& members) {
+  const base::ThreadId identities = SaveIdentitiesAside(client, members);
+  std::vector<MemberRecordEntry> entries;
+  entries.reserve(members.size());
+  for (const MatchedMember& member : members) {
+    if (SessionEnding(client)) break;
+    Prompt(client, "正在读取群成员详细信息....");
+    const std::string reply = RequestMemberDetails(client, member.user_name, group_user_name);
+    if (StopRequested()) break;
+    entries.push_back(EntryFromDetails(client, reply, member.user_name, member.nick_name,
+                                       group_user_name, member.uin));
+  }
+  (void)AppendMemberRecords(client.app.paths, group_user_name, entries);
+  if (identities != 0) {
+    if (SessionEnding(client)) client.app.threads.RequestStop(identities);
+    (void)client.app.threads.Join(identities, kIdentitiesDeadline);
+  }
+}
+
+}  // namespace
+
+void LoadGroupsFromSync(WebClient& client, const std::string& sync_body) {
+  base::AppState& app = client.app;
+  const base::WebSessionValues session = app.state.session.Get();
+  base::WebRequest request(app);
+  SessionRequest what;
+  what.method = "POST";
+  what.url = HttpsUrl(session.WxHost, "/cgi-bin/mmwebwx-bin/webwxsync?sid=" + session.WxSid +
+                                          "&skey=" + session.WxSkey);
+  what.way = HeaderWay::kExact;
+  what.headers = HeaderLine("Referer", RootAddress(app.settings.second_web_host));
+  what.body = sync_body;
+  const std::string reply = SendSessionRequest(app, request, what).body;
+  if (StopRequested()) return;
+
+  std::vector<MatchedGroup> groups;
+  {
+    base::RegexMatcher matcher = MatcherFor(reply);
+    if (matcher.Match(kGroupPattern, reply))
+      for (int i = 1; i <= matcher.GetMatchCount(); ++i)
+        groups.push_back({matcher.GetSubMatchText(i, 1), matcher.GetSubMatchText(i, 2)});
+  }
+
+  RecreateRecordFolder(app.paths);
+  if (groups.empty()) {
+    PromptFailure(client, "读取群列表失败，请在手机微信上将要操作的群保存到通讯录");
+    return;
+  }
+  base::Table& group_table = app.tables.超级列表框_群列表;
+  group_table.DeleteAllRows();
+  if (!ConnectDatabase(client)) {
+    PromptFailure(client, "数据库连接失败！");
+    return;
+  }
+
+  for (const MatchedGroup& group : groups) {
+    const std::vector<MatchedMember> members = MembersOf(reply, group.user_name);
+    const int row =
+        group_table.AppendRow({"", group.name, std::to_string(members.size()), group.user_name});
+    group_table.SetCell(row, 0, std::to_string(row + 1));
+    (void)StartMemberRecord(app.paths, group.user_name);
+    RecordGroupMembers(client, group.user_name, members);
+    if (SessionEnding(client)) return;
+  }
+
+  Prompt(client, "群成员信息处理完成");
+  client.rules.LoadGroupRuleFamilies();
+  LoadGroupMemberRecord(client, groups.back().user_name);
+  Prompt(client, "群列表读取完成！");
+}
+
+bool ConnectDatabase(WebClient& client) { return client.app.database.ConnectDatabase(); }
+
+void SaveMemberIdentity(WebClient& client, const std::string& user_name, const std::string& uin,
+                        const std::string& nick_name) {
+  // An insert that fails is not reported: nothing reads these rows back during the session.
+  (void)client.app.database.SaveMemberIdentity(user_name, uin, nick_name);
+}
+
+void FetchGroupMemberDetails(WebClient& client, const std::string& user_name,
+                             const std::string& nick_name, const std::string& group_user_name,
+                             const std::string& uin) {
+  Prompt(client, "正在读取群成员详细信息....");
+  if (user_name.empty()) return;
+  const std::string reply = RequestMemberDetails(client, user_name, group_user_name);
+  // A worker stopped in the middle abandons the member rather than recording it half-known.
+  if (StopRequested()) return;
+  (void)AppendMemberRecord(
+      client.app.paths, group_user_name,
+      EntryFromDetails(client, reply, user_name, nick_name, group_user_name, uin));
+}
+
+std::optional<MemberRecordEntry> FetchMemberRecordEntry(WebClient& client,
+                                                        const std::string& user_name,
+                                                        const std::string& nick_name,
+                                                        const std::string& group_user_name,
+                                                        const std::string& uin) {
+  if (user_name.empty()) return std::nullopt;
+  const std::string reply = RequestMemberDetails(client, user_name, group_user_name);
+  if (reply.empty()) return std::nullopt;
+  return EntryFromDetails(client, reply, user_name, nick_name, group_user_name, uin);
+}
+
+std::string BuildBatchGetContactBody(WebClient& client) {
+  const base::WebSessionValues session = client.app.state.session.Get();
+  return R"({"BaseRequest":)" + BaseRequestJson(session) + R"(,"Count":1,"List":[{postUserName}]})";
+}
+
+void LoadGroupMemberRecord(WebClient& client, const std::string& group_user_name) {
+  base::Table& members = client.app.tables.超级列表框_群成员;
+  base::WindowPort& port = client.app.port;
+  const bool window_thread = port.IsWindowThread();
+  for (const MemberRecordEntry& m : ReadMemberRecord(client.app.paths, group_user_name)) {
+    const int row = members.AppendRow({"", m.NickName, m.DisplayName, m.Alias, m.Friends, m.Sex,
+                                       m.Province, m.Signature, m.UserName, m.Uin, m.Group});
+    members.SetCell(row, 0, std::to_string(row + 1));
+    // A large group is listed on the window thread when the group page shows it: the window
+    // keeps answering meanwhile.
+    if (window_thread) port.ProcessEvents(0);
+  }
+}
+
+}  // namespace webclient

@@ -1,0 +1,69 @@
+#include "webclient/json_template.h"
+
+namespace webclient {
+namespace {
+
+void FillStrings(nlohmann::ordered_json& node, const Placeholders& values) {
+  if (node.is_string()) {
+    node = FillPlaceholders(node.get_ref<const std::string&>(), values);
+  } else if (node.is_structured()) {
+    for (auto& child : node) FillStrings(child, values);
+  }
+}
+
+}  // namespace
+
+std::string FillPlaceholders(std::string_view text, const Placeholders& values) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    bool replaced = false;
+    if (text[pos] == '{' || text[pos] == '[') {
+      for (const auto& [name, value] : values) {
+        if (text.compare(pos, name.size(), name) == 0) {
+          out += value;
+          pos += name.size();
+          replaced = true;
+          break;
+        }
+      }
+    }
+    if (!replaced) out += text[pos++];
+  }
+  return out;
+}
+
+bool FillJsonTemplate(std::string_view json_template, const Placeholders& values,
+                      nlohmann::ordered_json& out) {
+  out = nlohmann::ordered_json::parse(json_template, nullptr, false);
+  if (out.is_discarded() || !out.is_object()) {
+    out = nlohmann::ordered_json::object();
+    return false;
+  }
+  FillStrings(out, values);
+  return true;
+}
+
+std::string DumpCompact(const nlohmann::ordered_json& json) {
+  return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+nlohmann::ordered_json NumberOrText(const std::string& text) {
+  if (!text.empty() && text.size() < 20 && (text.front() != '0' || text.size() == 1) &&
+      text.find_first_not_of("0123456789") == std::string::npos)
+    return std::stoull(text);
+  return text;
+}
+
+bool ReplySaysSuccess(std::string_view reply) {
+  constexpr std::string_view kMarker = "Ret\": 0";
+  for (std::size_t at = reply.find(kMarker); at != std::string_view::npos;
+       at = reply.find(kMarker, at + 1)) {
+    const std::size_t next = at + kMarker.size();
+    if (next >= reply.size() || reply[next] < '0' || reply[next] > '9') return true;
+  }
+  return false;
+}
+
+}  // namespace webclient

@@ -1,0 +1,276 @@
+#include "webclient/member_records.h"
+
+#include <array>
+#include <cstddef>
+#include <map>
+#include <mutex>
+
+#include "base/file_io.h"
+#include "base/ini_file.h"
+
+namespace webclient {
+namespace {
+
+constexpr std::string_view kHeadSection = "configure";
+constexpr std::string_view kMemberSection = "configuration";
+constexpr std::string_view kAmountKey = "amount";
+
+// The ten keys of one member, in the order they are written. UserName directly before NickName
+// is relied on by the intakes, which find a nick name by a pattern spanning both lines.
+struct MemberKey {
+  std::string_view stem;
+  std::string MemberRecordEntry::*field;
+};
+constexpr std::array<MemberKey, 10> kMemberKeys = {{
+    {"DisplayName", &MemberRecordEntry::DisplayName},
+    {"Alias", &MemberRecordEntry::Alias},
+    {"Province", &MemberRecordEntry::Province},
+    {"Signature", &MemberRecordEntry::Signature},
+    {"UserName", &MemberRecordEntry::UserName},
+    {"NickName", &MemberRecordEntry::NickName},
+    {"Uin", &MemberRecordEntry::Uin},
+    {"Group", &MemberRecordEntry::Group},
+    {"Sex", &MemberRecordEntry::Sex},
+    {"Friends", &MemberRecordEntry::Friends},
+}};
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// As the profile writer keeps a value on its line: every CR LF, lone CR or lone LF is "<br/>".
+std::string OneLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r') {
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out += "<br/>";
+    } else if (c == '\n') {
+      out += "<br/>";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A value as the profile reader gives it: trimmed, one pair of enclosing quotes taken off.
+std::string ReadValue(std::string_view raw) {
+  std::string_view value = Trim(raw);
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front())
+    value = value.substr(1, value.size() - 2);
+  return std::string(value);
+}
+
+// The leading decimal number of a value, as the profile functions read an integer; 0 for none.
+int LeadingNumber(std::string_view value) {
+  long long n = 0;
+  std::size_t i = 0;
+  while (i < value.size() && value[i] >= '0' && value[i] <= '9' && n < 1'000'000'000) {
+    n = n * 10 + (value[i] - '0');
+    ++i;
+  }
+  return static_cast<int>(n);
+}
+
+// One record file held as its lines, with what the member writer needs to find in it: the keys
+// of section "configuration" (first spelling wins, as the profile reader has it) and the place
+// where a new key of that section goes. Appending many members then costs one pass over the
+// file, not one rewrite per key, and gives the bytes the profile writer would have written.
+class RecordLines {
+ public:
+  explicit RecordLines(std::string_view text) {
+    std::string section;
+    std::size_t start = 0;
+    bool in_first_block = false;
+    while (start < text.size()) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view raw = text.substr(start, end - start);
+      if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+      const std::size_t index = lines_.size();
+      lines_.emplace_back(raw);
+      start = end + 1;
+
+      const std::string_view t = Trim(raw);
+      if (!t.empty() && t.front() == '[' && t.find(']') != std::string_view::npos) {
+        section = Lower(Trim(t.substr(1, t.find(']') - 1)));
+        if (in_first_block) in_first_block = false;
+        if (section == kMemberSection && !section_seen_) {
+          section_seen_ = true;
+          in_first_block = true;
+          insert_after_ = index;
+        }
+        continue;
+      }
+      if (in_first_block && !t.empty()) insert_after_ = index;
+      if (section != kMemberSection) continue;
+      const std::size_t eq = raw.find('=');
+      if (eq == std::string_view::npos) continue;
+      const std::string_view key = Trim(raw.substr(0, eq));
+      if (key.empty()) continue;
+      keys_.try_emplace(Lower(key),
+                        Slot{false, index, std::string(key), ReadValue(raw.substr(eq + 1))});
+    }
+  }
+
+  [[nodiscard]] int Amount() const {
+    auto it = keys_.find(std::string(kAmountKey));
+    return it == keys_.end() ? 0 : LeadingNumber(it->second.value);
+  }
+
+  [[nodiscard]] std::string Get(std::string_view key) const {
+    auto it = keys_.find(Lower(key));
+    return it == keys_.end() ? std::string() : it->second.value;
+  }
+
+  // Sets one key of section "configuration" as the profile writer does: an existing key is
+  // rewritten in place with its first spelling, a new one follows the last line of the
+  // section's first block, and a missing section is added at the end of the file.
+  void Set(std::string_view key, std::string_view value) {
+    const std::string line_value = OneLine(value);
+    const std::string lower = Lower(key);
+    auto it = keys_.find(lower);
+    if (it != keys_.end()) {
+      Slot& slot = it->second;
+      Line(slot) = slot.spelling + "=" + line_value;
+      slot.value = ReadValue(line_value);
+      return;
+    }
+    if (!section_seen_) {
+      section_seen_ = true;
+      insert_after_ = lines_.size();
+      lines_.push_back("[" + std::string(kMemberSection) + "]");
+    }
+    added_.push_back(std::string(key) + "=" + line_value);
+    keys_.emplace(lower, Slot{true, added_.size() - 1, std::string(key), ReadValue(line_value)});
+  }
+
+  [[nodiscard]] std::string Text() const {
+    std::string out;
+    auto put = [&out](const std::string& line) {
+      out += line;
+      out += "\r\n";
+    };
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      put(lines_[i]);
+      if (section_seen_ && i == insert_after_)
+        for (const std::string& line : added_) put(line);
+    }
+    return out;
+  }
+
+ private:
+  struct Slot {
+    bool added;         // in added_ rather than lines_
+    std::size_t index;  // into lines_ or added_
+    std::string spelling;
+    std::string value;
+  };
+  std::string& Line(const Slot& slot) {
+    return slot.added ? added_[slot.index] : lines_[slot.index];
+  }
+
+  std::vector<std::string> lines_;
+  std::vector<std::string> added_;  // new keys, written after lines_[insert_after_]
+  std::map<std::string, Slot> keys_;
+  bool section_seen_ = false;
+  std::size_t insert_after_ = 0;
+};
+
+RecordLines ReadRecordLines(const std::filesystem::path& path) {
+  const std::optional<std::string> text = base::ReadGbkTextFile(path);
+  return RecordLines(text ? *text : std::string());
+}
+
+void AppendTo(RecordLines& record, const MemberRecordEntry& member) {
+  const std::string n = std::to_string(record.Amount() + 1);
+  for (const MemberKey& key : kMemberKeys) record.Set(std::string(key.stem) + n, member.*key.field);
+  record.Set(kAmountKey, n);
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> MemberRecordPath(const base::Paths& paths,
+                                                      std::string_view group) {
+  // ^@{1,2}[0-9A-Za-z]+$ without a regex engine: one or two "@", then ASCII letters and digits.
+  std::size_t at = 0;
+  while (at < group.size() && at < 2 && group[at] == '@') ++at;
+  if (at == 0 || at == group.size()) return std::nullopt;
+  for (std::size_t i = at; i < group.size(); ++i) {
+    const char c = group[i];
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!alnum) return std::nullopt;
+  }
+  return paths.record_dir / (std::string(group) + ".ini");
+}
+
+bool StartMemberRecord(const base::Paths& paths, std::string_view group) {
+  const std::optional<std::filesystem::path> path = MemberRecordPath(paths, group);
+  if (!path) return false;
+  return base::WriteIniValue(*path, kHeadSection, "Total", "0");
+}
+
+bool AppendMemberRecords(const base::Paths& paths, std::string_view group,
+                         const std::vector<MemberRecordEntry>& members) {
+  const std::optional<std::filesystem::path> path = MemberRecordPath(paths, group);
+  if (!path) return false;
+  if (members.empty()) return true;
+  // Reading the number and writing the member happen under the file's lock, so two appends to
+  // one group never take the same number and neither is lost.
+  std::lock_guard lock(base::LockForPath(*path));
+  RecordLines record = ReadRecordLines(*path);
+  for (const MemberRecordEntry& member : members) AppendTo(record, member);
+  return base::WriteGbkTextFileAtomically(*path, record.Text());
+}
+
+bool AppendMemberRecord(const base::Paths& paths, std::string_view group,
+                        const MemberRecordEntry& member) {
+  return AppendMemberRecords(paths, group, {member});
+}
+
+bool ReplaceMemberRecord(const base::Paths& paths, std::string_view group,
+                         const std::vector<MemberRecordEntry>& members) {
+  const std::optional<std::filesystem::path> path = MemberRecordPath(paths, group);
+  if (!path) return false;
+  RecordLines record("[configure]\r\nTotal=0\r\n");
+  for (const MemberRecordEntry& member : members) AppendTo(record, member);
+  std::lock_guard lock(base::LockForPath(*path));
+  return base::WriteGbkTextFileAtomically(*path, record.Text());
+}
+
+std::vector<MemberRecordEntry> ReadMemberRecord(const base::Paths& paths, std::string_view group) {
+  std::vector<MemberRecordEntry> members;
+  const std::optional<std::filesystem::path> path = MemberRecordPath(paths, group);
+  if (!path) return members;
+  // Writers replace the file in one rename, so a reader needs no lock to see a whole record.
+  const RecordLines record = ReadRecordLines(*path);
+  const int amount = record.Amount();
+  members.reserve(static_cast<std::size_t>(amount));
+  for (int n = 1; n <= amount; ++n) {
+    MemberRecordEntry member;
+    const std::string number = std::to_string(n);
+    for (const MemberKey& key : kMemberKeys)
+      member.*key.field = record.Get(std::string(key.stem) + number);
+    members.push_back(std::move(member));
+  }
+  return members;
+}
+
+}  // namespace webclient

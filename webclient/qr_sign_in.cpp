@@ -1,0 +1,194 @@
+#include "webclient/qr_sign_in.h"
+
+#include <cctype>
+#include <utility>
+
+#include "base/text.h"
+#include "base/time_util.h"
+#include "base/web_request.h"
+#include "webclient/session.h"
+#include "webclient/session_start.h"
+#include "webclient/sign_out.h"
+
+namespace webclient {
+namespace {
+
+constexpr std::string_view kAppId = "bt299y15s6k07yypcv";
+constexpr base::ButtonColours kLampWorking{{0, 224, 128}, {0, 224, 128}, {0, 224, 128}};
+
+bool StopRequested() { return base::CurrentStopToken().stop_requested(); }
+
+// The status code of a login poll reply: the digits after "code=" up to ";", 0 when absent.
+int LoginStatusCode(const std::string& reply) {
+  std::string text = base::GetTextBetween(reply, "code=", ";");
+  const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+  while (!text.empty() && blank(text.front())) text.erase(text.begin());
+  while (!text.empty() && blank(text.back())) text.pop_back();
+  int code = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || code > 100000) break;
+    code = code * 10 + (c - '0');
+  }
+  return code;
+}
+
+std::string JsloginAddress(const base::Settings& settings) {
+  const std::string login_page =
+      HttpsUrl(settings.second_web_host, "/cgi-bin/mmwebwx-bin/webwxnewloginpage");
+  return HttpsUrl(settings.login_host, "/jslogin?appid=" + std::string(kAppId) +
+                                           "&redirect_uri=" + base::UrlEncodeText(login_page) +
+                                           "&fun=new&lang=zh_CN&_=" + base::GetUnixTimestamp());
+}
+
+void ShowNewQrCode(WebClient& client, QrSignInView& view) {
+  view.ShowQrCode(FetchQrCode(client, view));
+}
+
+}  // namespace
+
+std::string UuidForAddress(std::string_view uuid) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : uuid) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~' || c == '=' ||
+        c == '+') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
+  return out;
+}
+
+std::string FetchQrCode(WebClient& client, QrSignInView& view) {
+  base::AppState& app = client.app;
+  const base::Settings& settings = app.settings;
+  base::WebRequest request(app);
+
+  // A new sign-in starts from the home page's cookies alone: nothing of an earlier session goes.
+  (void)SendSessionRequest(app, request,
+                           {.url = RootAddress(settings.main_web_host), .first_of_sign_in = true});
+
+  const SessionReply jslogin = SendSessionRequest(app, request, {.url = JsloginAddress(settings)});
+  const std::string uuid = base::GetTextBetween(jslogin.body, "window.QRLogin.uuid = \"", "\"");
+  app.state.qr.Update([&](base::QrSignInValues& qr) { qr.QrUuid = uuid; });
+
+  std::string picture;
+  if (!uuid.empty()) {
+    picture = SendSessionRequest(
+                  app, request,
+                  {.url = HttpsUrl(settings.qr_image_host, "/qrcode/" + UuidForAddress(uuid))})
+                  .body;
+  }
+  view.SetCaption(std::string(kQrCaptionScan));
+  return picture;
+}
+
+int PollQrSignInStatus(WebClient& client) {
+  base::AppState& app = client.app;
+  const base::Settings& settings = app.settings;
+  const std::string uuid = app.state.qr.Get().QrUuid;
+  base::WebRequest request(app);
+  const SessionReply reply = SendSessionRequest(
+      app, request,
+      {.url = HttpsUrl(settings.login_host,
+                       "/cgi-bin/mmwebwx-bin/login?loginicon=true&uuid=" + UuidForAddress(uuid) +
+                           "&tip=0&r=-1722694480&_=" + base::GetUnixTimestamp()),
+       .headers = HeaderLine("Referer", RootAddress(settings.second_web_host))});
+  // The reply as text ends at its first zero byte, as the service's script text does.
+  const std::string text = reply.body.substr(0, reply.body.find('\0'));
+
+  switch (LoginStatusCode(text)) {
+    case kLoginExpired:
+      return kLoginExpired;
+    case kLoginScanned: {
+      std::string avatar = base::DecodeBase64(base::GetTextBetween(text, "base64,", "'"));
+      app.state.qr.Update(
+          [&](base::QrSignInValues& qr) { qr.QrScannerAvatar = std::move(avatar); });
+      return kLoginScanned;
+    }
+    case kLoginConfirmed: {
+      const std::string redirect = base::GetTextBetween(text, "redirect_uri=\"", "\"");
+      const std::string host = base::GetTextBetween(redirect, "//", "/");
+      app.state.qr.Update([&](base::QrSignInValues& qr) { qr.WxRedirectUri = redirect; });
+      app.state.session.Update([&](base::WebSessionValues& session) {
+        session.WxHost = host;
+        session.WxPushHost = PushHostFor(settings, host);
+      });
+      return kLoginConfirmed;
+    }
+    default:
+      return 0;
+  }
+}
+
+bool FetchSessionTokens(WebClient& client) {
+  base::AppState& app = client.app;
+  base::WebRequest request(app);
+  const SessionReply reply =
+      SendSessionRequest(app, request, {.url = app.state.qr.Get().WxRedirectUri});
+  // A reply cut short by the window's close says nothing about the sign-in: leave the session
+  // as it is rather than signing out of it.
+  if (StopRequested()) return false;
+  const std::string text = reply.body.substr(0, reply.body.find('\0'));
+  if (base::GetTextBetween(text, "<ret>", "</ret>") != "0") {
+    SignOutWeChat(client);
+    return false;
+  }
+  app.state.session.Update([&](base::WebSessionValues& session) {
+    session.WxSkey = base::GetTextBetween(text, "<skey>", "</skey>");
+    session.WxSid = base::GetTextBetween(text, "<wxsid>", "</wxsid>");
+    session.WxUin = base::GetTextBetween(text, "<wxuin>", "</wxuin>");
+    session.WxPassTicket = base::GetTextBetween(text, "<pass_ticket>", "</pass_ticket>");
+  });
+  app.port.SetButtonColours("超级按钮_灯_状态", kLampWorking);
+  app.port.SetHint("超级按钮_灯_状态", "工作正常");
+  return true;
+}
+
+void RunQrSignIn(WebClient& client, QrSignInView& view, const QrSignInOptions& options) {
+  base::AppState& app = client.app;
+  ShowNewQrCode(client, view);
+  for (;;) {
+    if (StopRequested()) return;
+    const int code = PollQrSignInStatus(client);
+    if (StopRequested()) return;
+    if (code == kLoginConfirmed) {
+      if (FetchSessionTokens(client)) break;
+      if (StopRequested()) return;
+      ShowNewQrCode(client, view);
+      view.SetCaption(std::string(kQrCaptionTokensFailed));
+    } else if (code == kLoginScanned) {
+      view.SetCaption(std::string(kQrCaptionScanned));
+      view.ShowScannerAvatar(app.state.qr.Get().QrScannerAvatar);
+    } else if (code == kLoginExpired) {
+      view.SetCaption(std::string(kQrCaptionExpired));
+      ShowNewQrCode(client, view);
+    }
+    app.state.WxSignedIn = 0;
+    if (!base::WaitWithMessagePump(app.port, options.poll_pause.count(), 0)) return;
+  }
+  // Closed in the last moment: the window is gone, so no session starts behind the user's back.
+  if (StopRequested()) return;
+  app.state.WxSignedIn = 1;
+  if (options.start_session)
+    options.start_session(client);
+  else
+    (void)InitializeWebSessionThread(client);
+  view.Close();
+}
+
+base::ThreadId RunQrSignInThread(WebClient& client, std::shared_ptr<QrSignInView> view,
+                                 QrSignInOptions options) {
+  const base::ThreadId id = client.app.threads.Start(
+      "QrSignIn", [&client, view = std::move(view), options = std::move(options)](std::stop_token) {
+        RunQrSignIn(client, *view, options);
+      });
+  client.app.state.QrPollThreadHandle = id;
+  return id;
+}
+
+}  // namespace webclient

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/thread_host.h"
+#include "webclient/web_client.h"
+
+namespace webclient {
+
+// The QR window's texts.
+inline constexpr std::string_view kQrCaptionScan = "请用手机微信扫描二维码";
+inline constexpr std::string_view kQrCaptionScanned = "扫描成功，请确认登录";
+inline constexpr std::string_view kQrCaptionExpired = "登录超时，请重新扫描二维码";
+inline constexpr std::string_view kQrCaptionTokensFailed = "登录失败请重扫描二维码";
+
+// The login service's status codes; 0 stands for no answer or any other code.
+inline constexpr int kLoginExpired = 408;
+inline constexpr int kLoginScanned = 201;
+inline constexpr int kLoginConfirmed = 200;
+
+// What the sign-in shows, implemented by the QR window. Called from the sign-in's threads; an
+// implementation hands each call to its window thread and never waits for it, and must stay
+// harmless once its window is gone.
+class QrSignInView {
+ public:
+  virtual ~QrSignInView() = default;
+  // The title and status line (标签1).
+  virtual void SetCaption(const std::string& text) = 0;
+  // A QR code's picture file (PNG or JPEG) in 图片框1; empty when none could be fetched.
+  virtual void ShowQrCode(const std::string& picture) = 0;
+  // The scanner's avatar in 图片框1; empty when the scan came without one, which shows the
+  // placeholder avatar.
+  virtual void ShowScannerAvatar(const std::string& picture) = 0;
+  // The sign-in is done: the window goes.
+  virtual void Close() = 0;
+};
+
+struct QrSignInOptions {
+  // Between two polls of the login status.
+  std::chrono::milliseconds poll_pause{1000};
+  // Starts the session once signed in; empty: InitializeWebSessionThread.
+  std::function<void(WebClient&)> start_session;
+};
+
+// A new QR code: the main web host's home page (no cookie; its cookies replace the jar), then
+// jslogin for the uuid (QrUuid), then the picture. Sets the caption to the scan request and
+// returns the picture, empty on failure.
+[[nodiscard]] std::string FetchQrCode(WebClient& client, QrSignInView& view);
+
+// One login status request for QrUuid: 408, 201 (QrScannerAvatar stored), 200 (WxRedirectUri,
+// WxHost and WxPushHost stored) or 0.
+[[nodiscard]] int PollQrSignInStatus(WebClient& client);
+
+// Follows WxRedirectUri and stores the four tokens; the status lamp then shows that all works.
+// True on success. When the service refuses, signs out and returns false; when the request was
+// abandoned because the thread is asked to stop, returns false and changes nothing else.
+[[nodiscard]] bool FetchSessionTokens(WebClient& client);
+
+// The QR thread's body: a QR code, then polls until the scan is confirmed and the tokens are
+// stored; then marks the program signed in, starts the session and closes the view. A stop
+// request of the calling thread ends it at its next step, the request in flight abandoned,
+// without signing in.
+void RunQrSignIn(WebClient& client, QrSignInView& view, const QrSignInOptions& options = {});
+
+// Starts RunQrSignIn on a thread of the thread host and keeps its handle in
+// QrPollThreadHandle; 0 when none could be started. The view is kept until the thread returns.
+base::ThreadId RunQrSignInThread(WebClient& client, std::shared_ptr<QrSignInView> view,
+                                 QrSignInOptions options = {});
+
+// The uuid as it goes into an address: the service's own characters (letters, digits, "-",
+// ".", "_", "~", "=", "+") as they are, any other byte percent-encoded, so that no reply can
+// change which address is asked.
+[[nodiscard]] std::string UuidForAddress(std::string_view uuid);
+
+}  // namespace webclient

@@ -1,0 +1,200 @@
+#include "webclient/session_start.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "base/folders.h"
+#include "base/http_request.h"
+#include "base/json_object.h"
+#include "base/regex_matcher.h"
+#include "base/time_util.h"
+#include "base/web_request.h"
+#include "webclient/friend_list.h"
+#include "webclient/group_list.h"
+#include "webclient/send_message.h"
+#include "webclient/session.h"
+#include "webclient/sync_loop.h"
+
+namespace webclient {
+namespace {
+
+constexpr const char* kPrompt = "标签_提示";
+constexpr const char* kSignInButton = "超级按钮_登录";
+
+// Signed in: grey, red when hovered.
+constexpr base::ButtonColours kSignedInButton{{192, 192, 192}, {255, 0, 0}, {192, 192, 192}};
+
+bool StopRequested() { return base::CurrentStopToken().stop_requested(); }
+
+// The session start gives up when its thread is stopped or the session has been signed out.
+bool SessionEnding(const WebClient& client) {
+  return StopRequested() || client.app.state.WxSignedIn == 0;
+}
+
+std::string Dump(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// A value the service sends as a number goes into a body as one; anything else goes as a JSON
+// string, so that no reply text can change the body's structure.
+std::string NumberOrString(const std::string& text) {
+  if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos) return text;
+  return Dump(text);
+}
+
+// A random number written bare into a body never begins with 0.
+std::string RandomNumberDigits(int count) {
+  return std::to_string(base::GetRandomNumber(1, 9)) + base::MakeRandomDigits(count - 1);
+}
+
+void ReplaceFirst(std::string& text, std::string_view from, std::string_view to) {
+  const std::size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+}
+
+// The body of the group-list webwxsync: BaseRequest, the four synchronisation keys 1, 2, 3 and
+// 1000 with their values still to fill in, and rr.
+std::string SyncBodyTemplate(const base::WebSessionValues& session) {
+  return R"({"BaseRequest":)" + BaseRequestJson(session) +
+         R"(,"SyncKey":{"Count":4,"List":[{"Key":1,"Val":{Val1}},{"Key":2,"Val":{Val2}},)"
+         R"({"Key":3,"Val":{Val3}},{"Key":1000,"Val":{Val4}}]},"rr":{rr}})";
+}
+
+// The groups read at session start stay pinned only until the synchronisation loop runs; a
+// sign-out meanwhile unpins them itself.
+void UnpinListedGroups(WebClient& client) {
+  for (const base::Row& row : client.app.tables.超级列表框_群列表.GetAllRows()) {
+    if (SessionEnding(client)) return;
+    (void)SetContactPinned(client, row.cells[3], 0);
+  }
+}
+
+}  // namespace
+
+base::ThreadId InitializeWebSessionThread(WebClient& client) {
+  // Until the synchronisation loop takes over, the session is carried by this thread: its handle
+  // is the one a sign-out stops. The thread writes it itself, before its first request, so that
+  // the loop's handle written later on the same thread always wins.
+  auto own_id = std::make_shared<std::promise<base::ThreadId>>();
+  std::shared_future<base::ThreadId> id = own_id->get_future().share();
+  const base::ThreadId started =
+      // The client is two references; a copy outlives whatever frame started the thread.
+      client.app.threads.Start("session start", [client, id](std::stop_token) mutable {
+        const base::ThreadId self = id.get();
+        if (self == 0) return;
+        client.app.state.SyncThreadHandle = self;
+        InitializeWebSession(client);
+      });
+  own_id->set_value(started);
+  return started;
+}
+
+void InitializeWebSession(WebClient& client) {
+  base::AppState& app = client.app;
+  app.port.SetText(kPrompt, "登录成功，正在读取帐户信息，请稍候...");
+
+  base::WebSessionValues session = app.state.session.Get();
+  std::string reply_text;
+  {
+    base::WebRequest request(app);
+    SessionRequest what;
+    what.method = "POST";
+    what.url = HttpsUrl(session.WxHost,
+                        "/cgi-bin/mmwebwx-bin/webwxinit?r=-1747024806&lang=zh_CN&pass_ticket=" +
+                            session.WxPassTicket);
+    what.way = HeaderWay::kExact;
+    what.headers = WebwxinitHeaderBlock(app.settings);
+    what.body = R"({"BaseRequest":)" + BaseRequestJson(session, true) + "}";
+    reply_text = SendSessionRequest(app, request, what).body;
+  }
+  if (SessionEnding(client)) return;
+
+  app.port.SetText(kSignInButton, "退出微信");
+  app.port.SetButtonColours(kSignInButton, kSignedInButton);
+
+  base::JsonObject reply;
+  (void)reply.Parse(reply_text);
+  std::string sync_body = SyncBodyTemplate(session);
+  const int keys = reply.GetCount("SyncKey.List");
+  for (int i = 0; i < keys; ++i)
+    ReplaceFirst(sync_body, "{Val" + std::to_string(i + 1) + "}",
+                 NumberOrString(reply.GetText("SyncKey.List[" + std::to_string(i) + "].Val")));
+  ReplaceFirst(sync_body, "{rr}", RandomNumberDigits(10));
+  session = app.state.session.Update([&](base::WebSessionValues& s) {
+    s.MyNickName = reply.GetText("User.NickName");
+    s.MyUserName = reply.GetText("User.UserName");
+    s.WxSyncKey = SyncKeyText(reply);
+    return s;
+  });
+  app.port.SetText("标签_帐户提示", "欢迎您：" + session.MyNickName + " 么么哒！");
+
+  client.rules.StartChatCommandRulesLoad();
+  (void)LoadFriendListThread(client);
+
+  app.tables.超级列表框_群列表.DeleteAllRows();
+  (void)base::DeleteDirectoryByBatch(app.paths.record_dir, app.paths.program_dir);
+  (void)base::CreateDirectoryPath(app.paths.record_dir);
+
+  if (PinGroupsFromContactList(client) == 1 && !SessionEnding(client))
+    LoadGroupsFromSync(client, sync_body);
+  if (SessionEnding(client)) return;
+
+  PrepareSendMessageTemplate(client);
+  app.port.SetText(kPrompt, "准备就绪！感谢您使用青岚群助软件,祝您工作愉快！");
+
+  const base::ThreadId loop = RunSyncLoopThread(client);
+  if (loop != 0) app.state.SyncThreadHandle = loop;
+  // A sign-out that came while the loop was being started stopped this thread, not the loop.
+  if (SessionEnding(client)) {
+    if (loop != 0) (void)app.threads.StopAndJoin(loop, std::chrono::seconds(3));
+    return;
+  }
+
+  UnpinListedGroups(client);
+}
+
+int PinGroupsFromContactList(WebClient& client) {
+  base::AppState& app = client.app;
+  const base::WebSessionValues session = app.state.session.Get();
+  base::HttpRequestArgs args;
+  args.url = HttpsUrl(
+      session.WxHost,
+      "/cgi-bin/mmwebwx-bin/webwxgetcontact?lang=zh_CN&pass_ticket=" + session.WxPassTicket +
+          "&r=" + base::GetUnixTimestamp() + "&&seq=0&skey=" + session.WxSkey);
+  args.cookies = &app.http.WxCookies;
+  const std::string reply = base::SendHttpRequest(app.http, args);
+
+  base::RegexMatcher::Limits limits;
+  limits.step_budget =
+      std::max<std::uint64_t>(limits.step_budget, static_cast<std::uint64_t>(reply.size()) * 200);
+  base::RegexMatcher matcher(limits);
+  if (!matcher.Match(R"re("UserName": "@@(\S+)",)re", reply) || matcher.GetMatchCount() < 1)
+    return 0;
+  for (int i = 1; i <= matcher.GetMatchCount(); ++i) {
+    if (SessionEnding(client)) break;
+    (void)SetContactPinned(client, "@@" + matcher.GetSubMatchText(i, 1), 1);
+  }
+  return 1;
+}
+
+std::string SetContactPinned(WebClient& client, const std::string& user_name, int pin) {
+  base::AppState& app = client.app;
+  const base::WebSessionValues session = app.state.session.Get();
+  base::WebRequest request(app);
+  SessionRequest what;
+  what.method = "POST";
+  what.url = HttpsUrl(session.WxHost, "/cgi-bin/mmwebwx-bin/webwxoplog");
+  what.way = HeaderWay::kNone;
+  what.body = "{\"UserName\":" + Dump(user_name) +
+              ",\"CmdId\":3,\"OP\":" + std::string(pin != 0 ? "1" : "0") +
+              ",\"BaseRequest\":" + BaseRequestJson(session) + "}";
+  const SessionReply reply = SendSessionRequest(app, request, what);
+  return reply.body.find("\"Ret\": 0,") != std::string::npos ? "成功" : "失败";
+}
+
+}  // namespace webclient

@@ -1,0 +1,97 @@
+#include "webclient/sign_out.h"
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "base/web_request.h"
+#include "webclient/session.h"
+#include "webclient/session_start.h"
+
+namespace webclient {
+namespace {
+
+constexpr base::Rgb kGrey{192, 192, 192};
+constexpr base::ButtonColours kLampOff{kGrey, kGrey, kGrey};
+// The sign-in button's look before the first sign-in: normal, hot, focused.
+constexpr base::ButtonColours kSignInButton{{0, 136, 255}, {255, 80, 128}, {0, 136, 255}};
+
+constexpr const char* kLamps[] = {"超级按钮_灯_状态", "超级按钮_灯_好友消息",
+                                  "超级按钮_灯_群组消息", "超级按钮_灯_转帐消息"};
+
+// A worker's requests abort at once on a stop; what is left is the end of an intake. A thread
+// slower than this is left to end on its own: it has been asked to and sends nothing more.
+constexpr auto kJoinDeadline = std::chrono::milliseconds(1500);
+
+// One sign-out at a time per program state. Process-wide because the lock must outlive any one
+// call; entries are never freed, so a late caller never meets a destroyed mutex.
+std::mutex& SignOutLock(const base::AppState& app) {
+  struct LockTable {
+    std::mutex mutex;
+    std::map<const base::AppState*, std::mutex> locks;
+  };
+  static auto* const table = new LockTable;
+  std::lock_guard guard(table->mutex);
+  return table->locks[&app];
+}
+
+void PostLogout(WebClient& client, const base::WebSessionValues& session) {
+  base::WebRequest request(client.app);
+  SessionRequest what;
+  what.method = "POST";
+  what.url = HttpsUrl(session.WxHost,
+                      "/cgi-bin/mmwebwx-bin/webwxlogout?redirect=1&type=0&skey=" + session.WxSkey);
+  what.body = "sid=" + session.WxSid + "&uin=" + session.WxUin;
+  what.merge_reply_cookies = false;
+  (void)SendSessionRequest(client.app, request, what);
+}
+
+}  // namespace
+
+void SignOutWeChat(WebClient& client) {
+  base::AppState& app = client.app;
+  // A second sign-out while one runs (the loop ending because the first one stopped it, or two
+  // buttons at once) has nothing left to do; waiting for the first could deadlock with its join.
+  std::unique_lock single_flight(SignOutLock(app), std::try_to_lock);
+  if (!single_flight.owns_lock()) return;
+
+  // Every worker of the session reads this before its next request, so the session start stops
+  // asking for members now rather than while the groups are being unpinned.
+  app.state.WxSignedIn = 0;
+  const base::ThreadId session_thread = app.state.SyncThreadHandle.load();
+  // Off the thread host (the window thread) this cannot be the session's own thread, so the
+  // session's work is stopped first and sends nothing between the unpinning and the logout. On a
+  // worker it may be that thread, whose own requests below must not be cut: it is asked to stop
+  // only at the end, where a stop of the calling thread is harmless.
+  const bool off_host = !base::CurrentStopToken().stop_possible();
+  if (off_host && session_thread != 0) app.threads.RequestStop(session_thread);
+
+  const base::WebSessionValues session = app.state.session.Get();
+  if (!session.WxHost.empty()) {
+    for (const base::Row& row : app.tables.超级列表框_群列表.GetAllRows())
+      (void)SetContactPinned(client, row.cells[3], 0);
+    PostLogout(client, session);
+  }
+
+  for (const char* lamp : kLamps) app.port.SetButtonColours(lamp, kLampOff);
+  app.port.SetHint(kLamps[0], "没有正常");
+  app.port.SetText("超级按钮_登录", "微信登录");
+  app.port.SetButtonColours("超级按钮_登录", kSignInButton);
+
+  app.state.WxSignedIn = 0;
+  app.http.WxCookies.Set("");
+  app.state.session.Update([](base::WebSessionValues& s) { s.MyUserName.clear(); });
+
+  app.port.SetText("标签_帐户提示", "亲爱的 好基友，赶快用我吧，我等不急啦");
+
+  // Called by the synchronisation loop itself, the join returns at once and the loop ends when
+  // this call returns.
+  if (session_thread != 0) {
+    app.threads.RequestStop(session_thread);
+    (void)app.threads.Join(session_thread, kJoinDeadline);
+  }
+}
+
+}  // namespace webclient

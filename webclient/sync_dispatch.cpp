@@ -1,0 +1,130 @@
+#include "webclient/sync_dispatch.h"
+
+#include <optional>
+#include <string_view>
+
+#include "base/text.h"
+#include "base/time_util.h"
+#include "webclient/contact_refresh.h"
+#include "webclient/reply_elements.h"
+#include "webclient/session.h"
+
+namespace webclient {
+namespace {
+
+constexpr std::string_view kGroupMark = "@@";
+constexpr std::string_view kGroupSenderMark = ":<br/>";
+
+bool Contains(std::string_view text, std::string_view piece) {
+  return text.find(piece) != std::string_view::npos;
+}
+
+std::string MediaAddress(const base::WebSessionValues& session, std::string_view path,
+                         const std::string& query) {
+  return HttpsUrl(session.WxHost, std::string(path) + query);
+}
+
+std::string PictureAddress(const ReceivedMessage& message, const base::WebSessionValues& session) {
+  return MediaAddress(session, "/cgi-bin/mmwebwx-bin/webwxgetmsgimg",
+                      "?&MsgID=" + message.MsgId + "&skey=" + session.WxSkey + "&type=slave");
+}
+
+// The chat message of a group, as the group intake takes it.
+struct GroupChat {
+  std::string sender, group, text;
+};
+
+GroupChat SplitGroupChat(const ReceivedMessage& message, const std::string& display_text,
+                         const std::string& my_user_name) {
+  // The user's own message, sent from the phone, goes from the user to the group; everyone
+  // else's comes from the group with the member's user name in front of the text.
+  if (message.FromUserName == my_user_name) return {my_user_name, message.ToUserName, display_text};
+  GroupChat chat{base::GetTextBefore(message.Content, kGroupSenderMark), message.FromUserName,
+                 display_text};
+  if (Contains(display_text, kGroupSenderMark))
+    chat.text = base::GetTextAfterLast(display_text, kGroupSenderMark);
+  return chat;
+}
+
+}  // namespace
+
+MessageClass ClassifyMessage(const ReceivedMessage& message,
+                             const base::WebSessionValues& session) {
+  const std::string& type = message.MsgType;
+  if (type == "1") return {MessageKind::kChat, message.Content, {}};
+  if (type == "3")
+    return {MessageKind::kChat, "图片消息，在手机上查看", PictureAddress(message, session)};
+  if (type == "34")
+    return {MessageKind::kChat, "语音消息，在手机上查看",
+            MediaAddress(session, "/cgi-bin/mmwebwx-bin/webwxgetvoice",
+                         "?msgid=" + message.MsgId + "&skey=" + session.WxSkey)};
+  if (type == "47")
+    return {MessageKind::kChat, "奇怪表情，在手机上查看", PictureAddress(message, session)};
+  if (type == "62")
+    return {MessageKind::kChat, "小视频，在手机上查看",
+            MediaAddress(session, "/cgi-bin/mmwebwx-bin/webwxgetvideo",
+                         "?msgid=" + message.MsgId + "&skey=" + session.WxSkey + "&type=flv")};
+  if (type == "37") return {MessageKind::kFriendRequest, {}, {}};
+  if (type == "49") return {MessageKind::kTransfer, {}, {}};
+  if (type == "10000") return {MessageKind::kSystem, {}, {}};
+  return {};
+}
+
+void EnsureGroupListed(WebClient& client, const std::string& group_user_name) {
+  if (group_user_name.empty()) return;
+  if (client.app.tables.超级列表框_群列表.FindRow(group_user_name, 0, 3) >= 0) return;
+  LoadGroupList(client, FetchContact(client, group_user_name));
+}
+
+void DispatchMessages(WebClient& client, const std::vector<ReceivedMessage>& messages,
+                      const std::string& reply) {
+  if (messages.empty()) return;
+  const base::WebSessionValues session = client.app.state.session.Get();
+  RuleEngine& rules = client.rules;
+  // Cut once per reply, and only when a friend request needs its element.
+  std::optional<std::vector<std::string_view>> elements;
+
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    const ReceivedMessage& message = messages[i];
+    const MessageClass what = ClassifyMessage(message, session);
+
+    if (message.MsgType == "51" && Contains(message.ToUserName, kGroupMark))
+      EnsureGroupListed(client, message.ToUserName);
+
+    switch (what.kind) {
+      case MessageKind::kNone:
+        break;
+      case MessageKind::kChat: {
+        const std::string time = base::FormatMessageTime(message.CreateTime);
+        if (!Contains(message.FromUserName, kGroupMark) &&
+            !Contains(message.ToUserName, kGroupMark)) {
+          rules.HandleFriendMessage(message.FromUserName, message.ToUserName, what.display_text,
+                                    time, what.media_address);
+          break;
+        }
+        const GroupChat chat = SplitGroupChat(message, what.display_text, session.MyUserName);
+        EnsureGroupListed(client, chat.group);
+        rules.HandleGroupMessage(chat.sender, chat.group, chat.text, time, what.media_address);
+        break;
+      }
+      case MessageKind::kFriendRequest: {
+        if (!elements) elements = CutArrayElements(reply, "AddMsgList");
+        // The element of the same index; a reply the cutter cannot follow hands on nothing
+        // rather than another message's element.
+        if (elements->size() == messages.size())
+          rules.HandleFriendRequestMessage(std::string((*elements)[i]));
+        break;
+      }
+      case MessageKind::kTransfer:
+        rules.HandleTransferMessage(message.FromUserName, message.ToUserName, message.Content,
+                                    base::FormatMessageTime(message.CreateTime));
+        break;
+      case MessageKind::kSystem:
+        rules.HandleSystemMessage(message.FromUserName, message.ToUserName, message.Content,
+                                  base::FormatMessageTime(message.CreateTime), reply);
+        break;
+    }
+  }
+}
+
+}  // namespace webclient

@@ -1,0 +1,174 @@
+#include "webclient/sync_loop.h"
+
+#include <charconv>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stop_token>
+
+#include "base/text.h"
+#include "base/time_util.h"
+#include "base/web_request.h"
+#include "webclient/session.h"
+#include "webclient/sign_out.h"
+#include "webclient/sync_dispatch.h"
+#include "webclient/sync_reply.h"
+
+namespace webclient {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr char kStatusLamp[] = "超级按钮_灯_状态";
+constexpr char kPromptLabel[] = "标签_提示";
+constexpr base::Rgb kLampGreen{0, 224, 128};
+constexpr base::Rgb kLampLime{85, 242, 0};
+
+// How often the service may answer "session ended" before it is believed.
+constexpr int kSignedOutRepeats = 10;
+// A synccheck that fails faster than this is followed by a pause as long.
+constexpr auto kFailurePause = std::chrono::seconds(1);
+
+bool StopRequested() { return base::CurrentStopToken().stop_requested(); }
+
+int LeadingInteger(const std::string& text) {
+  int value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+struct SyncState {
+  bool has_retcode = false;  // false: no answer, or none the service would give
+  int retcode = 0;
+  int selector = 0;
+  [[nodiscard]] bool SignedOut() const { return retcode == 1100 || retcode == 1101; }
+};
+
+std::string SynccheckUrl(const base::WebSessionValues& session, const std::string& device_id) {
+  std::string skey;
+  for (char c : session.WxSkey) skey += c == '@' ? std::string("%40") : std::string(1, c);
+  const std::string first_stamp = base::GetUnixTimestamp();
+  return HttpsUrl(session.WxPushHost,
+                  "/cgi-bin/mmwebwx-bin/synccheck?r=" + first_stamp + "&skey=" + skey +
+                      "&sid=" + base::UrlEncodeText(session.WxSid) + "&uin=" + session.WxUin +
+                      "&deviceid=" + device_id + "&synckey=" + SyncKeyQueryText(session.WxSyncKey) +
+                      "&_=" + base::GetUnixTimestamp());
+}
+
+SyncState AskSynccheck(WebClient& client, base::WebRequest& request, const std::string& device_id) {
+  const base::WebSessionValues session = client.app.state.session.Get();
+  SessionRequest what;
+  what.url = SynccheckUrl(session, device_id);
+  what.headers = HeaderLine("Referer", RootAddress(session.WxHost));
+  const SessionReply reply = SendSessionRequest(client.app, request, what);
+
+  SyncState state;
+  const std::string retcode = base::GetTextBetween(reply.body, "retcode:#引号", "#引号");
+  state.has_retcode = !retcode.empty();
+  state.retcode = LeadingInteger(retcode);
+  state.selector = LeadingInteger(base::GetTextBetween(reply.body, "selector:#引号", "#引号"));
+  return state;
+}
+
+// The webwxsync body: BaseRequest, SyncKey with its count as quoted text, rr.
+std::string WebwxsyncBody(const base::WebSessionValues& session) {
+  nlohmann::ordered_json body;
+  body["BaseRequest"] = nlohmann::ordered_json::parse(BaseRequestJson(session));
+  nlohmann::ordered_json sync_key = nlohmann::ordered_json::parse(SyncKeyJson(session.WxSyncKey));
+  std::size_t pieces = 0;
+  for (char c : session.WxSyncKey) pieces += c == '_' ? 1 : 0;
+  sync_key["Count"] = std::to_string(pieces);
+  body["SyncKey"] = std::move(sync_key);
+  // "-1728" and six digits: the leading "1" keeps the number a number.
+  body["rr"] = std::stoll("-1728" + base::MakeRandomDigits(6));
+  return body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace
+
+base::ThreadId RunSyncLoopThread(WebClient& client) {
+  // The client is two references; a copy outlives whatever frame started the thread.
+  const base::ThreadId id =
+      client.app.threads.Start("sync", [client](std::stop_token) mutable { RunSyncLoop(client); });
+  client.app.state.SyncThreadHandle = id;
+  return id;
+}
+
+void RunSyncLoop(WebClient& client) {
+  std::vector<ReceivedMessage> messages;
+  LampPace pace;
+  for (;;) {
+    if (StopRequested()) return;
+    const int state = CheckSync(client);
+    if (state == 2) break;
+    ToggleStatusLamp(client, &pace);
+    if (state != 1) continue;
+    if (StopRequested()) return;
+    const std::string reply = FetchNewMessages(client, messages);
+    if (reply.empty()) break;
+    DispatchMessages(client, messages, reply);
+  }
+  // A stop means someone else is ending the session already.
+  if (StopRequested()) return;
+  SignOutWeChat(client);
+}
+
+int CheckSync(WebClient& client) {
+  base::WebRequest request(client.app);
+  const std::string device_id = MakeDeviceId();
+  Clock::time_point asked = Clock::now();
+  SyncState state = AskSynccheck(client, request, device_id);
+  for (int repeat = 0; repeat < kSignedOutRepeats && state.SignedOut(); ++repeat) {
+    if (StopRequested()) return 0;
+    asked = Clock::now();
+    state = AskSynccheck(client, request, device_id);
+  }
+  if (state.SignedOut()) {
+    client.app.port.SetText(kPromptLabel, "您已经掉线啦，重新登录！");
+    base::FlashPromptLabel(client.app.port);
+    return 2;
+  }
+  if (!state.has_retcode && Clock::now() - asked < kFailurePause) {
+    // Without this pause an unreachable push host would be asked thousands of times a second.
+    base::WaitWithMessagePump(
+        client.app.port,
+        std::chrono::duration_cast<std::chrono::milliseconds>(kFailurePause).count());
+  }
+  return state.selector > 0 ? 1 : 0;
+}
+
+void ToggleStatusLamp(WebClient& client, LampPace* pace) {
+  if (pace) {
+    const Clock::time_point now = Clock::now();
+    if (pace->last != Clock::time_point{} && now - pace->last < pace->min_interval) return;
+    pace->last = now;
+  }
+  base::WindowPort& port = client.app.port;
+  const base::Rgb next =
+      port.GetButtonColours(kStatusLamp).normal == kLampGreen ? kLampLime : kLampGreen;
+  port.SetButtonColours(kStatusLamp, base::ButtonColours{next, next, next});
+}
+
+std::string FetchNewMessages(WebClient& client, std::vector<ReceivedMessage>& messages) {
+  messages.clear();
+  const base::WebSessionValues session = client.app.state.session.Get();
+  SessionRequest what;
+  what.method = "POST";
+  what.url = HttpsUrl(session.WxHost, "/cgi-bin/mmwebwx-bin/webwxsync?sid=" + session.WxSid +
+                                          "&skey=" + session.WxSkey +
+                                          "&pass_ticket=" + session.WxPassTicket);
+  what.body = WebwxsyncBody(session);
+  base::WebRequest request(client.app);
+  SessionReply reply = SendSessionRequest(client.app, request, what);
+  if (reply.body.empty()) return {};
+
+  // A reply without a message list (an error page, a cut-off text) is no answer: it keeps the
+  // keys as they were and ends the loop like an empty reply, instead of wiping the keys.
+  std::optional<SyncReplyData> data = ReadSyncReply(reply.body);
+  if (!data) return {};
+  client.app.state.session.Update(
+      [&](base::WebSessionValues& s) { s.WxSyncKey = std::move(data->sync_key); });
+  messages = std::move(data->messages);
+  return std::move(reply.body);
+}
+
+}  // namespace webclient
