@@ -86,6 +86,13 @@ class UserLocale {
   locale_t locale_;
 };
 
+// Building a locale costs far more than formatting with it, and every received message is
+// formatted: each thread builds the user's locale once.
+const UserLocale& ThreadUserLocale() {
+  thread_local const UserLocale locale;
+  return locale;
+}
+
 // Days since 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's algorithms).
 std::int64_t DaysFromCivil(std::int64_t year, int month, int day) {
   year -= month <= 2 ? 1 : 0;
@@ -292,7 +299,7 @@ DateTime CurrentLocalDateTime() {
 }
 
 int GetLocaleTimeFlag() {
-  const std::string format = UserLocale().Item(T_FMT);
+  const std::string format = ThreadUserLocale().Item(T_FMT);
   const bool twelve_hour = format.find("%I") != std::string::npos ||
                            format.find("%l") != std::string::npos ||
                            format.find("%r") != std::string::npos;
@@ -303,7 +310,7 @@ std::string FormatDateTime(const DateTime& date_time, std::string_view date_pict
                            std::string_view time_picture) {
   try {
     if (!IsValid(date_time)) return {};
-    const UserLocale locale;
+    const UserLocale& locale = ThreadUserLocale();
     return FormatPicture(date_picture, date_time, locale) +
            FormatPicture(time_picture, date_time, locale);
   } catch (...) {

@@ -237,12 +237,16 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+double Best(const std::vector<double>& values) {
+  return *std::min_element(values.begin(), values.end());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
   const int messages = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
-  const int repetitions = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+  const int repetitions = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
 
   Bench bench(rounds, messages);
   (void)bench.RunBare();  // connections and TLS sessions made before anything is measured
@@ -269,6 +273,10 @@ int main(int argc, char** argv) {
       rounds / bare, Median(bare_cpu) / total * 1e6);
   std::printf("loop time / bare time: %.3f (%+.1f%% over the bare requests; goal <= +10%%)\n",
               loop / bare, (loop / bare - 1) * 100);
+  // On a busy machine the medians wander; the best runs show what the code itself costs.
+  std::printf("best runs: loop %.1f rounds/s, bare %.1f rounds/s, ratio %.3f (%+.1f%%)\n",
+              rounds / Best(loop_s), rounds / Best(bare_s), Best(loop_s) / Best(bare_s),
+              (Best(loop_s) / Best(bare_s) - 1) * 100);
   const double dispatch_us = (Median(loop_cpu) - Median(bare_cpu)) / total * 1e6;
   const double formatting_us = TimeFormattingCpuSeconds(2000) * 1e6;
   std::printf(

@@ -155,7 +155,7 @@ std::string FetchGroupMembers(WebClient& client, const std::string& group_user_n
                               : EntryFromArguments(client, member, group_user_name));
     }
     if (base::CurrentStopToken().stop_requested()) return {};
-    // Written in one step, so a reader sees the old record or the new one, never a part.
+    // Written in one step, so a reader sees the old record or the new one, never half of one.
     ReplaceMemberRecord(client.app.paths, group_user_name, entries);
     return {};
   }

@@ -15,8 +15,8 @@ namespace {
 constexpr std::string_view kGroupMark = "@@";
 constexpr std::string_view kGroupSenderMark = ":<br/>";
 
-bool Contains(std::string_view text, std::string_view piece) {
-  return text.find(piece) != std::string_view::npos;
+bool Contains(std::string_view text, std::string_view needle) {
+  return text.find(needle) != std::string_view::npos;
 }
 
 std::string MediaAddress(const base::WebSessionValues& session, std::string_view path,

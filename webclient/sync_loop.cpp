@@ -1,7 +1,6 @@
 #include "webclient/sync_loop.h"
 
 #include <charconv>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <stop_token>
 
@@ -69,18 +68,16 @@ SyncState AskSynccheck(WebClient& client, base::WebRequest& request, const std::
   return state;
 }
 
-// The webwxsync body: BaseRequest, SyncKey with its count as quoted text, rr.
+// The webwxsync body: BaseRequest, SyncKey with its count as quoted text, rr. Each member comes
+// from the JSON writer; they are joined as text, which spares a document per pass.
 std::string WebwxsyncBody(const base::WebSessionValues& session) {
-  nlohmann::ordered_json body;
-  body["BaseRequest"] = nlohmann::ordered_json::parse(BaseRequestJson(session));
-  nlohmann::ordered_json sync_key = nlohmann::ordered_json::parse(SyncKeyJson(session.WxSyncKey));
-  std::size_t pieces = 0;
-  for (char c : session.WxSyncKey) pieces += c == '_' ? 1 : 0;
-  sync_key["Count"] = std::to_string(pieces);
-  body["SyncKey"] = std::move(sync_key);
+  const std::string sync_key = SyncKeyJson(session.WxSyncKey);  // {"Count":n,"List":[...]}
+  std::size_t pairs = 0;
+  for (char c : session.WxSyncKey) pairs += c == '_' ? 1 : 0;
   // "-1728" and six digits: the leading "1" keeps the number a number.
-  body["rr"] = std::stoll("-1728" + base::MakeRandomDigits(6));
-  return body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return "{\"BaseRequest\":" + BaseRequestJson(session) + ",\"SyncKey\":{\"Count\":\"" +
+         std::to_string(pairs) + "\"" + sync_key.substr(sync_key.find(",\"List\":")) +
+         ",\"rr\":-1728" + base::MakeRandomDigits(6) + "}";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "base/json_object.h"
 #include "webclient/session.h"
@@ -95,9 +96,10 @@ class QuickReader {
   bool Key() {
     Blanks();
     const std::size_t start = pos_;
+    escaped_ = false;
     if (!String(nullptr)) return false;
     key_ = text_.substr(start + 1, pos_ - start - 2);
-    if (key_.find('\\') != std::string_view::npos) {
+    if (escaped_) {
       pos_ = start;
       decoded_key_.clear();
       if (!String(&decoded_key_)) return false;
@@ -170,6 +172,22 @@ class QuickReader {
     pos_ += static_cast<std::size_t>(tail) + 1;
     return true;
   }
+  // Moves over whole eight-byte words of a string that hold no byte needing a look of its own
+  // (see kStringStops); the bulk of a long text goes by a word at a time.
+  void SkipPlainWords() {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    const auto has_zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    while (pos_ + 8 <= text_.size()) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text_.data() + pos_, 8);
+      const std::uint64_t stops = has_zero_byte(word ^ (kOnes * '"')) |
+                                  has_zero_byte(word ^ (kOnes * '\\')) |
+                                  ((word - kOnes * 0x20) & ~word & kHighs) | (word & kHighs);
+      if (stops != 0) return;
+      pos_ += 8;
+    }
+  }
   // A string at pos_ (after blanks); decoded into `out` when given.
   bool String(std::string* out) {
     if (pos_ >= text_.size() || text_[pos_] != '"') return false;
@@ -177,6 +195,7 @@ class QuickReader {
     for (;;) {
       // Plain ASCII runs are the bulk of a reply: copied in one go.
       const std::size_t start = pos_;
+      SkipPlainWords();
       while (pos_ < text_.size() && !kStringStops[static_cast<unsigned char>(text_[pos_])]) ++pos_;
       if (out) out->append(text_.substr(start, pos_ - start));
       if (pos_ >= text_.size()) return false;
@@ -193,6 +212,7 @@ class QuickReader {
         continue;
       }
       // An escape.
+      escaped_ = true;
       if (++pos_ >= text_.size()) return false;
       const char e = text_[pos_++];
       char plain = 0;
@@ -367,8 +387,11 @@ class QuickReader {
     do {
       if (!Key()) return false;
       std::size_t field = fields.size();
-      for (std::size_t i = 0; i < fields.size(); ++i)
-        if (key_ == fields[i].first) field = i;
+      // The six names are 5 to 12 bytes long; most members are passed over on their length.
+      if (key_.size() >= 5 && key_.size() <= 12) {
+        for (std::size_t i = 0; i < fields.size(); ++i)
+          if (key_ == fields[i].first) field = i;
+      }
       if (field == fields.size()) {
         if (!SkipValue(3)) return false;
         continue;
@@ -427,6 +450,7 @@ class QuickReader {
   std::string_view text_;
   std::size_t pos_ = 0;
   bool failed_ = false;
+  bool escaped_ = false;  // the last string held an escape
   std::string_view key_;
   std::string decoded_key_;
 };

@@ -109,7 +109,7 @@ TEST_P(SyncDispatchTest, HandsEachMessageToItsIntake) {
 
   std::vector<Call> expected;
   for (Call call : c.calls) {
-    for (std::string& part : call) part = Fill(part, hosts().main_web, reply);
+    for (std::string& argument : call) argument = Fill(argument, hosts().main_web, reply);
     expected.push_back(call);
   }
   EXPECT_EQ(rules.Calls(), expected);

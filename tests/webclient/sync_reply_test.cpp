@@ -68,6 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                  R"("MsgType":49,"CreateTime":null,"Other":[1.5e3,true,{"a":[]}]}],)"
                  R"("SyncKey":{"Count":1,"List":[{"Key":1,"Val":"x"},{"Val":2}]}})",
                  true, true},
+        ReadCase{"EscapedNames", R"({"\u0041ddMsgList":[{"Msg\u0054ype":3,"Content":"\u4e2d"}]})",
+                 true, true},
         ReadCase{"NoKeys", R"({"AddMsgList":[]})", true, true},
         ReadCase{"NullKeys", R"({"SyncKey":null,"AddMsgList":[{}]})", true, true},
         ReadCase{"FloatTime", R"({"AddMsgList":[{"CreateTime":1.5}]})", false, true},
@@ -83,6 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"LoneSurrogate", R"({"AddMsgList":[{"Content":"\ud83d"}]})", false, false},
         ReadCase{"BadUtf8", "{\"AddMsgList\":[{\"Content\":\"\xC0\xAF\"}]}", false, false},
         ReadCase{"RawLineFeedInString", "{\"AddMsgList\":[{\"Content\":\"a\nb\"}]}", false, false},
+        ReadCase{"LongStrings",
+                 R"({"AddMsgList":[{"Content":"abcdefghijklmnopqrstuvwxyz0123456789\"quoted\")"
+                 R"( and more plain words after it, \\ then 中文 then ascii again......"}]})",
+                 true, true},
+        ReadCase{"RawControlInALongString",
+                 "{\"AddMsgList\":[{\"Content\":\"abcdefghijklmnopq\x01rstuvwxyz0123\"}]}", false,
+                 false},
         ReadCase{"TrailingText", R"({"AddMsgList":[]} x)", false, false},
         ReadCase{"CutOff", ServiceReply().substr(0, 300), false, false},
         ReadCase{"Html", "<html>502 Bad Gateway</html>", false, false},
