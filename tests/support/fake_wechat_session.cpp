@@ -1,5 +1,7 @@
 #include "support/fake_wechat_session.h"
 
+#include "support/service_layout.h"
+
 #include <map>
 #include <memory>
 
@@ -8,43 +10,13 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+void Write(const Json& value, std::string& out) {
+  WriteServiceLayout(value, out, ArrayLayout::kItemPerLine);
+}
+
 Json Number(const std::string& digits) {
   if (!digits.empty() && digits.front() == '-') return std::stoll(digits);
   return std::stoull(digits.empty() ? std::string("0") : digits);
-}
-
-void Write(const Json& value, std::string& out) {
-  if (value.is_object()) {
-    if (value.empty()) {
-      out += "{}";
-      return;
-    }
-    out += "{\n";
-    bool first = true;
-    for (const auto& [key, member] : value.items()) {
-      if (!first) out += ",\n";
-      first = false;
-      out += Json(key).dump(-1, ' ', false);
-      out += ": ";
-      Write(member, out);
-    }
-    out += "\n}";
-  } else if (value.is_array()) {
-    if (value.empty()) {
-      out += "[]";
-      return;
-    }
-    out += "[\n";
-    bool first = true;
-    for (const Json& item : value) {
-      if (!first) out += ",\n";
-      first = false;
-      Write(item, out);
-    }
-    out += "\n]";
-  } else {
-    out += value.dump(-1, ' ', false);
-  }
 }
 
 Json BaseResponse(int ret = 0) { return Json{{"Ret", ret}, {"ErrMsg", ""}}; }

@@ -1,5 +1,7 @@
 #include "support/fake_wechat_sync.h"
 
+#include "support/service_layout.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -13,44 +15,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string Scalar(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 void Write(const Json& value, std::string& out) {
-  if (value.is_object()) {
-    if (value.empty()) {
-      out += "{}";
-      return;
-    }
-    out += "{\n";
-    bool first = true;
-    for (const auto& [key, member] : value.items()) {
-      if (!first) out += ",\n";
-      first = false;
-      out += Scalar(key) + ": ";
-      Write(member, out);
-    }
-    out += "\n}";
-    return;
-  }
-  if (value.is_array()) {
-    if (value.empty()) {
-      out += "[]";
-      return;
-    }
-    const bool nested = value.front().is_structured();
-    out += "[";
-    bool first = true;
-    for (const Json& item : value) {
-      if (!first) out += nested ? "\n," : ",";
-      first = false;
-      Write(item, out);
-    }
-    out += nested ? "\n]" : "]";
-    return;
-  }
-  out += Scalar(value);
+  WriteServiceLayout(value, out, ArrayLayout::kCompact);
 }
 
 Json BaseResponse() { return Json{{"Ret", 0}, {"ErrMsg", ""}}; }
