@@ -7,6 +7,7 @@
 
 #include "base/file_io.h"
 #include "base/ini_file.h"
+#include "base/ini_line.h"
 
 namespace webclient {
 namespace {
@@ -34,48 +35,20 @@ constexpr std::array<MemberKey, 10> kMemberKeys = {{
     {"Friends", &MemberRecordEntry::Friends},
 }};
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
+using base::ini_line::OneLine;
+using base::ini_line::Trim;
 
 std::string Lower(std::string_view s) {
   std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& ch : out)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
   return out;
 }
 
-// As the profile writer keeps a value on its line: every CR LF, lone CR or lone LF is "<br/>".
-std::string OneLine(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r') {
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      out += "<br/>";
-    } else if (c == '\n') {
-      out += "<br/>";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-// A value as the profile reader gives it: trimmed, one pair of enclosing quotes taken off.
+// A value as the INI reader gives it.
 std::string ReadValue(std::string_view raw) {
-  std::string_view value = Trim(raw);
-  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-      value.back() == value.front())
-    value = value.substr(1, value.size() - 2);
-  return std::string(value);
+  const auto kv = base::ini_line::SplitKeyLine("k=" + std::string(raw));
+  return kv ? kv->value : std::string();
 }
 
 // The leading decimal number of a value, as the profile functions read an integer; 0 for none.
@@ -109,8 +82,8 @@ class RecordLines {
       start = end + 1;
 
       const std::string_view t = Trim(raw);
-      if (!t.empty() && t.front() == '[' && t.find(']') != std::string_view::npos) {
-        section = Lower(Trim(t.substr(1, t.find(']') - 1)));
+      if (const std::optional<std::string> name = base::ini_line::SectionHeaderName(raw)) {
+        section = Lower(*name);
         if (in_first_block) in_first_block = false;
         if (section == kMemberSection && !section_seen_) {
           section_seen_ = true;
@@ -121,12 +94,10 @@ class RecordLines {
       }
       if (in_first_block && !t.empty()) insert_after_ = index;
       if (section != kMemberSection) continue;
-      const std::size_t eq = raw.find('=');
-      if (eq == std::string_view::npos) continue;
-      const std::string_view key = Trim(raw.substr(0, eq));
-      if (key.empty()) continue;
-      keys_.try_emplace(Lower(key),
-                        Slot{false, index, std::string(key), ReadValue(raw.substr(eq + 1))});
+      std::optional<base::ini_line::KeyValue> kv = base::ini_line::SplitKeyLine(raw);
+      if (!kv) continue;
+      keys_.try_emplace(Lower(kv->key),
+                        Slot{false, index, kv->key, std::move(kv->value)});
     }
   }
 
