@@ -34,45 +34,6 @@ Json EmptyRecommendInfo() {
               {"Ticket", ""},   {"OpCode", 0}};
 }
 
-// The members every contact record has, around the ones that differ.
-Json ContactRecord(const std::string& user_name, const std::string& nick_name,
-                   const std::string& head_img_url, int contact_flag, int member_count,
-                   Json member_list, int sex, const std::string& signature,
-                   const std::string& province, const std::string& city, const std::string& alias,
-                   const std::string& display_name) {
-  return Json{{"Uin", 0},
-              {"UserName", user_name},
-              {"NickName", nick_name},
-              {"HeadImgUrl", head_img_url},
-              {"ContactFlag", contact_flag},
-              {"MemberCount", member_count},
-              {"MemberList", std::move(member_list)},
-              {"RemarkName", ""},
-              {"HideInputBarFlag", 0},
-              {"Sex", sex},
-              {"Signature", signature},
-              {"VerifyFlag", 0},
-              {"OwnerUin", 0},
-              {"PYInitial", ""},
-              {"PYQuanPin", ""},
-              {"RemarkPYInitial", ""},
-              {"RemarkPYQuanPin", ""},
-              {"StarFriend", 0},
-              {"AppAccountFlag", 0},
-              {"Statues", 0},
-              {"AttrStatus", 0},
-              {"Province", province},
-              {"City", city},
-              {"Alias", alias},
-              {"SnsFlag", 0},
-              {"UniFriend", 0},
-              {"DisplayName", display_name},
-              {"ChatRoomId", 0},
-              {"KeyWord", ""},
-              {"EncryChatRoomId", ""},
-              {"IsOwner", 0}};
-}
-
 Json MemberListEntry(const FakeMember& member) {
   return Json{{"Uin", 0},
               {"UserName", member.UserName},
@@ -176,18 +137,27 @@ std::string HeadImgUrlWithSeq(const std::string& user_name, const std::string& s
 Json GroupContact(const FakeGroup& group) {
   Json members = Json::array();
   for (const FakeMember& member : group.members) members.push_back(MemberListEntry(member));
-  Json record = ContactRecord(group.UserName, group.NickName, group.HeadImgUrl, 2, 0,
-                              std::move(members), 0, "", "", "", "", "");
+  Json record = ServiceContactRecord({.user_name = group.UserName,
+                                      .nick_name = group.NickName,
+                                      .head_img_url = group.HeadImgUrl,
+                                      .contact_flag = 2,
+                                      .member_list = std::move(members)});
   // The count as the service gives it, also when it differs from the list.
   record["MemberCount"] = Json::parse(group.MemberCount.empty() ? "0" : group.MemberCount);
   return record;
 }
 
 Json MemberContact(const FakeMember& member) {
-  return ContactRecord(member.UserName, member.NickName,
-                       "/cgi-bin/mmwebwx-bin/webwxgeticon?seq=0&username=" + member.UserName, 0, 0,
-                       Json::array(), member.Sex, member.Signature, member.Province, member.City,
-                       member.Alias, member.DisplayName);
+  return ServiceContactRecord(
+      {.user_name = member.UserName,
+       .nick_name = member.NickName,
+       .head_img_url = "/cgi-bin/mmwebwx-bin/webwxgeticon?seq=0&username=" + member.UserName,
+       .sex = member.Sex,
+       .signature = member.Signature,
+       .province = member.Province,
+       .city = member.City,
+       .alias = member.Alias,
+       .display_name = member.DisplayName});
 }
 
 std::string BatchContactText(const std::vector<Json>& contacts) {

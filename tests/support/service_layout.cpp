@@ -48,4 +48,38 @@ std::string ServiceLayout(const Json& value, ArrayLayout arrays) {
   return out;
 }
 
+Json ServiceContactRecord(ContactFields f) {
+  return Json{{"Uin", 0},
+              {"UserName", f.user_name},
+              {"NickName", f.nick_name},
+              {"HeadImgUrl", f.head_img_url},
+              {"ContactFlag", f.contact_flag},
+              {"MemberCount", f.member_count},
+              {"MemberList", std::move(f.member_list)},
+              {"RemarkName", ""},
+              {"HideInputBarFlag", 0},
+              {"Sex", std::move(f.sex)},
+              {"Signature", f.signature},
+              {"VerifyFlag", 0},
+              {"OwnerUin", 0},
+              {"PYInitial", ""},
+              {"PYQuanPin", ""},
+              {"RemarkPYInitial", ""},
+              {"RemarkPYQuanPin", ""},
+              {"StarFriend", 0},
+              {"AppAccountFlag", 0},
+              {"Statues", 0},
+              {"AttrStatus", 0},
+              {"Province", f.province},
+              {"City", f.city},
+              {"Alias", f.alias},
+              {"SnsFlag", 0},
+              {"UniFriend", 0},
+              {"DisplayName", f.display_name},
+              {"ChatRoomId", 0},
+              {"KeyWord", ""},
+              {"EncryChatRoomId", f.encry_chat_room_id},
+              {"IsOwner", 0}};
+}
+
 }  // namespace testing_support

@@ -18,4 +18,17 @@ void WriteServiceLayout(const nlohmann::ordered_json& value, std::string& out,
 [[nodiscard]] std::string ServiceLayout(const nlohmann::ordered_json& value,
                                         ArrayLayout arrays = ArrayLayout::kCompact);
 
+// The members of one contact record (webwxbatchgetcontact, webwxinit) that differ between
+// contacts; every other member has the service's constant value.
+struct ContactFields {
+  std::string user_name, nick_name, head_img_url;
+  int contact_flag = 0;
+  int member_count = 0;
+  nlohmann::ordered_json member_list = nlohmann::ordered_json::array();
+  nlohmann::ordered_json sex = 0;
+  std::string signature, province, city, alias, display_name, encry_chat_room_id;
+};
+// One contact record, its members in the service's order.
+[[nodiscard]] nlohmann::ordered_json ServiceContactRecord(ContactFields fields);
+
 }  // namespace testing_support
