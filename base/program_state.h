@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,11 @@ struct ProgramState {
   std::atomic<int> EmojiPageLoaded{0};
 
   Guarded<std::string> FeedbackFormHash;
+
+  // One sign-out at a time, and one friend-list load at a time (two loads would interleave the
+  // rows of the same tables).
+  std::mutex sign_out_mutex;
+  std::mutex friend_list_load_mutex;
 
   // Back to the start values: every text empty, every number 0, the announcement list empty.
   void Clear();

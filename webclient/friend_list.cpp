@@ -17,13 +17,6 @@ namespace {
 
 constexpr const char* kPrompt = "标签_提示";
 
-// One load at a time: the session start and the refresh button may both start one, and two
-// loads filling the same tables would interleave their rows.
-std::mutex& FriendListLoadLock() {
-  static std::mutex lock;
-  return lock;
-}
-
 void RemoveAllBlanks(std::string& text) { std::erase(text, ' '); }
 
 void RemoveFirst(std::string& text, const std::string& piece) {
@@ -91,7 +84,7 @@ namespace {
 
 void FillFriendTables(WebClient& client) {
   base::AppState& app = client.app;
-  std::lock_guard serial(FriendListLoadLock());
+  std::lock_guard serial(app.state.friend_list_load_mutex);
   base::Table& shown = app.tables.超级列表框_好友_列表_名单;
   base::Table& hidden = app.tables.超级列表框_好友_列表_后台;
   shown.DeleteAllRows();

@@ -1,7 +1,6 @@
 #include "webclient/sign_out.h"
 
 #include <chrono>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,18 +24,6 @@ constexpr const char* kLamps[] = {"超级按钮_灯_状态", "超级按钮_灯_�
 // slower than this is left to end on its own: it has been asked to and sends nothing more.
 constexpr auto kJoinDeadline = std::chrono::milliseconds(1500);
 
-// One sign-out at a time per program state. Process-wide because the lock must outlive any one
-// call; entries are never freed, so a late caller never meets a destroyed mutex.
-std::mutex& SignOutLock(const base::AppState& app) {
-  struct LockTable {
-    std::mutex mutex;
-    std::map<const base::AppState*, std::mutex> locks;
-  };
-  static auto* const table = new LockTable;
-  std::lock_guard guard(table->mutex);
-  return table->locks[&app];
-}
-
 void PostLogout(WebClient& client, const base::WebSessionValues& session) {
   base::WebRequest request(client.app);
   SessionRequest what;
@@ -54,7 +41,7 @@ void SignOutWeChat(WebClient& client) {
   base::AppState& app = client.app;
   // A second sign-out while one runs (the loop ending because the first one stopped it, or two
   // buttons at once) has nothing left to do; waiting for the first could deadlock with its join.
-  std::unique_lock single_flight(SignOutLock(app), std::try_to_lock);
+  std::unique_lock single_flight(app.state.sign_out_mutex, std::try_to_lock);
   if (!single_flight.owns_lock()) return;
 
   // Every worker of the session reads this before its next request, so the session start stops

@@ -212,7 +212,9 @@ TEST_F(SendMessageTest, PictureUploadAndMessageCarryTheFile) {
                                           "filename"};
   for (std::size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(fake::PartName(form.parts[i]), names[i]);
-    if (i + 1 < names.size()) EXPECT_EQ(form.parts[i].header_lines.size(), 1u) << names[i];
+    if (i + 1 < names.size()) {
+      EXPECT_EQ(form.parts[i].header_lines.size(), 1u) << names[i];
+    }
   }
   EXPECT_EQ(form.parts[0].value, "WU_FILE_0");
   EXPECT_EQ(form.parts[1].value, "pic.PNG");
