@@ -275,12 +275,8 @@ bool WaitWithMessagePump(WindowPort& port, std::optional<std::int64_t> amount, i
       if (now >= deadline) return true;
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
       const int slice = static_cast<int>(std::min<std::int64_t>(left, kPumpSliceMilliseconds));
+      // In slices, so that a stop request is seen between them.
       port.ProcessEvents(slice);
-      // A port that returns at once when nothing is pending would make this loop spin.
-      if (Clock::now() - now < std::chrono::milliseconds(1)) {
-        std::this_thread::sleep_for(
-            std::min<Clock::duration>(deadline - Clock::now(), std::chrono::milliseconds(2)));
-      }
     }
   }
   std::mutex mutex;

@@ -41,7 +41,8 @@ class WindowPort {
 
   // For waits: true on the window thread, where a wait must keep window events flowing.
   [[nodiscard]] virtual bool IsWindowThread() const = 0;
-  // Runs pending window events for at most the given time; only on the window thread.
+  // Keeps window events flowing for the given time (0: only what is pending now), then returns;
+  // only on the window thread.
   virtual void ProcessEvents(int max_milliseconds) = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -141,7 +142,14 @@ void QtWindowPort::ShowMessageBox(const std::string& title, const std::string& t
 bool QtWindowPort::IsWindowThread() const { return QThread::currentThread() == thread(); }
 
 void QtWindowPort::ProcessEvents(int max_milliseconds) {
-  QCoreApplication::processEvents(QEventLoop::AllEvents, max_milliseconds);
+  if (max_milliseconds <= 0) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return;
+  }
+  // An event loop of its own for the time, so the thread sleeps between events.
+  QEventLoop loop;
+  QTimer::singleShot(max_milliseconds, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 }  // namespace ui

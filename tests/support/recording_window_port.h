@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -52,7 +53,11 @@ class RecordingWindowPort : public base::WindowPort {
     return it == colours_.end() ? base::ButtonColours{} : it->second;
   }
   bool IsWindowThread() const override { return std::this_thread::get_id() == window_thread_; }
-  void ProcessEvents(int) override { Add("ProcessEvents", "", ""); }
+  // No window events here: the time passes as it would on the window thread.
+  void ProcessEvents(int ms) override {
+    Add("ProcessEvents", "", std::to_string(ms));
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
 
   // The thread that counts as the window thread (the constructing one unless set).
   void SetWindowThread(std::thread::id id) { window_thread_ = id; }
