@@ -1,5 +1,6 @@
 #include "base/text.h"
 
+#include <cstring>
 #include <optional>
 #include <random>
 #include <vector>
@@ -194,9 +195,24 @@ std::string GetTextBetween(std::string_view text, std::string_view left, std::st
   return std::string(text.substr(begin, right_at - begin));
 }
 
+// string_view::rfind compares the marker at every position from the end; every received group
+// message is cut at its last ":<br/>", so the candidates are found by their first byte instead.
+std::size_t FindLast(std::string_view text, std::string_view marker) {
+  if (marker.empty() || marker.size() > text.size()) return std::string_view::npos;
+  std::size_t candidates = text.size() - marker.size() + 1;  // starts before this one
+  while (candidates > 0) {
+    const void* found = memrchr(text.data(), marker.front(), candidates);
+    if (found == nullptr) break;
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    if (text.substr(at, marker.size()) == marker) return at;
+    candidates = at;
+  }
+  return std::string_view::npos;
+}
+
 std::string GetTextAfterLast(std::string_view text, std::string_view marker) {
   if (marker.empty()) return {};
-  const std::size_t at = text.rfind(marker);
+  const std::size_t at = FindLast(text, marker);
   if (at == std::string_view::npos) return {};
   return std::string(text.substr(at + marker.size()));
 }

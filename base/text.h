@@ -19,6 +19,8 @@ namespace base {
                                          bool ignore_case = false);
 // The text after the last `marker`; empty when it does not occur.
 [[nodiscard]] std::string GetTextAfterLast(std::string_view text, std::string_view marker);
+// The 0-based offset at which the last `marker` begins; npos when it does not occur.
+[[nodiscard]] std::size_t FindLast(std::string_view text, std::string_view marker);
 // The text before the first `marker`; empty when it does not occur.
 [[nodiscard]] std::string GetTextBefore(std::string_view text, std::string_view marker);
 // Non-overlapping occurrences of `piece`; 0 when either is empty.

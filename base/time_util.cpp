@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -58,6 +59,9 @@ class UserLocale {
     if (locale_ == static_cast<locale_t>(nullptr)) {
       locale_ = newlocale(LC_TIME_MASK | LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
     }
+    const std::string format = Item(T_FMT);
+    twelve_hour_ = format.find("%I") != std::string::npos ||
+                   format.find("%l") != std::string::npos || format.find("%r") != std::string::npos;
   }
   UserLocale(const UserLocale&) = delete;
   UserLocale& operator=(const UserLocale&) = delete;
@@ -70,6 +74,8 @@ class UserLocale {
     const char* value = nl_langinfo_l(item, locale_);
     return value == nullptr ? std::string() : std::string(value);
   }
+  // Whether the locale's time format counts the hours to twelve.
+  [[nodiscard]] bool TwelveHour() const { return twelve_hour_; }
   // Month and day names in a locale that does not write UTF-8 would be foreign bytes in the
   // program's text; the C names stand in for them.
   [[nodiscard]] std::string TextItem(nl_item item) const {
@@ -84,6 +90,7 @@ class UserLocale {
 
  private:
   locale_t locale_;
+  bool twelve_hour_ = false;
 };
 
 // Building a locale costs far more than formatting with it, and every received message is
@@ -221,6 +228,29 @@ std::string FormatPicture(std::string_view picture, const DateTime& t, const Use
   return out;
 }
 
+// FormatDateTime's "yyyy-M-dd " and "HH:mm:ss" ("hh:mm:ss" in a twelve-hour locale) for a year
+// of four digits, written straight into `text`: every received message's time passes here.
+void WriteMessageTime(const DateTime& t, bool twelve_hour, std::string& text) {
+  char shown[20];
+  char* at = shown;
+  const auto digits = [&at](int value, int count) {
+    for (int i = count - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
+    at += count;
+  };
+  digits(t.year, 4);
+  *at++ = '-';
+  digits(t.month, t.month >= 10 ? 2 : 1);
+  *at++ = '-';
+  digits(t.day, 2);
+  *at++ = ' ';
+  digits(twelve_hour ? (t.hour % 12 == 0 ? 12 : t.hour % 12) : t.hour, 2);
+  *at++ = ':';
+  digits(t.minute, 2);
+  *at++ = ':';
+  digits(t.second, 2);
+  text.assign(shown, at);
+}
+
 bool IsDecimal(std::string_view text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -294,13 +324,7 @@ DateTime CurrentLocalDateTime() {
                   local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
-int GetLocaleTimeFlag() {
-  const std::string format = ThreadUserLocale().Item(T_FMT);
-  const bool twelve_hour = format.find("%I") != std::string::npos ||
-                           format.find("%l") != std::string::npos ||
-                           format.find("%r") != std::string::npos;
-  return twelve_hour ? 0 : 1;
-}
+int GetLocaleTimeFlag() { return ThreadUserLocale().TwelveHour() ? 0 : 1; }
 
 std::string FormatDateTime(const DateTime& date_time, std::string_view date_picture,
                            std::string_view time_picture) {
@@ -314,26 +338,35 @@ std::string FormatDateTime(const DateTime& date_time, std::string_view date_pict
   }
 }
 
-std::string FormatMessageTime(std::string_view stamp) {
+void FormatMessageTime(std::string_view stamp, std::string& text) {
+  text.clear();
   try {
     if (stamp.size() == 10) {
-      if (!IsDecimal(stamp)) return {};
+      if (!IsDecimal(stamp)) return;
       constexpr std::int64_t kChinaOffsetSeconds = 8 * 3600;
-      const DateTime shown = CivilFromSeconds(std::stoll(std::string(stamp)) + kChinaOffsetSeconds);
-      return FormatDateTime(shown, "yyyy-M-dd ",
-                            GetLocaleTimeFlag() == 1 ? "HH:mm:ss" : "hh:mm:ss");
+      std::int64_t seconds = 0;
+      std::from_chars(stamp.data(), stamp.data() + stamp.size(), seconds);
+      WriteMessageTime(CivilFromSeconds(seconds + kChinaOffsetSeconds),
+                       ThreadUserLocale().TwelveHour(), text);
+      return;
     }
     // More digits than a 64-bit count of milliseconds can hold are no time stamp.
-    if (!IsDecimal(stamp) || stamp.size() > 18) return {};
+    if (!IsDecimal(stamp) || stamp.size() > 18) return;
     const std::time_t seconds = static_cast<std::time_t>(std::stoll(std::string(stamp)) / 1000);
     std::tm local{};
-    if (localtime_r(&seconds, &local) == nullptr) return {};
-    return std::to_string(local.tm_year + 1900) + "-" + std::to_string(local.tm_mon + 1) + "-" +
+    if (localtime_r(&seconds, &local) == nullptr) return;
+    text = std::to_string(local.tm_year + 1900) + "-" + std::to_string(local.tm_mon + 1) + "-" +
            std::to_string(local.tm_mday) + " " + TwoDigits(local.tm_hour) + ":" +
            TwoDigits(local.tm_min) + ":" + TwoDigits(local.tm_sec);
   } catch (...) {
-    return {};
+    text.clear();
   }
+}
+
+std::string FormatMessageTime(std::string_view stamp) {
+  std::string text;
+  FormatMessageTime(stamp, text);
+  return text;
 }
 
 std::string FormatLogTime(const DateTime& local) {

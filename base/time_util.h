@@ -56,6 +56,8 @@ struct DateTime {
 // a 12-hour locale); any other stamp is milliseconds, shown in the machine's zone as
 // "2016-12-5 14:03:09". Empty when the stamp is no number.
 [[nodiscard]] std::string FormatMessageTime(std::string_view stamp);
+// The same into `text`, which keeps its storage (the loop formats one time per message).
+void FormatMessageTime(std::string_view stamp, std::string& text);
 
 // The time text that ends log lines: "2016年12月5日9时5分30秒", numbers without leading zeros,
 // trailing zero parts left off ("…9时5分", "…9时", and only the date at midnight).

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/time_util.h"
@@ -19,7 +21,9 @@
 #include "support/fake_wechat_sync.h"
 #include "support/web_test_fixture.h"
 #include "webclient/session.h"
+#include "webclient/sync_dispatch.h"
 #include "webclient/sync_loop.h"
+#include "webclient/sync_reply.h"
 
 namespace {
 
@@ -42,10 +46,17 @@ class CountingRules : public webclient::RuleEngine {
     done_ = false;
   }
   // Waits for the expected count; the loop thread's CPU seconds at that moment.
-  double Wait() {
+  // Nothing when the messages did not all come within a minute.
+  std::optional<double> Wait() {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::minutes(5), [&] { return done_; });
+    if (!changed_.wait_for(lock, std::chrono::minutes(1), [&] { return done_; }))
+      return std::nullopt;
     return cpu_at_end_;
+  }
+  [[nodiscard]] long long Seen() const { return seen_; }
+  [[nodiscard]] long long Expected() {
+    std::lock_guard lock(mutex_);
+    return expected_;
   }
   Clock::time_point EndTime() const { return end_; }
 
@@ -139,9 +150,11 @@ class Bench : public testing_support::WebTestFixture {
                                                 "100", "@@group" + std::to_string(g),
                                                 std::to_string(1000 + g)});
     reply_ = RoundReply(messages, kGroups);
-    // The rounds of a run answer "something new"; after them the poll is held until stopped.
+    // A poll answers "something new" until the loop has had all the messages of its run; then
+    // it is held until the run is stopped. The bare run counts its own rounds. (A count of polls
+    // left would let a poll still on its way from one run use up a round of the next.)
     server.Handle(fake::kSynccheckPath, [this](const testing_support::RecordedRequest&) {
-      if (synccheck_left_.fetch_sub(1) > 0)
+      if (!loop_running_ || counting_.Seen() < counting_.Expected())
         return testing_support::ScriptedReply{.body = fake::SynccheckText(0, 2)};
       return testing_support::ScriptedReply{.body = fake::SynccheckText(0, 0), .hang = true};
     });
@@ -150,25 +163,56 @@ class Bench : public testing_support::WebTestFixture {
 
   [[nodiscard]] std::size_t ReplyBytes() const { return reply_.size(); }
 
+  // CPU seconds per message of the two stages on their own, away from the network: reading
+  // the reply, and dispatching what was read. The best batch of each: what the code costs when
+  // nothing else on the machine gets in the way.
+  std::pair<double, double> StageCpuPerMessage(int batches, int passes) {
+    counting_.Expect(-1);
+    webclient::WebClient client{app(), counting_};
+    double best_read = 1e9, best_dispatch = 1e9;
+    webclient::SyncReplyData data;  // kept from pass to pass, as the loop keeps its array
+    for (int batch = 0; batch < batches; ++batch) {
+      double read = 0, dispatch = 0;
+      for (int pass = 0; pass < passes; ++pass) {
+        const double start = ThreadCpuSeconds();
+        webclient::ReadSyncReply(reply_, data);
+        const double read_end = ThreadCpuSeconds();
+        webclient::DispatchMessages(client, data.messages, reply_);
+        dispatch += ThreadCpuSeconds() - read_end;
+        read += read_end - start;
+      }
+      const double messages = static_cast<double>(passes) * messages_;
+      best_read = std::min(best_read, read / messages);
+      best_dispatch = std::min(best_dispatch, dispatch / messages);
+    }
+    return {best_read, best_dispatch};
+  }
+
   Figures RunLoop() {
     server.ClearRequests();
     counting_.Expect(static_cast<long long>(rounds_) * messages_);
-    synccheck_left_ = rounds_;
+    loop_running_ = true;
     webclient::WebClient client{app(), counting_};
     std::atomic<double> cpu_start{0};
-    Clock::time_point start;
     {
-      std::mutex started_mutex;
-      std::unique_lock started(started_mutex);
-      start = Clock::now();
+      const Clock::time_point start = Clock::now();
       const base::ThreadId id = app().threads.Start("sync", [&, client](std::stop_token) mutable {
         cpu_start = ThreadCpuSeconds();
         webclient::RunSyncLoop(client);
       });
-      const double cpu_end = counting_.Wait();
+      const std::optional<double> cpu_end = counting_.Wait();
+      if (!cpu_end) {
+        std::printf("a run did not finish: %lld of %lld messages came; the loop %s\n",
+                    counting_.Seen(), static_cast<long long>(rounds_) * messages_,
+                    app().state.WxSignedIn ? "still runs" : "signed out");
+        for (const auto& call : port.Calls())
+          if (call.what == "SetText") std::printf("  status line: %s\n", call.text.c_str());
+        std::exit(1);
+      }
       Figures figures{std::chrono::duration<double>(counting_.EndTime() - start).count(),
-                      cpu_end - cpu_start.load()};
+                      *cpu_end - cpu_start.load()};
       app().threads.StopAndJoin(id, std::chrono::seconds(10));
+      loop_running_ = false;
       server.ReleaseHangs();
       return figures;
     }
@@ -177,7 +221,6 @@ class Bench : public testing_support::WebTestFixture {
   // The same requests, one WebRequest each as the loop makes them, with no parsing or dispatch.
   Figures RunBare() {
     server.ClearRequests();
-    synccheck_left_ = rounds_;
     Figures figures;
     const auto start = Clock::now();
     const base::ThreadId id = app().threads.Start("bare", [&](std::stop_token) {
@@ -218,7 +261,7 @@ class Bench : public testing_support::WebTestFixture {
  private:
   int rounds_, messages_;
   std::string reply_;
-  std::atomic<int> synccheck_left_{0};
+  std::atomic<bool> loop_running_{false};
   CountingRules counting_;
 };
 
@@ -232,34 +275,41 @@ double TimeFormattingCpuSeconds(int calls) {
   return (ThreadCpuSeconds() - start) / calls;
 }
 
-double Median(std::vector<double> values) {
+double Quantile(std::vector<double> values, double q) {
   std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+  return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1) + 0.5)];
 }
 
-double Best(const std::vector<double>& values) {
-  return *std::min_element(values.begin(), values.end());
-}
+double Median(const std::vector<double>& values) { return Quantile(values, 0.5); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
   const int messages = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
-  const int repetitions = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
+  const int repetitions = argc > 3 ? std::max(1, std::atoi(argv[3])) : 21;
 
   Bench bench(rounds, messages);
   (void)bench.RunBare();  // connections and TLS sessions made before anything is measured
   (void)bench.RunLoop();
 
-  std::vector<double> loop_s, loop_cpu, bare_s, bare_cpu;
+  // Each repetition runs the two back to back, in turns of order, and compares them with each
+  // other: the machine's own ups and downs then weigh on both sides of every ratio alike.
+  std::vector<double> loop_s, loop_cpu, bare_s, bare_cpu, ratios;
   for (int r = 0; r < repetitions; ++r) {
-    const Figures bare = bench.RunBare();
-    const Figures loop = bench.RunLoop();
+    Figures bare, loop;
+    if (r % 2 == 0) {
+      bare = bench.RunBare();
+      loop = bench.RunLoop();
+    } else {
+      loop = bench.RunLoop();
+      bare = bench.RunBare();
+    }
     bare_s.push_back(bare.seconds);
     bare_cpu.push_back(bare.cpu_seconds);
     loop_s.push_back(loop.seconds);
     loop_cpu.push_back(loop.cpu_seconds);
+    ratios.push_back(loop.seconds / bare.seconds);
   }
   const double total = static_cast<double>(rounds) * messages;
   const double loop = Median(loop_s), bare = Median(bare_s);
@@ -271,17 +321,21 @@ int main(int argc, char** argv) {
       "bare:  %.1f rounds/s (same requests, no parsing or dispatch), thread CPU %.2f us "
       "per round's worth of messages\n",
       rounds / bare, Median(bare_cpu) / total * 1e6);
-  std::printf("loop time / bare time: %.3f (%+.1f%% over the bare requests; goal <= +10%%)\n",
-              loop / bare, (loop / bare - 1) * 100);
-  // On a busy machine the medians wander; the best runs show what the code itself costs.
-  std::printf("best runs: loop %.1f rounds/s, bare %.1f rounds/s, ratio %.3f (%+.1f%%)\n",
-              rounds / Best(loop_s), rounds / Best(bare_s), Best(loop_s) / Best(bare_s),
-              (Best(loop_s) / Best(bare_s) - 1) * 100);
+  const double ratio = Median(ratios);
+  std::printf(
+      "loop time / bare time, run beside run: %.3f (%+.1f%% over the bare requests; goal <= "
+      "+10%%), middle half of the runs %.3f to %.3f\n",
+      ratio, (ratio - 1) * 100, Quantile(ratios, 0.25), Quantile(ratios, 0.75));
   const double dispatch_us = (Median(loop_cpu) - Median(bare_cpu)) / total * 1e6;
   const double formatting_us = TimeFormattingCpuSeconds(2000) * 1e6;
   std::printf(
-      "dispatch CPU beyond the requests: %.2f us/message, of which the shown time "
-      "(base::FormatMessageTime) %.2f us and the rest %.2f us\n",
-      dispatch_us, formatting_us, dispatch_us - formatting_us);
+      "loop thread CPU beyond the requests: %.2f us/message, of which the shown time "
+      "(base::FormatMessageTime) %.2f us\n",
+      dispatch_us, formatting_us);
+  const auto [read_cpu, dispatch_cpu] = bench.StageCpuPerMessage(15, 200);
+  std::printf(
+      "stages alone (best batch): reading the reply %.2f us/message, dispatch %.2f "
+      "us/message\n",
+      read_cpu * 1e6, dispatch_cpu * 1e6);
   return 0;
 }

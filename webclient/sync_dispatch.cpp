@@ -1,5 +1,6 @@
 #include "webclient/sync_dispatch.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -29,51 +30,71 @@ std::string PictureAddress(const ReceivedMessage& message, const base::WebSessio
                       "?&MsgID=" + message.MsgId + "&skey=" + session.WxSkey + "&type=slave");
 }
 
-// The chat message of a group, as the group intake takes it.
+// The chat message of a group, as the group intake takes it: views of the message's own texts,
+// save the sender and the text after the sender's mark, which are cut into buffers the dispatch
+// keeps from message to message.
 struct GroupChat {
-  std::string sender, group, text;
+  const std::string* sender = nullptr;
+  const std::string* group = nullptr;
+  const std::string* text = nullptr;
+  std::string own_sender;
+  std::string own_text;  // where `text` points when it was cut from the display text
 };
 
-GroupChat SplitGroupChat(const ReceivedMessage& message, const std::string& display_text,
-                         const std::string& my_user_name) {
+void SplitGroupChat(const ReceivedMessage& message, const std::string& display_text,
+                    const std::string& my_user_name, GroupChat& chat) {
+  chat.text = &display_text;
   // The user's own message, sent from the phone, goes from the user to the group; everyone
   // else's comes from the group with the member's user name in front of the text.
-  if (message.FromUserName == my_user_name) return {my_user_name, message.ToUserName, display_text};
-  GroupChat chat{base::GetTextBefore(message.Content, kGroupSenderMark), message.FromUserName,
-                 display_text};
-  if (Contains(display_text, kGroupSenderMark))
-    chat.text = base::GetTextAfterLast(display_text, kGroupSenderMark);
-  return chat;
+  if (message.FromUserName == my_user_name) {
+    chat.sender = &my_user_name;
+    chat.group = &message.ToUserName;
+    return;
+  }
+  const std::size_t mark = message.Content.find(kGroupSenderMark);
+  chat.own_sender.assign(message.Content, 0, mark == std::string::npos ? 0 : mark);
+  chat.sender = &chat.own_sender;
+  chat.group = &message.FromUserName;
+  if (Contains(display_text, kGroupSenderMark)) {
+    const std::string_view text = display_text;
+    chat.own_text.assign(
+        text.substr(base::FindLast(text, kGroupSenderMark) + kGroupSenderMark.size()));
+    chat.text = &chat.own_text;
+  }
 }
 
 }  // namespace
 
 MessageClass ClassifyMessage(const ReceivedMessage& message,
                              const base::WebSessionValues& session) {
+  static const std::string kPicture = "图片消息，在手机上查看";
+  static const std::string kVoice = "语音消息，在手机上查看";
+  static const std::string kSticker = "奇怪表情，在手机上查看";
+  static const std::string kVideo = "小视频，在手机上查看";
   const std::string& type = message.MsgType;
-  if (type == "1") return {MessageKind::kChat, message.Content, {}};
-  if (type == "3")
-    return {MessageKind::kChat, "图片消息，在手机上查看", PictureAddress(message, session)};
+  if (type == "1") return {MessageKind::kChat, &message.Content, {}};
+  if (type == "3") return {MessageKind::kChat, &kPicture, PictureAddress(message, session)};
   if (type == "34")
-    return {MessageKind::kChat, "语音消息，在手机上查看",
+    return {MessageKind::kChat, &kVoice,
             MediaAddress(session, "/cgi-bin/mmwebwx-bin/webwxgetvoice",
                          "?msgid=" + message.MsgId + "&skey=" + session.WxSkey)};
-  if (type == "47")
-    return {MessageKind::kChat, "奇怪表情，在手机上查看", PictureAddress(message, session)};
+  if (type == "47") return {MessageKind::kChat, &kSticker, PictureAddress(message, session)};
   if (type == "62")
-    return {MessageKind::kChat, "小视频，在手机上查看",
+    return {MessageKind::kChat, &kVideo,
             MediaAddress(session, "/cgi-bin/mmwebwx-bin/webwxgetvideo",
                          "?msgid=" + message.MsgId + "&skey=" + session.WxSkey + "&type=flv")};
-  if (type == "37") return {MessageKind::kFriendRequest, {}, {}};
-  if (type == "49") return {MessageKind::kTransfer, {}, {}};
-  if (type == "10000") return {MessageKind::kSystem, {}, {}};
+  if (type == "37") return {MessageKind::kFriendRequest, nullptr, {}};
+  if (type == "49") return {MessageKind::kTransfer, nullptr, {}};
+  if (type == "10000") return {MessageKind::kSystem, nullptr, {}};
   return {};
 }
 
-void EnsureGroupListed(WebClient& client, const std::string& group_user_name) {
-  if (group_user_name.empty()) return;
-  if (client.app.tables.超级列表框_群列表.FindRow(group_user_name, 0, 3) >= 0) return;
+bool EnsureGroupListed(WebClient& client, const std::string& group_user_name) {
+  if (group_user_name.empty()) return false;
+  base::Table& groups = client.app.tables.超级列表框_群列表;
+  if (groups.FindRow(group_user_name, 0, 3) >= 0) return true;
   LoadGroupList(client, FetchContact(client, group_user_name));
+  return groups.FindRow(group_user_name, 0, 3) >= 0;
 }
 
 void DispatchMessages(WebClient& client, const std::vector<ReceivedMessage>& messages,
@@ -83,28 +104,39 @@ void DispatchMessages(WebClient& client, const std::vector<ReceivedMessage>& mes
   RuleEngine& rules = client.rules;
   // Cut once per reply, and only when a friend request needs its element.
   std::optional<std::vector<std::string_view>> elements;
+  // Groups found listed while this reply is handled: each is looked up in the table once (one
+  // that could not be added is tried again at its next message).
+  std::vector<std::string_view> listed;
+  const auto ensure_listed = [&](const std::string& group) {
+    if (std::find(listed.begin(), listed.end(), group) != listed.end()) return;
+    if (EnsureGroupListed(client, group)) listed.push_back(group);
+  };
+
+  // Kept from message to message, so their texts keep their storage.
+  std::string time;
+  GroupChat chat;
 
   for (std::size_t i = 0; i < messages.size(); ++i) {
     const ReceivedMessage& message = messages[i];
     const MessageClass what = ClassifyMessage(message, session);
 
     if (message.MsgType == "51" && Contains(message.ToUserName, kGroupMark))
-      EnsureGroupListed(client, message.ToUserName);
+      ensure_listed(message.ToUserName);
 
     switch (what.kind) {
       case MessageKind::kNone:
         break;
       case MessageKind::kChat: {
-        const std::string time = base::FormatMessageTime(message.CreateTime);
+        base::FormatMessageTime(message.CreateTime, time);
         if (!Contains(message.FromUserName, kGroupMark) &&
             !Contains(message.ToUserName, kGroupMark)) {
-          rules.HandleFriendMessage(message.FromUserName, message.ToUserName, what.display_text,
+          rules.HandleFriendMessage(message.FromUserName, message.ToUserName, *what.display_text,
                                     time, what.media_address);
           break;
         }
-        const GroupChat chat = SplitGroupChat(message, what.display_text, session.MyUserName);
-        EnsureGroupListed(client, chat.group);
-        rules.HandleGroupMessage(chat.sender, chat.group, chat.text, time, what.media_address);
+        SplitGroupChat(message, *what.display_text, session.MyUserName, chat);
+        ensure_listed(*chat.group);
+        rules.HandleGroupMessage(*chat.sender, *chat.group, *chat.text, time, what.media_address);
         break;
       }
       case MessageKind::kFriendRequest: {

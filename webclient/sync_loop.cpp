@@ -146,7 +146,6 @@ void ToggleStatusLamp(WebClient& client, LampPace* pace) {
 }
 
 std::string FetchNewMessages(WebClient& client, std::vector<ReceivedMessage>& messages) {
-  messages.clear();
   const base::WebSessionValues session = client.app.state.session.Get();
   SessionRequest what;
   what.method = "POST";
@@ -156,15 +155,21 @@ std::string FetchNewMessages(WebClient& client, std::vector<ReceivedMessage>& me
   what.body = WebwxsyncBody(session);
   base::WebRequest request(client.app);
   SessionReply reply = SendSessionRequest(client.app, request, what);
-  if (reply.body.empty()) return {};
+  if (reply.body.empty()) {
+    messages.clear();
+    return {};
+  }
 
   // A reply without a message list (an error page, a cut-off text) is no answer: it keeps the
   // keys as they were and ends the loop like an empty reply, instead of wiping the keys.
-  std::optional<SyncReplyData> data = ReadSyncReply(reply.body);
-  if (!data) return {};
+  // The array lends its storage to the reader and takes the messages back: their texts keep
+  // their storage from pass to pass.
+  SyncReplyData data{std::move(messages), {}};
+  const bool read = ReadSyncReply(reply.body, data);
+  messages = std::move(data.messages);
+  if (!read) return {};
   client.app.state.session.Update(
-      [&](base::WebSessionValues& s) { s.WxSyncKey = std::move(data->sync_key); });
-  messages = std::move(data->messages);
+      [&](base::WebSessionValues& s) { s.WxSyncKey = std::move(data.sync_key); });
   return std::move(reply.body);
 }
 

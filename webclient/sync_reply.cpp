@@ -1,10 +1,15 @@
 #include "webclient/sync_reply.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/json_object.h"
 #include "webclient/session.h"
@@ -25,90 +30,122 @@ constexpr std::array<bool, 256> kStringStops = [] {
   return stops;
 }();
 
+// The blanks JSON allows between tokens.
+constexpr std::array<bool, 256> kBlanks = [] {
+  std::array<bool, 256> blanks{};
+  for (const char c : {' ', '\n', '\r', '\t'}) blanks[static_cast<unsigned char>(c)] = true;
+  return blanks;
+}();
+
+// The members of a message the loop takes, by the index MessageField gives.
+constexpr std::array<std::string ReceivedMessage::*, 6> kMessageFields = {
+    &ReceivedMessage::FromUserName, &ReceivedMessage::ToUserName, &ReceivedMessage::MsgType,
+    &ReceivedMessage::Content,      &ReceivedMessage::CreateTime, &ReceivedMessage::MsgId};
+
+// The index in kMessageFields of a member name, or -1; a message has some thirty members and
+// most are told apart by their length alone.
+int MessageField(std::string_view name) {
+  switch (name.size()) {
+    case 5:
+      return name == "MsgId" ? 5 : -1;
+    case 7:
+      return name == "MsgType" ? 2 : name == "Content" ? 3 : -1;
+    case 10:
+      return name == "ToUserName" ? 1 : name == "CreateTime" ? 4 : -1;
+    case 12:
+      return name == "FromUserName" ? 0 : -1;
+    default:
+      return -1;
+  }
+}
+
 // A strict JSON reader (RFC 8259, strings checked as UTF-8 as the JSON library checks them)
-// that decodes only the strings asked for. Every method returns false when the text is not
-// JSON or not of the form the quick way vouches for; the caller then falls back.
+// that decodes only the strings asked for. Each step takes the position of what it reads and
+// gives the position after it, or nullptr when the text is not JSON or not of the form the
+// quick way vouches for; the caller then falls back. Positions travel as values, so the
+// compiler keeps them in registers: this reader sees every byte of every reply.
 class QuickReader {
  public:
-  explicit QuickReader(std::string_view text) : text_(text) {}
+  explicit QuickReader(std::string_view text)
+      : begin_(text.data()), end_(text.data() + text.size()) {}
 
   bool Document(SyncReplyData& data) {
+    data.sync_key.clear();
     // The JSON library skips a byte-order mark; rather than copy that rule, leave it to it.
-    if (text_.substr(0, 3) == "\xEF\xBB\xBF") return false;
+    if (end_ - begin_ >= 3 && std::memcmp(begin_, "\xEF\xBB\xBF", 3) == 0) return false;
+    const char* p = Blanks(begin_);
+    if (p >= end_ || *p != '{') return false;
     bool have_list = false, have_keys = false;
-    if (!Begin('{')) return false;
-    if (!Peek('}')) {
-      do {
-        if (!Key()) return false;
-        if (key_ == "AddMsgList") {
-          if (have_list || !Messages(data.messages)) return false;
-          have_list = true;
-        } else if (key_ == "SyncKey") {
-          if (have_keys || !SyncKeys(data.sync_key)) return false;
-          have_keys = true;
-        } else if (!SkipValue(1)) {
-          return false;
-        }
-      } while (Next('}'));
-      if (failed_) return false;
-    }
-    Blanks();
-    return have_list && pos_ == text_.size();
+    p = Object(p, [&](std::string_view key, const char* value) -> const char* {
+      if (key == "AddMsgList") {
+        if (have_list) return nullptr;
+        have_list = true;
+        return Messages(value, data.messages);
+      }
+      if (key == "SyncKey") {
+        if (have_keys) return nullptr;
+        have_keys = true;
+        return SyncKeys(value, data.sync_key);
+      }
+      return SkipValue(value, 1);
+    });
+    return p != nullptr && have_list && Blanks(p) == end_;
   }
 
  private:
-  void Blanks() {
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_];
-      if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
-      ++pos_;
+  [[gnu::always_inline]] [[nodiscard]] const char* Blanks(const char* p) const {
+    while (p < end_ && kBlanks[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+  }
+
+  // The object whose opening brace is at p: each member's name and the position of its value go
+  // to `member`, which gives the position after the value.
+  template <typename OnMember>
+  const char* Object(const char* p, OnMember&& member) {
+    p = Blanks(p + 1);
+    if (p < end_ && *p == '}') return p + 1;
+    for (;;) {
+      std::string_view key;
+      p = Key(p, key);
+      if (p == nullptr || (p = member(key, p)) == nullptr) return nullptr;
+      p = Blanks(p);
+      if (p >= end_) return nullptr;
+      if (*p == '}') return p + 1;
+      if (*p != ',') return nullptr;
+      p = Blanks(p + 1);
     }
   }
-  bool Begin(char open) {
-    Blanks();
-    if (pos_ >= text_.size() || text_[pos_] != open) return false;
-    ++pos_;
-    return true;
-  }
-  // True (and consumed) when the closing character is next.
-  bool Peek(char close) {
-    Blanks();
-    if (pos_ < text_.size() && text_[pos_] == close) {
-      ++pos_;
-      return true;
+  // The array whose opening bracket is at p: the position of each element (after blanks) goes
+  // to `element`, which gives the position after it.
+  template <typename OnElement>
+  const char* Array(const char* p, OnElement&& element) {
+    p = Blanks(p + 1);
+    if (p < end_ && *p == ']') return p + 1;
+    for (;;) {
+      if (p >= end_ || (p = element(p)) == nullptr) return nullptr;
+      p = Blanks(p);
+      if (p >= end_) return nullptr;
+      if (*p == ']') return p + 1;
+      if (*p != ',') return nullptr;
+      p = Blanks(p + 1);
     }
-    return false;
   }
-  // After a member or element: true on ",", false on the closing character (or a fault, which
-  // sets failed_).
-  bool Next(char close) {
-    Blanks();
-    if (pos_ < text_.size()) {
-      const char c = text_[pos_++];
-      if (c == ',') return true;
-      if (c == close) return false;
-    }
-    failed_ = true;
-    return false;
-  }
-  // The member name at the cursor into key_: a view of the text itself when it holds no escape,
-  // else its decoded form.
-  bool Key() {
-    Blanks();
-    const std::size_t start = pos_;
-    escaped_ = false;
-    if (!String(nullptr)) return false;
-    key_ = text_.substr(start + 1, pos_ - start - 2);
-    if (escaped_) {
-      pos_ = start;
+  // A member name at p and its colon; `key` views the text itself when the name holds no
+  // escape, else its decoded form (valid until the next name).
+  [[gnu::always_inline]] const char* Key(const char* p, std::string_view& key) {
+    bool escaped = false;
+    const char* after = String<false>(p, nullptr, &escaped);
+    if (after == nullptr) return nullptr;
+    if (!escaped) {
+      key = std::string_view(p + 1, static_cast<std::size_t>(after - p - 2));
+    } else {
       decoded_key_.clear();
-      if (!String(&decoded_key_)) return false;
-      key_ = decoded_key_;
+      String<true>(p, &decoded_key_, &escaped);
+      key = decoded_key_;
     }
-    Blanks();
-    if (pos_ >= text_.size() || text_[pos_] != ':') return false;
-    ++pos_;
-    return true;
+    after = Blanks(after);
+    if (after >= end_ || *after != ':') return nullptr;
+    return after + 1;
   }
 
   static int Hex(char c) {
@@ -117,15 +154,16 @@ class QuickReader {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
   }
-  bool Unit(std::uint32_t& unit) {
-    if (pos_ + 4 > text_.size()) return false;
+  // Four hex digits at p.
+  const char* Unit(const char* p, std::uint32_t& unit) const {
+    if (end_ - p < 4) return nullptr;
     unit = 0;
     for (int i = 0; i < 4; ++i) {
-      const int digit = Hex(text_[pos_++]);
-      if (digit < 0) return false;
+      const int digit = Hex(*p++);
+      if (digit < 0) return nullptr;
       unit = unit * 16 + static_cast<std::uint32_t>(digit);
     }
-    return true;
+    return p;
   }
   static void PutUtf8(std::uint32_t code, std::string& out) {
     if (code < 0x80) {
@@ -144,12 +182,9 @@ class QuickReader {
       out += static_cast<char>(0x80 | (code & 0x3F));
     }
   }
-  // One UTF-8 sequence starting at pos_ (a byte of 0x80 or more), as RFC 3629 allows it.
-  bool Utf8Sequence() {
-    const auto byte = [&](std::size_t at) {
-      return at < text_.size() ? static_cast<unsigned char>(text_[at]) : 0u;
-    };
-    const unsigned lead = byte(pos_);
+  // One UTF-8 sequence at p (a byte of 0x80 or more), as RFC 3629 allows it.
+  const char* Utf8Sequence(const char* p) const {
+    const unsigned lead = static_cast<unsigned char>(*p);
     unsigned low = 0x80, high = 0xBF;
     int tail = 0;
     if (lead >= 0xC2 && lead <= 0xDF) {
@@ -163,313 +198,287 @@ class QuickReader {
       if (lead == 0xF0) low = 0x90;
       if (lead == 0xF4) high = 0x8F;
     } else {
-      return false;
+      return nullptr;
     }
+    if (end_ - p <= tail) return nullptr;
     for (int i = 1; i <= tail; ++i) {
-      const unsigned b = byte(pos_ + static_cast<std::size_t>(i));
-      if (i == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF)) return false;
+      const unsigned b = static_cast<unsigned char>(p[i]);
+      if (i == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF)) return nullptr;
     }
-    pos_ += static_cast<std::size_t>(tail) + 1;
-    return true;
+    return p + tail + 1;
   }
-  // Moves over whole eight-byte words of a string that hold no byte needing a look of its own
-  // (see kStringStops); the bulk of a long text goes by a word at a time.
-  void SkipPlainWords() {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-    const auto has_zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-    while (pos_ + 8 <= text_.size()) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, text_.data() + pos_, 8);
-      const std::uint64_t stops = has_zero_byte(word ^ (kOnes * '"')) |
-                                  has_zero_byte(word ^ (kOnes * '\\')) |
-                                  ((word - kOnes * 0x20) & ~word & kHighs) | (word & kHighs);
-      if (stops != 0) return;
-      pos_ += 8;
+  // The next byte from p on that needs a look of its own inside a string (see kStringStops),
+  // found sixteen bytes at a time where the processor allows.
+  [[nodiscard]] const char* PlainBytes(const char* p) const {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end_ - p >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      // A signed comparison: control characters and every byte from 0x80 are below a space.
+      const __m128i stops =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                       _mm_cmplt_epi8(bytes, space));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+      if (mask != 0) return p + std::countr_zero(mask);
+      p += 16;
     }
+#endif
+    while (p < end_ && !kStringStops[static_cast<unsigned char>(*p)]) ++p;
+    return p;
   }
-  // A string at pos_ (after blanks); decoded into `out` when given.
-  bool String(std::string* out) {
-    if (pos_ >= text_.size() || text_[pos_] != '"') return false;
-    ++pos_;
-    for (;;) {
-      // Plain ASCII runs are the bulk of a reply: copied in one go.
-      const std::size_t start = pos_;
-      SkipPlainWords();
-      while (pos_ < text_.size() && !kStringStops[static_cast<unsigned char>(text_[pos_])]) ++pos_;
-      if (out) out->append(text_.substr(start, pos_ - start));
-      if (pos_ >= text_.size()) return false;
-      const unsigned char c = static_cast<unsigned char>(text_[pos_]);
-      if (c == '"') {
-        ++pos_;
-        return true;
+  // The escape whose backslash is at p; its character is added to `out` when kDecode.
+  template <bool kDecode>
+  [[gnu::noinline]] const char* Escape(const char* p, std::string* out) const {
+    if (++p >= end_) return nullptr;
+    char plain = 0;
+    switch (*p++) {
+      case '"':
+        plain = '"';
+        break;
+      case '\\':
+        plain = '\\';
+        break;
+      case '/':
+        plain = '/';
+        break;
+      case 'b':
+        plain = '\b';
+        break;
+      case 'f':
+        plain = '\f';
+        break;
+      case 'n':
+        plain = '\n';
+        break;
+      case 'r':
+        plain = '\r';
+        break;
+      case 't':
+        plain = '\t';
+        break;
+      case 'u': {
+        std::uint32_t unit = 0;
+        if ((p = Unit(p, unit)) == nullptr) return nullptr;
+        if (unit >= 0xDC00 && unit <= 0xDFFF) return nullptr;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+          std::uint32_t second = 0;
+          if (end_ - p < 2 || p[0] != '\\' || p[1] != 'u') return nullptr;
+          if ((p = Unit(p + 2, second)) == nullptr || second < 0xDC00 || second > 0xDFFF)
+            return nullptr;
+          unit = 0x10000 + ((unit - 0xD800) << 10) + (second - 0xDC00);
+        }
+        if constexpr (kDecode) PutUtf8(unit, *out);
+        return p;
       }
-      if (c < 0x20) return false;
+      default:
+        return nullptr;
+    }
+    if constexpr (kDecode) *out += plain;
+    return p;
+  }
+  // The string whose opening quote is at p; decoded into `out` when kDecode; `escaped` is set
+  // when it holds an escape. Text without escapes, plain or UTF-8, is copied in one piece.
+  template <bool kDecode>
+  [[gnu::always_inline]] const char* String(const char* p, std::string* out, bool* escaped) const {
+    if (p >= end_ || *p != '"') return nullptr;
+    const char* run = ++p;
+    for (;;) {
+      p = PlainBytes(p);
+      if (p >= end_) return nullptr;
+      const unsigned char c = static_cast<unsigned char>(*p);
+      if (c == '"') {
+        if constexpr (kDecode) out->append(run, p);
+        return p + 1;
+      }
       if (c >= 0x80) {
-        const std::size_t at = pos_;
-        if (!Utf8Sequence()) return false;
-        if (out) out->append(text_.substr(at, pos_ - at));
+        // Text in other scripts comes in long runs of such sequences.
+        do {
+          if ((p = Utf8Sequence(p)) == nullptr) return nullptr;
+        } while (p < end_ && static_cast<unsigned char>(*p) >= 0x80);
         continue;
       }
-      // An escape.
-      escaped_ = true;
-      if (++pos_ >= text_.size()) return false;
-      const char e = text_[pos_++];
-      char plain = 0;
-      switch (e) {
-        case '"':
-          plain = '"';
-          break;
-        case '\\':
-          plain = '\\';
-          break;
-        case '/':
-          plain = '/';
-          break;
-        case 'b':
-          plain = '\b';
-          break;
-        case 'f':
-          plain = '\f';
-          break;
-        case 'n':
-          plain = '\n';
-          break;
-        case 'r':
-          plain = '\r';
-          break;
-        case 't':
-          plain = '\t';
-          break;
-        case 'u': {
-          std::uint32_t unit = 0;
-          if (!Unit(unit)) return false;
-          if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
-          if (unit >= 0xD800 && unit <= 0xDBFF) {
-            std::uint32_t second = 0;
-            if (pos_ + 2 > text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u')
-              return false;
-            pos_ += 2;
-            if (!Unit(second) || second < 0xDC00 || second > 0xDFFF) return false;
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (second - 0xDC00);
-          }
-          if (out) PutUtf8(unit, *out);
-          continue;
-        }
-        default:
-          return false;
-      }
-      if (out) *out += plain;
+      if (c < 0x20) return nullptr;
+      *escaped = true;
+      if constexpr (kDecode) out->append(run, p);
+      if ((p = Escape<kDecode>(p, out)) == nullptr) return nullptr;
+      run = p;
     }
   }
-  // A number at pos_; `integer` tells whether it is a plain non-negative integer that prints
-  // as written.
-  bool Number(std::string_view* literal, bool* integer) {
-    const std::size_t start = pos_;
-    const auto digit = [&] {
-      return pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9';
+  // The number at p; `integer` tells whether it is a plain non-negative integer that prints as
+  // written.
+  [[gnu::always_inline]] const char* Number(const char* p, bool* integer) const {
+    const char* const start = p;
+    const auto digit = [&] { return p < end_ && *p >= '0' && *p <= '9'; };
+    const auto digits = [&] {
+      while (digit()) ++p;
     };
     bool plain = true;
-    if (pos_ < text_.size() && text_[pos_] == '-') {
-      ++pos_;
+    if (p < end_ && *p == '-') {
+      ++p;
       plain = false;
     }
-    if (!digit()) return false;
-    if (text_[pos_] == '0') {
-      ++pos_;
+    if (!digit()) return nullptr;
+    if (*p == '0') {
+      ++p;
     } else {
-      while (digit()) ++pos_;
+      digits();
     }
-    if (pos_ < text_.size() && text_[pos_] == '.') {
-      ++pos_;
+    if (p < end_ && *p == '.') {
+      ++p;
       plain = false;
-      if (!digit()) return false;
-      while (digit()) ++pos_;
+      if (!digit()) return nullptr;
+      digits();
     }
-    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
-      ++pos_;
+    if (p < end_ && (*p == 'e' || *p == 'E')) {
+      ++p;
       plain = false;
-      if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-      if (!digit()) return false;
-      while (digit()) ++pos_;
+      if (p < end_ && (*p == '+' || *p == '-')) ++p;
+      if (!digit()) return nullptr;
+      digits();
     }
-    const std::string_view written = text_.substr(start, pos_ - start);
-    if (literal) *literal = written;
-    const bool short_integer = plain && written.size() <= kMaxIntegerDigits;
-    if (integer) *integer = short_integer;
-    // The JSON library reads any other number as a double and refuses one out of range.
-    if (!short_integer) {
-      double value = 0;
-      const auto [end, error] =
-          std::from_chars(written.data(), written.data() + written.size(), value);
-      if (error != std::errc() || end != written.data() + written.size() || !std::isfinite(value))
-        return false;
+    *integer = plain && static_cast<std::size_t>(p - start) <= kMaxIntegerDigits;
+    if (!*integer && !FiniteDouble(start, p)) return nullptr;
+    return p;
+  }
+  // The JSON library reads any number but a short plain integer as a double and refuses one out
+  // of range.
+  [[gnu::noinline]] static bool FiniteDouble(const char* begin, const char* end) {
+    double value = 0;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    return error == std::errc() && stop == end && std::isfinite(value);
+  }
+  const char* Word(const char* p, std::string_view word) const {
+    if (static_cast<std::size_t>(end_ - p) < word.size() ||
+        std::memcmp(p, word.data(), word.size()) != 0)
+      return nullptr;
+    return p + word.size();
+  }
+  // Passes over a value. Strings and numbers, nearly every value of a reply, take no call.
+  [[gnu::always_inline]] const char* SkipValue(const char* p, int depth) {
+    p = Blanks(p);
+    if (p >= end_) return nullptr;
+    if (*p == '"') {
+      bool escaped = false;
+      return String<false>(p, nullptr, &escaped);
     }
-    return true;
+    if ((*p >= '0' && *p <= '9') || *p == '-') {
+      bool integer = false;
+      return Number(p, &integer);
+    }
+    return SkipOther(p, depth);
   }
-  bool Word(std::string_view word) {
-    if (text_.substr(pos_, word.size()) != word) return false;
-    pos_ += word.size();
-    return true;
-  }
-  bool SkipValue(int depth) {
-    if (depth > kMaxDepth) return false;
-    Blanks();
-    if (pos_ >= text_.size()) return false;
-    switch (text_[pos_]) {
-      case '"':
-        return String(nullptr);
+  // Objects, arrays and the three words.
+  [[gnu::noinline]] const char* SkipOther(const char* p, int depth) {
+    if (depth > kMaxDepth) return nullptr;
+    switch (*p) {
       case '{':
-        ++pos_;
-        if (Peek('}')) return true;
-        do {
-          Blanks();
-          if (!String(nullptr)) return false;
-          Blanks();
-          if (pos_ >= text_.size() || text_[pos_] != ':') return false;
-          ++pos_;
-          if (!SkipValue(depth + 1)) return false;
-        } while (Next('}'));
-        return !failed_;
+        return Object(
+            p, [&](std::string_view, const char* value) { return SkipValue(value, depth + 1); });
       case '[':
-        ++pos_;
-        if (Peek(']')) return true;
-        do {
-          if (!SkipValue(depth + 1)) return false;
-        } while (Next(']'));
-        return !failed_;
+        return Array(p, [&](const char* element) { return SkipValue(element, depth + 1); });
       case 't':
-        return Word("true");
+        return Word(p, "true");
       case 'f':
-        return Word("false");
+        return Word(p, "false");
       case 'n':
-        return Word("null");
+        return Word(p, "null");
       default:
-        return Number(nullptr, nullptr);
+        return nullptr;
     }
   }
   // A member value read as a text the way JsonObject::GetText gives it, for the kinds the quick
   // way vouches for: a string, a plain integer, null.
-  bool TextValue(std::string& out) {
-    Blanks();
-    if (pos_ >= text_.size()) return false;
-    const char c = text_[pos_];
-    if (c == '"') return String(&out);
-    if (c == 'n') return Word("null");
-    std::string_view literal;
+  const char* TextValue(const char* p, std::string& out) const {
+    p = Blanks(p);
+    if (p >= end_) return nullptr;
+    if (*p == '"') {
+      bool escaped = false;
+      return String<true>(p, &out, &escaped);
+    }
+    if (*p == 'n') return Word(p, "null");
     bool integer = false;
-    if (!Number(&literal, &integer) || !integer) return false;
-    out.assign(literal);
-    return true;
+    const char* after = Number(p, &integer);
+    if (after == nullptr || !integer) return nullptr;
+    out.assign(p, after);
+    return after;
   }
 
-  bool Messages(std::vector<ReceivedMessage>& messages) {
-    if (!Begin('[')) return false;
-    if (Peek(']')) return true;
-    do {
-      ReceivedMessage& message = messages.emplace_back();
-      if (!Message(message)) return false;
-    } while (Next(']'));
-    return !failed_;
+  // The messages go over those the array holds already, which keeps their texts' storage.
+  const char* Messages(const char* p, std::vector<ReceivedMessage>& messages) {
+    p = Blanks(p);
+    if (p >= end_ || *p != '[') return nullptr;
+    std::size_t count = 0;
+    p = Array(p, [&](const char* element) -> const char* {
+      if (*element != '{') return nullptr;
+      if (count == messages.size()) messages.emplace_back();
+      ReceivedMessage& message = messages[count++];
+      for (std::string ReceivedMessage::*member : kMessageFields) (message.*member).clear();
+      return Message(element, message);
+    });
+    messages.resize(count);
+    return p;
   }
-  bool Message(ReceivedMessage& message) {
-    if (!Begin('{')) return false;
-    if (Peek('}')) return true;
-    const std::array<std::pair<std::string_view, std::string ReceivedMessage::*>, 6> fields = {{
-        {"FromUserName", &ReceivedMessage::FromUserName},
-        {"ToUserName", &ReceivedMessage::ToUserName},
-        {"MsgType", &ReceivedMessage::MsgType},
-        {"Content", &ReceivedMessage::Content},
-        {"CreateTime", &ReceivedMessage::CreateTime},
-        {"MsgId", &ReceivedMessage::MsgId},
-    }};
+  const char* Message(const char* p, ReceivedMessage& message) {
     unsigned seen = 0;
-    do {
-      if (!Key()) return false;
-      std::size_t field = fields.size();
-      // The six names are 5 to 12 bytes long; most members are passed over on their length.
-      if (key_.size() >= 5 && key_.size() <= 12) {
-        for (std::size_t i = 0; i < fields.size(); ++i)
-          if (key_ == fields[i].first) field = i;
-      }
-      if (field == fields.size()) {
-        if (!SkipValue(3)) return false;
-        continue;
-      }
-      if (seen & (1u << field)) return false;
+    return Object(p, [&](std::string_view key, const char* value) -> const char* {
+      const int field = MessageField(key);
+      if (field < 0) return SkipValue(value, 3);
+      if (seen & (1u << field)) return nullptr;
       seen |= 1u << field;
-      if (!TextValue(message.*fields[field].second)) return false;
-    } while (Next('}'));
-    return !failed_;
+      return TextValue(value, message.*kMessageFields[static_cast<std::size_t>(field)]);
+    });
   }
-  bool SyncKeys(std::string& keys) {
-    Blanks();
-    if (Word("null")) return true;
-    if (!Begin('{')) return false;
-    if (Peek('}')) return true;
+  const char* SyncKeys(const char* p, std::string& keys) {
+    p = Blanks(p);
+    if (const char* after = Word(p, "null")) return after;
+    if (p >= end_ || *p != '{') return nullptr;
     bool have_list = false;
-    do {
-      if (!Key()) return false;
-      if (key_ != "List") {
-        if (!SkipValue(2)) return false;
-        continue;
-      }
-      if (have_list || !SyncKeyList(keys)) return false;
+    return Object(p, [&](std::string_view key, const char* value) -> const char* {
+      if (key != "List") return SkipValue(value, 2);
+      if (have_list) return nullptr;
       have_list = true;
-    } while (Next('}'));
-    return !failed_;
+      return SyncKeyList(value, keys);
+    });
   }
-  bool SyncKeyList(std::string& keys) {
-    Blanks();
-    if (Word("null")) return true;
-    if (!Begin('[')) return false;
-    if (Peek(']')) return true;
-    do {
-      if (!Begin('{')) return false;
+  const char* SyncKeyList(const char* p, std::string& keys) {
+    p = Blanks(p);
+    if (const char* after = Word(p, "null")) return after;
+    if (p >= end_ || *p != '[') return nullptr;
+    return Array(p, [&](const char* element) -> const char* {
+      if (*element != '{') return nullptr;
       std::string key, value;
       bool have_key = false, have_value = false;
-      if (!Peek('}')) {
-        do {
-          if (!Key()) return false;
-          if (key_ == "Key" || key_ == "Val") {
-            bool& have = key_ == "Key" ? have_key : have_value;
-            if (have || !TextValue(key_ == "Key" ? key : value)) return false;
+      const char* after =
+          Object(element, [&](std::string_view name, const char* at) -> const char* {
+            if (name != "Key" && name != "Val") return SkipValue(at, 4);
+            bool& have = name == "Key" ? have_key : have_value;
+            if (have) return nullptr;
             have = true;
-          } else if (!SkipValue(4)) {
-            return false;
-          }
-        } while (Next('}'));
-        if (failed_) return false;
-      }
+            return TextValue(at, name == "Key" ? key : value);
+          });
+      if (after == nullptr) return nullptr;
       if (!keys.empty()) keys += "|";
       keys += key + "_" + value;
-    } while (Next(']'));
-    return !failed_;
+      return after;
+    });
   }
 
-  std::string_view text_;
-  std::size_t pos_ = 0;
-  bool failed_ = false;
-  bool escaped_ = false;  // the last string held an escape
-  std::string_view key_;
+  const char* const begin_;
+  const char* const end_;
   std::string decoded_key_;
 };
 
-}  // namespace
-
-std::optional<SyncReplyData> ReadSyncReplyQuickly(std::string_view reply) {
-  SyncReplyData data;
-  QuickReader reader(reply);
-  if (!reader.Document(data)) return std::nullopt;
-  return data;
-}
-
-std::optional<SyncReplyData> ReadSyncReplyWithJsonObject(std::string_view reply) {
+bool ReadSyncReplyWithJsonObject(std::string_view reply, SyncReplyData& data) {
   base::JsonObject json;
   json.Parse(reply);
   const int count = json.GetCount("AddMsgList");
-  if (count < 0 || json.GetType("AddMsgList") != base::JsonObject::kArray) return std::nullopt;
-  SyncReplyData data;
+  if (count < 0 || json.GetType("AddMsgList") != base::JsonObject::kArray) {
+    data.messages.clear();
+    data.sync_key.clear();
+    return false;
+  }
   data.sync_key = SyncKeyText(json);
   data.messages.resize(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
@@ -482,12 +491,32 @@ std::optional<SyncReplyData> ReadSyncReplyWithJsonObject(std::string_view reply)
     message.CreateTime = json.GetText(item + "CreateTime");
     message.MsgId = json.GetText(item + "MsgId");
   }
-  return data;
+  return true;
+}
+
+}  // namespace
+
+bool ReadSyncReply(std::string_view reply, SyncReplyData& data) {
+  if (QuickReader(reply).Document(data)) return true;
+  return ReadSyncReplyWithJsonObject(reply, data);
 }
 
 std::optional<SyncReplyData> ReadSyncReply(std::string_view reply) {
-  if (std::optional<SyncReplyData> quick = ReadSyncReplyQuickly(reply)) return quick;
-  return ReadSyncReplyWithJsonObject(reply);
+  SyncReplyData data;
+  if (!ReadSyncReply(reply, data)) return std::nullopt;
+  return data;
+}
+
+std::optional<SyncReplyData> ReadSyncReplyQuickly(std::string_view reply) {
+  SyncReplyData data;
+  if (!QuickReader(reply).Document(data)) return std::nullopt;
+  return data;
+}
+
+std::optional<SyncReplyData> ReadSyncReplyWithJsonObject(std::string_view reply) {
+  SyncReplyData data;
+  if (!ReadSyncReplyWithJsonObject(reply, data)) return std::nullopt;
+  return data;
 }
 
 }  // namespace webclient

@@ -21,6 +21,11 @@ struct SyncReplyData {
 // document; anything it cannot vouch for is read through a JsonObject, with the same result.
 [[nodiscard]] std::optional<SyncReplyData> ReadSyncReply(std::string_view reply);
 
+// The same into `data`, whose messages are written over in place: the loop reads a reply every
+// pass, and the texts keep their storage from one pass to the next. False (and `data` empty)
+// when the reply is no answer.
+bool ReadSyncReply(std::string_view reply, SyncReplyData& data);
+
 // The two ways on their own. The quick one gives nullopt whenever it is unsure: a text that is
 // no JSON, a member of an unusual kind, a repeated member, a byte-order mark, deep nesting.
 [[nodiscard]] std::optional<SyncReplyData> ReadSyncReplyQuickly(std::string_view reply);

@@ -71,6 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"MarkerStartsText", ":x", ":", "x", ""},
                       CutCase{"EmptyMarker", "abc", "", "", ""},
                       CutCase{"LongMarker", "a<br/>b<br/>c", "<br/>", "c", "a"},
+                      CutCase{"NearMissAfterLast", "a:<br/>b:<b", ":<br/>", "b:<b", "a"},
+                      CutCase{"MarkerLongerThanText", "<b", "<br/>", "", ""},
+                      CutCase{"MarkerIsText", ":<br/>", ":<br/>", "", ""},
+                      CutCase{"Overlapping", "xaaa", "aa", "", "x"},
                       CutCase{"Chinese", "群名：测试群：一", "：", "一", "群名"}),
     [](const auto& info) { return info.param.name; });
 

@@ -203,6 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
         StampCase{"SecondsInUtc", "1480910400", "UTC", "2016-12-05 12:00:00"},
         StampCase{"SecondsAfternoon", "1480917789", "UTC", "2016-12-05 14:03:09"},
         StampCase{"SecondsZero", "0000000000", "UTC", "1970-1-01 08:00:00"},
+        StampCase{"SecondsTwoDigitMonth", "1476000000", "UTC", "2016-10-09 16:00:00"},
+        StampCase{"SecondsLargest", "9999999999", "UTC", "2286-11-21 01:46:39"},
         // Milliseconds follow the machine's zone.
         StampCase{"MillisecondsInShanghai", "1480910400007", "Asia/Shanghai", "2016-12-5 12:00:00"},
         StampCase{"MillisecondsInUtc", "1480910400007", "UTC", "2016-12-5 04:00:00"},

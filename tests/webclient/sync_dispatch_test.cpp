@@ -124,6 +124,37 @@ TEST_P(SyncDispatchTest, HandsEachMessageToItsIntake) {
 INSTANTIATE_TEST_SUITE_P(Table, SyncDispatchTest, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return info.param.name; });
 
+class SyncDispatchGroupsTest : public ::testing::Test, public testing_support::WebTestFixture {};
+
+// Within one reply a missing group is asked for until it is listed, and not after.
+TEST_F(SyncDispatchGroupsTest, AMissingGroupIsAskedForUntilListed) {
+  SignIn();
+  fake::FakeWeChatSync(server).ServeContacts(
+      {{"@@g2", "新群", fake::HeadImgUrlWithSeq("@@g2", "778"), "1", {{"@m1", "一号"}}}});
+  webclient::WebClient client{app(), rules};
+  const std::vector<webclient::ReceivedMessage> messages = {
+      Message("@@g2", "@me", "1", "@m1:<br/>一"), Message("@me", "@@g2", "51", ""),
+      Message("@@g2", "@me", "1", "@m1:<br/>二"),
+      // The service knows no such group: each of its messages asks again.
+      Message("@@gone", "@me", "1", "@m1:<br/>三"), Message("@@gone", "@me", "1", "@m1:<br/>四")};
+
+  webclient::DispatchMessages(client, messages, "{\"AddMsgList\": []}");
+
+  // Contact record requests for each group (listing a group asks for its members too).
+  const auto asked_for = [&](const std::string& group) {
+    int count = 0;
+    for (const auto& request : server.RequestsTo(fake::kBatchGetContactPath))
+      count += request.body.find("\"UserName\":\"" + group + "\",\"EncryChatRoomId\":\"\"") !=
+               std::string::npos;
+    return count;
+  };
+  EXPECT_EQ(asked_for("@@g2"), 1);
+  EXPECT_EQ(asked_for("@@gone"), 2);
+  ASSERT_EQ(app().tables.超级列表框_群列表.GetAllRows().size(), 1u);
+  EXPECT_EQ(app().tables.超级列表框_群列表.GetAllRows()[0].cells[3], "@@g2");
+  EXPECT_EQ(rules.Calls().size(), 4u);
+}
+
 TEST(ReplyElementsTest, CutsEachElementAsItStands) {
   const std::string first = "{\n\"MsgType\": 1,\n\"Content\": \"a } ] { [ \\\" \\\\\"\n}";
   const std::string second = "{\"MsgType\":  37 , \"Content\": \"\\u2005x\\/y\"}";

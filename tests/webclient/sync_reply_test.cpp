@@ -100,6 +100,26 @@ INSTANTIATE_TEST_SUITE_P(
                  false, true}),
     [](const auto& info) { return info.param.name; });
 
+// The loop reads every reply into the same storage: what a reply leaves is exactly what a fresh
+// read of it gives, whatever the reply before held and whichever way it was read.
+TEST(SyncReplyReuseTest, EachReplyReadsAsIfFresh) {
+  const std::string quick_one = R"({"AddMsgList":[{"MsgType":3}],"SyncKey":{"List":[]}})";
+  const std::string fallback = R"({"AddMsgList":[{"CreateTime":1.5},{"Content":"x"}]})";
+  const std::vector<std::string> replies = {ServiceReply(), quick_one,          ServiceReply(),
+                                            fallback,       "<html>502</html>", quick_one};
+  webclient::SyncReplyData data;
+  for (std::size_t i = 0; i < replies.size(); ++i) {
+    const bool read = webclient::ReadSyncReply(replies[i], data);
+    const auto fresh = webclient::ReadSyncReply(replies[i]);
+    ASSERT_EQ(read, fresh.has_value()) << i;
+    const webclient::SyncReplyData expected = fresh.value_or(webclient::SyncReplyData{});
+    EXPECT_EQ(data.sync_key, expected.sync_key) << i;
+    ASSERT_EQ(data.messages.size(), expected.messages.size()) << i;
+    for (std::size_t m = 0; m < data.messages.size(); ++m)
+      EXPECT_TRUE(Fields(data.messages[m]) == Fields(expected.messages[m])) << i << " " << m;
+  }
+}
+
 // Random damage to a reply in the service's layout: whatever the quick reader still accepts,
 // the JsonObject reads the same way.
 TEST(SyncReplyFuzzTest, DamagedRepliesNeverDisagree) {
