@@ -2,7 +2,9 @@
 // messages each, dispatched to a rule engine that does nothing. Prints messages per second,
 // CPU time of the loop's thread per message, and the loop's time against the same requests
 // sent bare (no parsing, no dispatch).
-// Usage: sync_dispatch_bench [rounds K] [messages per round B] [repetitions]
+// Usage: sync_dispatch_bench [rounds K] [messages per round B] [repetitions] [one-cpu]
+// With "one-cpu" the whole process, the fake service included, runs on the first processor, as
+// the program itself does: no wake-up crosses processors, so the figures wander far less.
 #include <time.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/startup.h"
 #include "base/time_util.h"
 #include "base/web_request.h"
 #include "support/fake_wechat_sync.h"
@@ -288,6 +291,8 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
   const int messages = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
   const int repetitions = argc > 3 ? std::max(1, std::atoi(argv[3])) : 21;
+  const bool one_cpu = argc > 4 && std::string(argv[4]) == "one-cpu";
+  if (one_cpu) base::BindProcessToFirstCpu();
 
   Bench bench(rounds, messages);
   (void)bench.RunBare();  // connections and TLS sessions made before anything is measured
@@ -313,8 +318,10 @@ int main(int argc, char** argv) {
   }
   const double total = static_cast<double>(rounds) * messages;
   const double loop = Median(loop_s), bare = Median(bare_s);
-  std::printf("rounds K=%d, messages per round B=%d, reply %zu bytes, %d repetitions (medians)\n",
-              rounds, messages, bench.ReplyBytes(), repetitions);
+  std::printf(
+      "rounds K=%d, messages per round B=%d, reply %zu bytes, %d repetitions (medians), %s\n",
+      rounds, messages, bench.ReplyBytes(), repetitions,
+      one_cpu ? "all on the first processor" : "on every processor");
   std::printf("loop:  %.0f messages/s, %.1f rounds/s, loop thread CPU %.2f us/message\n",
               total / loop, rounds / loop, Median(loop_cpu) / total * 1e6);
   std::printf(

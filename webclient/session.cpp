@@ -16,6 +16,29 @@ nlohmann::ordered_json NumberOrText(const std::string& text) {
   return text;
 }
 
+// [{"Key":k,"Val":v},...], written out directly: the loop sends it every pass, and a JSON
+// document per pass cost more than the rest of the body. What is no number still goes through
+// the JSON writer.
+std::string PairListJson(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  const auto append = [](std::string& out, const std::string& text) {
+    const nlohmann::ordered_json item = NumberOrText(text);
+    if (item.is_number())
+      out += std::to_string(item.get<std::uint64_t>());
+    else
+      out += item.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  };
+  std::string list = "[";
+  for (const auto& [key, value] : pairs) {
+    if (list.size() > 1) list += ',';
+    list += "{\"Key\":";
+    append(list, key);
+    list += ",\"Val\":";
+    append(list, value);
+    list += '}';
+  }
+  return list + "]";
+}
+
 }  // namespace
 
 std::string PushHostFor(const base::Settings& settings, std::string_view wx_host) {
@@ -58,7 +81,13 @@ std::string SyncKeyText(const base::JsonObject& reply, std::string_view path) {
 
 std::string SyncKeyQueryText(std::string_view sync_key) {
   std::string out;
-  for (char c : sync_key) out += c == '|' ? std::string("%7C") : std::string(1, c);
+  out.reserve(sync_key.size() + 16);
+  for (const char c : sync_key) {
+    if (c == '|')
+      out += "%7C";
+    else
+      out += c;
+  }
   return out;
 }
 
@@ -78,14 +107,13 @@ std::vector<std::pair<std::string, std::string>> SplitSyncKeyText(std::string_vi
   return pairs;
 }
 
+std::string SyncKeyListJson(std::string_view sync_key) {
+  return PairListJson(SplitSyncKeyText(sync_key));
+}
+
 std::string SyncKeyJson(std::string_view sync_key) {
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const auto& [key, value] : SplitSyncKeyText(sync_key))
-    list.push_back({{"Key", NumberOrText(key)}, {"Val", NumberOrText(value)}});
-  nlohmann::ordered_json object;
-  object["Count"] = list.size();
-  object["List"] = std::move(list);
-  return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  const std::vector<std::pair<std::string, std::string>> pairs = SplitSyncKeyText(sync_key);
+  return "{\"Count\":" + std::to_string(pairs.size()) + ",\"List\":" + PairListJson(pairs) + "}";
 }
 
 std::string HeaderLine(std::string_view name, std::string_view value) {

@@ -40,6 +40,8 @@ namespace webclient {
 // The SyncKey object of a webwxsync body ({"Count":n,"List":[{"Key":k,"Val":v},...]}) with
 // keys and values as numbers.
 [[nodiscard]] std::string SyncKeyJson(std::string_view sync_key);
+// Its List alone: [{"Key":k,"Val":v},...].
+[[nodiscard]] std::string SyncKeyListJson(std::string_view sync_key);
 
 // One header line, "Name: value".
 [[nodiscard]] std::string HeaderLine(std::string_view name, std::string_view value);
@@ -71,7 +73,7 @@ struct SessionRequest {
 struct SessionReply {
   bool answered = false;  // a reply of any status came
   int status = 0;
-  std::string body;       // the reply's bytes (the service speaks UTF-8)
+  std::string body;  // the reply's bytes (the service speaks UTF-8)
 };
 
 // Opens, sets the header lines the chosen way and the cookie jar, sends, reads the reply and

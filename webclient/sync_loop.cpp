@@ -44,7 +44,12 @@ struct SyncState {
 
 std::string SynccheckUrl(const base::WebSessionValues& session, const std::string& device_id) {
   std::string skey;
-  for (char c : session.WxSkey) skey += c == '@' ? std::string("%40") : std::string(1, c);
+  for (const char c : session.WxSkey) {
+    if (c == '@')
+      skey += "%40";
+    else
+      skey += c;
+  }
   const std::string first_stamp = base::GetUnixTimestamp();
   return HttpsUrl(session.WxPushHost,
                   "/cgi-bin/mmwebwx-bin/synccheck?r=" + first_stamp + "&skey=" + skey +
@@ -68,16 +73,16 @@ SyncState AskSynccheck(WebClient& client, base::WebRequest& request, const std::
   return state;
 }
 
-// The webwxsync body: BaseRequest, SyncKey with its count as quoted text, rr. Each member comes
-// from the JSON writer; they are joined as text, which spares a document per pass.
+// The webwxsync body: BaseRequest, SyncKey with its count as quoted text, rr. Each member is
+// written as the JSON writer writes it; they are joined as text, which spares a document per
+// pass.
 std::string WebwxsyncBody(const base::WebSessionValues& session) {
-  const std::string sync_key = SyncKeyJson(session.WxSyncKey);  // {"Count":n,"List":[...]}
   std::size_t pairs = 0;
   for (char c : session.WxSyncKey) pairs += c == '_' ? 1 : 0;
   // "-1728" and six digits: the leading "1" keeps the number a number.
   return "{\"BaseRequest\":" + BaseRequestJson(session) + ",\"SyncKey\":{\"Count\":\"" +
-         std::to_string(pairs) + "\"" + sync_key.substr(sync_key.find(",\"List\":")) +
-         ",\"rr\":-1728" + base::MakeRandomDigits(6) + "}";
+         std::to_string(pairs) + "\",\"List\":" + SyncKeyListJson(session.WxSyncKey) +
+         "},\"rr\":-1728" + base::MakeRandomDigits(6) + "}";
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ namespace {
 constexpr int kMaxDepth = 256;
 // Integers of up to 18 digits print as written; longer ones are left to the JsonObject.
 constexpr std::size_t kMaxIntegerDigits = 18;
+// Whole numbers this long are finite as doubles (the largest double has 309 digits).
+constexpr std::size_t kSurelyFiniteDigits = 300;
 
 // Bytes that end a plain run inside a string: the quote, the backslash, control characters
 // and every byte of a multi-byte UTF-8 sequence.
@@ -314,7 +316,8 @@ class QuickReader {
     const auto digits = [&] {
       while (digit()) ++p;
     };
-    bool plain = true;
+    bool plain = true;  // no sign, no fraction, no exponent
+    bool whole = true;  // no fraction, no exponent
     if (p < end_ && *p == '-') {
       ++p;
       plain = false;
@@ -327,19 +330,21 @@ class QuickReader {
     }
     if (p < end_ && *p == '.') {
       ++p;
-      plain = false;
+      plain = whole = false;
       if (!digit()) return nullptr;
       digits();
     }
     if (p < end_ && (*p == 'e' || *p == 'E')) {
       ++p;
-      plain = false;
+      plain = whole = false;
       if (p < end_ && (*p == '+' || *p == '-')) ++p;
       if (!digit()) return nullptr;
       digits();
     }
-    *integer = plain && static_cast<std::size_t>(p - start) <= kMaxIntegerDigits;
-    if (!*integer && !FiniteDouble(start, p)) return nullptr;
+    const auto length = static_cast<std::size_t>(p - start);
+    *integer = plain && length <= kMaxIntegerDigits;
+    // A whole number of this many digits is finite even as a double (a message id has 19).
+    if (!(whole && length <= kSurelyFiniteDigits) && !FiniteDouble(start, p)) return nullptr;
     return p;
   }
   // The JSON library reads any number but a short plain integer as a double and refuses one out

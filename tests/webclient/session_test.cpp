@@ -52,9 +52,9 @@ TEST(SessionTest, BaseRequestQuotesUinOnlyWhenAsked) {
 
 TEST(SessionTest, SyncKeysBothWays) {
   base::JsonObject reply;
-  ASSERT_TRUE(reply.Parse(
-      R"({"SyncKey":{"Count":4,"List":[{"Key":1,"Val":655},{"Key":2,"Val":656},)"
-      R"({"Key":3,"Val":657},{"Key":1000,"Val":1480}]}})"));
+  ASSERT_TRUE(
+      reply.Parse(R"({"SyncKey":{"Count":4,"List":[{"Key":1,"Val":655},{"Key":2,"Val":656},)"
+                  R"({"Key":3,"Val":657},{"Key":1000,"Val":1480}]}})"));
   const std::string text = webclient::SyncKeyText(reply);
   EXPECT_EQ(text, "1_655|2_656|3_657|1000_1480");
   EXPECT_EQ(webclient::SyncKeyQueryText(text), "1_655%7C2_656%7C3_657%7C1000_1480");
@@ -65,6 +65,10 @@ TEST(SessionTest, SyncKeysBothWays) {
   ASSERT_TRUE(empty.Parse(R"({"SyncKey":{"Count":0,"List":[]}})"));
   EXPECT_EQ(webclient::SyncKeyText(empty), "");
   EXPECT_EQ(webclient::SyncKeyJson(""), R"({"Count":0,"List":[]})");
+  // Leading zeros go with the number; what is no number goes as text, quoted and escaped.
+  EXPECT_EQ(webclient::SyncKeyJson("1_0655|k\"_v\\|12345678901234567890_1"),
+            R"({"Count":3,"List":[{"Key":1,"Val":655},{"Key":"k\"","Val":"v\\"},)"
+            R"({"Key":"12345678901234567890","Val":1}]})");
   // A piece is split at its first "_" for the key and its last for the value.
   EXPECT_EQ(webclient::SplitSyncKeyText("1_a_b|x|2_c"),
             (std::vector<std::pair<std::string, std::string>>{{"1", "b"}, {"2", "c"}}));
@@ -109,15 +113,15 @@ TEST(SendSessionRequestTest, HeaderWays) {
   web.server.Reply("/p", ScriptedReply{200, "ok", {{"Set-Cookie", "b=2"}}});
   const std::string url = webclient::HttpsUrl(web.hosts().main_web, "/p");
   base::WebRequest request(web.app());
-  webclient::SendSessionRequest(web.app(), request, {.method = "POST", .url = url,
-                                                     .way = webclient::HeaderWay::kNone,
-                                                     .body = "{}"});
-  webclient::SendSessionRequest(web.app(), request,
-                                {.url = url, .way = webclient::HeaderWay::kExact,
-                                 .headers = "Referer: https://x/"});
-  webclient::SendSessionRequest(web.app(), request,
-                                {.method = "POST", .url = url, .body = "{}",
-                                 .merge_reply_cookies = false});
+  webclient::SendSessionRequest(
+      web.app(), request,
+      {.method = "POST", .url = url, .way = webclient::HeaderWay::kNone, .body = "{}"});
+  webclient::SendSessionRequest(
+      web.app(), request,
+      {.url = url, .way = webclient::HeaderWay::kExact, .headers = "Referer: https://x/"});
+  webclient::SendSessionRequest(
+      web.app(), request,
+      {.method = "POST", .url = url, .body = "{}", .merge_reply_cookies = false});
   const auto requests = web.server.Requests();
   ASSERT_EQ(requests.size(), 3u);
   std::vector<std::string> names;

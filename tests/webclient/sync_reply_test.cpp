@@ -75,6 +75,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"FloatTime", R"({"AddMsgList":[{"CreateTime":1.5}]})", false, true},
         ReadCase{"NegativeType", R"({"AddMsgList":[{"MsgType":-1}]})", false, true},
         ReadCase{"LongNumber", R"({"AddMsgList":[{"MsgId":1234567890123456789012}]})", false, true},
+        // Whole numbers of any length up to the largest double are read; beyond it they are no
+        // number at all.
+        ReadCase{"LongWholeNumberElsewhere",
+                 "{\"X\":-" + std::string(300, '9') + ",\"AddMsgList\":[]}", true, true},
+        ReadCase{"WholeNumberBeyondDoubles",
+                 "{\"X\":1" + std::string(400, '0') + ",\"AddMsgList\":[]}", false, false},
         ReadCase{"ObjectContent", R"({"AddMsgList":[{"Content":{"a":1}}]})", false, true},
         ReadCase{"RepeatedMember", R"({"AddMsgList":[{"MsgType":1,"MsgType":3}]})", false, true},
         ReadCase{"RepeatedList", R"({"AddMsgList":[],"AddMsgList":[{"MsgType":3}]})", false, true},
