@@ -13,37 +13,20 @@ namespace {
 
 constexpr std::string_view kEuroUtf8 = "\xE2\x82\xAC";
 
-// Length of the well-formed UTF-8 character at `at` (no overlongs, surrogates or values past
-// U+10FFFF), or 0 when there is none; the value goes to `code_point`.
+// Length of the well-formed UTF-8 character at `at`, or 0 when there is none; the value goes
+// to `code_point`.
 std::size_t DecodeUtf8At(std::string_view text, std::size_t at, char32_t& code_point) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) {
-    code_point = lead;
-    return 1;
-  }
-  std::size_t length = 0;
-  char32_t value = 0;
-  char32_t minimum = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, value = lead & 0x1F, minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, value = lead & 0x0F, minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, value = lead & 0x07, minimum = 0x10000;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const unsigned char next = byte(at + i);
-    if ((next & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (next & 0x3F);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  const std::size_t length = Utf8CharLength(text, at);
+  if (length == 0) return 0;
+  static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t value = static_cast<unsigned char>(text[at]) & kLeadBits[length];
+  for (std::size_t i = 1; i < length; ++i)
+    value = (value << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
   code_point = value;
   return length;
 }
+
+}  // namespace
 
 void AppendUtf8(std::string& out, char32_t code_point) {
   if (code_point < 0x80) {
@@ -63,13 +46,11 @@ void AppendUtf8(std::string& out, char32_t code_point) {
   }
 }
 
-// Well-formed UTF-8 with every stray byte replaced by "?".
 std::string SanitizeUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
-    char32_t code_point = 0;
-    const std::size_t length = DecodeUtf8At(text, at, code_point);
+    const std::size_t length = Utf8CharLength(text, at);
     if (length == 0) {
       out += '?';
       ++at;
@@ -80,6 +61,8 @@ std::string SanitizeUtf8(std::string_view text) {
   }
   return out;
 }
+
+namespace {
 
 // Opening a converter costs far more than a short conversion, and descriptors are not safe to
 // share between threads, so each thread keeps its own.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,39 @@ inline constexpr int kCodePageUtf8 = 65001;
 [[nodiscard]] std::string Utf16ToUtf8(std::u16string_view utf16);
 // Stray bytes become "?".
 [[nodiscard]] std::u16string Utf8ToUtf16(std::string_view utf8);
+
+// The length of the well-formed UTF-8 character that begins at `at` (RFC 3629: no overlong
+// forms, surrogates or values past U+10FFFF), or 0 when none does. Inline: readers of whole
+// web replies call it for every character of other scripts.
+[[nodiscard]] inline std::size_t Utf8CharLength(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  const unsigned lead = byte(0);
+  if (lead < 0x80) return 1;
+  unsigned low = 0x80, high = 0xBF;  // the range of the second byte
+  std::size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() - at < length || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i)
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+  return length;
+}
+// Appends the UTF-8 form of a code point.
+void AppendUtf8(std::string& out, char32_t code_point);
+// The text with every byte that begins no UTF-8 character replaced by "?": well-formed, and
+// every offset where it was.
+[[nodiscard]] std::string SanitizeUtf8(std::string_view text);
 
 // The conversion helpers at the file boundary. "GBK" bytes are GB18030 bytes; "text" is cut at
 // its first zero byte (or zero character), as the earlier file formats were. Program text

@@ -3,7 +3,10 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <memory>
+
+#include "base/encoding.h"
 
 namespace base {
 namespace {
@@ -36,43 +39,10 @@ std::string ReplaceQuoteMarkers(std::string_view pattern) {
   return out;
 }
 
-// The length of the UTF-8 character at `at`; 1 for a byte that begins none. Strict (no overlong
-// forms, surrogates or values past U+10FFFF), because the search is told the subject is valid.
+// The length of the UTF-8 character at `at`; 1 for a byte that begins none. Strict, because the
+// search is told the subject is valid.
 std::size_t CharLength(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 1;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  }
-  if (length == 1 || at + length > text.size()) return 1;
-  if (byte(1) < low || byte(1) > high) return 1;
-  for (std::size_t k = 2; k < length; ++k) {
-    if ((byte(k) & 0xC0) != 0x80) return 1;
-  }
-  return length;
-}
-
-// Invalid UTF-8 (a damaged reply or file) would make the whole search fail; each byte that
-// begins no character becomes "?", which keeps every offset where it was.
-std::string ValidUtf8(std::string_view text) {
-  std::string out(text);
-  for (std::size_t i = 0; i < out.size();) {
-    const std::size_t length = CharLength(out, i);
-    if (length == 1 && static_cast<unsigned char>(out[i]) >= 0x80) out[i] = '?';
-    i += length;
-  }
-  return out;
+  return std::max<std::size_t>(1, Utf8CharLength(text, at));
 }
 
 struct Budget {
@@ -94,7 +64,9 @@ bool RegexMatcher::Match(std::string_view pattern, std::string_view subject, boo
                          bool multi_line, bool global, bool quote_marker) {
   matches_.clear();
   pattern_ = quote_marker ? ReplaceQuoteMarkers(pattern) : std::string(pattern);
-  subject_ = ValidUtf8(subject);
+  // Invalid UTF-8 (a damaged reply or file) would make the whole search fail; each byte that
+  // begins no character becomes "?", which keeps every offset where it was.
+  subject_ = SanitizeUtf8(subject);
   try {
     std::unique_ptr<pcre2_compile_context, CompileContextDeleter> compile_context(
         pcre2_compile_context_create(nullptr));

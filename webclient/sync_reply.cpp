@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/encoding.h"
 #include "base/json_object.h"
 #include "webclient/session.h"
 
@@ -167,47 +168,11 @@ class QuickReader {
     }
     return p;
   }
-  static void PutUtf8(std::uint32_t code, std::string& out) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-  // One UTF-8 sequence at p (a byte of 0x80 or more), as RFC 3629 allows it.
-  const char* Utf8Sequence(const char* p) const {
-    const unsigned lead = static_cast<unsigned char>(*p);
-    unsigned low = 0x80, high = 0xBF;
-    int tail = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      tail = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      tail = 2;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      tail = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return nullptr;
-    }
-    if (end_ - p <= tail) return nullptr;
-    for (int i = 1; i <= tail; ++i) {
-      const unsigned b = static_cast<unsigned char>(p[i]);
-      if (i == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF)) return nullptr;
-    }
-    return p + tail + 1;
+  // One UTF-8 character at p (a byte of 0x80 or more), as RFC 3629 allows it.
+  [[nodiscard]] const char* Utf8Sequence(const char* p) const {
+    const std::size_t length =
+        base::Utf8CharLength(std::string_view(p, static_cast<std::size_t>(end_ - p)), 0);
+    return length == 0 ? nullptr : p + length;
   }
   // The next byte from p on that needs a look of its own inside a string (see kStringStops),
   // found sixteen bytes at a time where the processor allows.
@@ -271,7 +236,7 @@ class QuickReader {
             return nullptr;
           unit = 0x10000 + ((unit - 0xD800) << 10) + (second - 0xDC00);
         }
-        if constexpr (kDecode) PutUtf8(unit, *out);
+        if constexpr (kDecode) base::AppendUtf8(*out, unit);
         return p;
       }
       default:
