@@ -89,15 +89,7 @@ void FillFriendTables(WebClient& client) {
   base::Table& hidden = app.tables.超级列表框_好友_列表_后台;
   shown.DeleteAllRows();
 
-  const base::WebSessionValues session = app.state.session.Get();
-  base::HttpRequestArgs args;
-  args.url = HttpsUrl(
-      session.WxHost,
-      "/cgi-bin/mmwebwx-bin/webwxgetcontact?lang=zh_CN&pass_ticket=" + session.WxPassTicket +
-          "&r=" + base::GetUnixTimestamp() + "&&seq=0&skey=" + session.WxSkey);
-  args.cookies = &app.http.WxCookies;
-  const std::string reply =
-      session.WxHost.empty() ? std::string() : base::SendHttpRequest(app.http, args);
+  const std::string reply = FetchContactList(client);
 
   app.port.SetText(kPrompt, "正在读取好友列表，请稍候...");
   std::vector<std::vector<std::string>> rows;
@@ -122,6 +114,19 @@ void FillFriendTables(WebClient& client) {
 }
 
 }  // namespace
+
+std::string FetchContactList(WebClient& client) {
+  base::AppState& app = client.app;
+  const base::WebSessionValues session = app.state.session.Get();
+  if (session.WxHost.empty()) return {};
+  base::HttpRequestArgs args;
+  args.url = HttpsUrl(
+      session.WxHost,
+      "/cgi-bin/mmwebwx-bin/webwxgetcontact?lang=zh_CN&pass_ticket=" + session.WxPassTicket +
+          "&r=" + base::GetUnixTimestamp() + "&&seq=0&skey=" + session.WxSkey);
+  args.cookies = &app.http.WxCookies;
+  return base::SendHttpRequest(app.http, args);
+}
 
 void LoadFriendList(WebClient& client) {
   FillFriendTables(client);

@@ -8,6 +8,9 @@
 
 namespace webclient {
 
+// The reply of webwxgetcontact, the whole contact list; empty when it failed or there is no
+// session host.
+[[nodiscard]] std::string FetchContactList(WebClient& client);
 // Fetches the contact list and fills both friend tables, then prepares the friend-request and
 // upload templates and, while signed in, reloads the friend rule families.
 void LoadFriendList(WebClient& client);

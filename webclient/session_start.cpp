@@ -159,15 +159,7 @@ void InitializeWebSession(WebClient& client) {
 }
 
 int PinGroupsFromContactList(WebClient& client) {
-  base::AppState& app = client.app;
-  const base::WebSessionValues session = app.state.session.Get();
-  base::HttpRequestArgs args;
-  args.url = HttpsUrl(
-      session.WxHost,
-      "/cgi-bin/mmwebwx-bin/webwxgetcontact?lang=zh_CN&pass_ticket=" + session.WxPassTicket +
-          "&r=" + base::GetUnixTimestamp() + "&&seq=0&skey=" + session.WxSkey);
-  args.cookies = &app.http.WxCookies;
-  const std::string reply = base::SendHttpRequest(app.http, args);
+  const std::string reply = FetchContactList(client);
 
   base::RegexMatcher::Limits limits;
   limits.step_budget =
