@@ -1,6 +1,5 @@
 #include "webclient/sync_dispatch.h"
 
-#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -89,12 +88,10 @@ MessageClass ClassifyMessage(const ReceivedMessage& message,
   return {};
 }
 
-bool EnsureGroupListed(WebClient& client, const std::string& group_user_name) {
-  if (group_user_name.empty()) return false;
-  base::Table& groups = client.app.tables.超级列表框_群列表;
-  if (groups.FindRow(group_user_name, 0, 3) >= 0) return true;
+void EnsureGroupListed(WebClient& client, const std::string& group_user_name) {
+  if (group_user_name.empty()) return;
+  if (client.app.tables.超级列表框_群列表.FindRow(group_user_name, 0, 3) >= 0) return;
   LoadGroupList(client, FetchContact(client, group_user_name));
-  return groups.FindRow(group_user_name, 0, 3) >= 0;
 }
 
 void DispatchMessages(WebClient& client, const std::vector<ReceivedMessage>& messages,
@@ -104,14 +101,6 @@ void DispatchMessages(WebClient& client, const std::vector<ReceivedMessage>& mes
   RuleEngine& rules = client.rules;
   // Cut once per reply, and only when a friend request needs its element.
   std::optional<std::vector<std::string_view>> elements;
-  // Groups found listed while this reply is handled: each is looked up in the table once (one
-  // that could not be added is tried again at its next message).
-  std::vector<std::string_view> listed;
-  const auto ensure_listed = [&](const std::string& group) {
-    if (std::find(listed.begin(), listed.end(), group) != listed.end()) return;
-    if (EnsureGroupListed(client, group)) listed.push_back(group);
-  };
-
   // Kept from message to message, so their texts keep their storage.
   std::string time;
   GroupChat chat;
@@ -121,7 +110,7 @@ void DispatchMessages(WebClient& client, const std::vector<ReceivedMessage>& mes
     const MessageClass what = ClassifyMessage(message, session);
 
     if (message.MsgType == "51" && Contains(message.ToUserName, kGroupMark))
-      ensure_listed(message.ToUserName);
+      EnsureGroupListed(client, message.ToUserName);
 
     switch (what.kind) {
       case MessageKind::kNone:
@@ -135,7 +124,7 @@ void DispatchMessages(WebClient& client, const std::vector<ReceivedMessage>& mes
           break;
         }
         SplitGroupChat(message, *what.display_text, session.MyUserName, chat);
-        ensure_listed(*chat.group);
+        EnsureGroupListed(client, *chat.group);
         rules.HandleGroupMessage(*chat.sender, *chat.group, *chat.text, time, what.media_address);
         break;
       }

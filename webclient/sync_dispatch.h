@@ -26,8 +26,8 @@ struct MessageClass {
                                            const base::WebSessionValues& session);
 
 // Looks the group up in the group table by user name; when it is not listed, reads its record
-// from the service and lists it. True when the group is listed afterwards.
-bool EnsureGroupListed(WebClient& client, const std::string& group_user_name);
+// from the service and lists it.
+void EnsureGroupListed(WebClient& client, const std::string& group_user_name);
 
 // Hands every message of one webwxsync reply, in order, to its intake in the rule engine.
 // `reply` is the reply text the messages came from (friend requests get their own element of
