@@ -58,6 +58,18 @@ std::vector<FakeGroup> MakeGroups(int groups, int members) {
   return out;
 }
 
+// One member-details request body per member of every group, as the group read sends them.
+std::vector<std::string> MemberDetailBodies(const std::vector<FakeGroup>& groups) {
+  std::vector<std::string> bodies;
+  for (const FakeGroup& group : groups)
+    for (const FakeMember& member : group.members)
+      bodies.push_back(nlohmann::ordered_json{
+          {"Count", 1},
+          {"List", {{{"UserName", member.user_name}, {"EncryChatRoomId", group.user_name}}}}}
+                           .dump());
+  return bodies;
+}
+
 // The same member-details requests over one kept-alive connection, and nothing else.
 double BareSeconds(const std::string& url, const std::vector<FakeGroup>& groups,
                    std::size_t requests) {
@@ -69,13 +81,7 @@ double BareSeconds(const std::string& url, const std::vector<FakeGroup>& groups,
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
   curl_slist* headers = curl_slist_append(nullptr, "Expect:");
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  std::vector<std::string> bodies;
-  for (const FakeGroup& group : groups)
-    for (const FakeMember& member : group.members)
-      bodies.push_back(nlohmann::ordered_json{
-          {"Count", 1},
-          {"List", {{{"UserName", member.user_name}, {"EncryChatRoomId", group.user_name}}}}}
-                           .dump());
+  const std::vector<std::string> bodies = MemberDetailBodies(groups);
   std::string body = bodies.front();
   curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
   curl_easy_perform(easy);  // the handshake is not measured
@@ -97,13 +103,7 @@ double BareSeconds(const std::string& url, const std::vector<FakeGroup>& groups,
 // the part of the session start's cost that is the transport's, not the group read's.
 double TransportSeconds(base::AppState& app, const std::string& url,
                         const std::vector<FakeGroup>& groups, std::size_t requests) {
-  std::vector<std::string> bodies;
-  for (const FakeGroup& group : groups)
-    for (const FakeMember& member : group.members)
-      bodies.push_back(nlohmann::ordered_json{
-          {"Count", 1},
-          {"List", {{{"UserName", member.user_name}, {"EncryChatRoomId", group.user_name}}}}}
-                           .dump());
+  const std::vector<std::string> bodies = MemberDetailBodies(groups);
   int failed = 0;
   const auto start = Clock::now();
   for (std::size_t i = 0; i < requests; ++i) {

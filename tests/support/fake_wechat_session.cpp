@@ -30,19 +30,9 @@ Json SyncKeyObject(const std::vector<std::pair<std::string, std::string>>& keys)
 
 Json GroupContact(const FakeGroup& group) {
   Json members = Json::array();
-  for (const FakeMember& m : group.members) {
-    members.push_back({{"Uin", Number(m.uin)},
-                       {"UserName", m.user_name},
-                       {"NickName", m.nick_name},
-                       {"AttrStatus", 0},
-                       {"PYInitial", ""},
-                       {"PYQuanPin", ""},
-                       {"RemarkPYInitial", ""},
-                       {"RemarkPYQuanPin", ""},
-                       {"MemberStatus", 0},
-                       {"DisplayName", m.display_name},
-                       {"KeyWord", ""}});
-  }
+  for (const FakeMember& m : group.members)
+    members.push_back(
+        ServiceMemberListEntry(Number(m.uin), m.user_name, m.nick_name, m.display_name));
   return Json{{"UserName", group.user_name},
               {"NickName", group.name},
               {"Sex", 0},

@@ -35,17 +35,7 @@ Json EmptyRecommendInfo() {
 }
 
 Json MemberListEntry(const FakeMember& member) {
-  return Json{{"Uin", 0},
-              {"UserName", member.UserName},
-              {"NickName", member.NickName},
-              {"AttrStatus", 0},
-              {"PYInitial", ""},
-              {"PYQuanPin", ""},
-              {"RemarkPYInitial", ""},
-              {"RemarkPYQuanPin", ""},
-              {"MemberStatus", 0},
-              {"DisplayName", member.DisplayName},
-              {"KeyWord", ""}};
+  return ServiceMemberListEntry(0, member.UserName, member.NickName, member.DisplayName);
 }
 
 }  // namespace

@@ -26,8 +26,7 @@ void WriteServiceLayout(const Json& value, std::string& out, ArrayLayout arrays)
       out += "[]";
       return;
     }
-    const bool own_lines =
-        arrays == ArrayLayout::kItemPerLine || value.front().is_structured();
+    const bool own_lines = arrays == ArrayLayout::kItemPerLine || value.front().is_structured();
     const char* separator = arrays == ArrayLayout::kItemPerLine ? ",\n" : (own_lines ? "\n," : ",");
     out += arrays == ArrayLayout::kItemPerLine ? "[\n" : "[";
     bool first = true;
@@ -80,6 +79,16 @@ Json ServiceContactRecord(ContactFields f) {
               {"KeyWord", ""},
               {"EncryChatRoomId", f.encry_chat_room_id},
               {"IsOwner", 0}};
+}
+
+Json ServiceMemberListEntry(Json uin, const std::string& user_name, const std::string& nick_name,
+                            const std::string& display_name) {
+  return Json{{"Uin", std::move(uin)}, {"UserName", user_name},
+              {"NickName", nick_name}, {"AttrStatus", 0},
+              {"PYInitial", ""},       {"PYQuanPin", ""},
+              {"RemarkPYInitial", ""}, {"RemarkPYQuanPin", ""},
+              {"MemberStatus", 0},     {"DisplayName", display_name},
+              {"KeyWord", ""}};
 }
 
 }  // namespace testing_support

@@ -7,8 +7,8 @@ namespace testing_support {
 
 // How the fake service writes arrays of objects.
 enum class ArrayLayout {
-  kCompact,       // scalars as [1,2]; objects as [{...}\n,{...}]
-  kItemPerLine,   // every item on lines of its own: [\n1,\n2\n]
+  kCompact,      // scalars as [1,2]; objects as [{...}\n,{...}]
+  kItemPerLine,  // every item on lines of its own: [\n1,\n2\n]
 };
 
 // A JSON value as the web interface writes it: one object member per line, `"Key": value`, LF,
@@ -30,5 +30,10 @@ struct ContactFields {
 };
 // One contact record, its members in the service's order.
 [[nodiscard]] nlohmann::ordered_json ServiceContactRecord(ContactFields fields);
+// One entry of a group record's MemberList, its members in the service's order.
+[[nodiscard]] nlohmann::ordered_json ServiceMemberListEntry(nlohmann::ordered_json uin,
+                                                            const std::string& user_name,
+                                                            const std::string& nick_name,
+                                                            const std::string& display_name);
 
 }  // namespace testing_support
