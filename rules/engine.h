@@ -12,6 +12,8 @@ class Engine : public webclient::RuleEngine {
  public:
   explicit Engine(base::AppState& app) : app_(app) {}
 
+  // The message intakes. No rule answers a message yet: each takes its message and does
+  // nothing with it (the README says so).
   void HandleFriendMessage(const std::string& sender, const std::string& receiver,
                            const std::string& text, const std::string& time,
                            const std::string& media_address) override;
