@@ -217,54 +217,62 @@ bool Table::DeleteRowById(RowId id) {
   return true;
 }
 
-std::vector<Row> Table::AttachObserver(std::function<void()> wake) {
+Table::Attached Table::AttachObserver(std::function<void()> wake) {
   std::lock_guard lock(mutex_);
-  observed_ = true;
-  wake_ = std::move(wake);
-  journal_.clear();
-  reset_pending_ = false;
-  return rows_;
+  const ObserverId id = next_observer_++;
+  observers_[id].wake = std::move(wake);
+  return {id, rows_};
 }
 
-void Table::DetachObserver() {
+void Table::DetachObserver(ObserverId id) {
   std::lock_guard lock(mutex_);
-  observed_ = false;
-  wake_ = nullptr;
-  journal_.clear();
-  reset_pending_ = false;
+  observers_.erase(id);
 }
 
-Table::Journal Table::TakeChanges() {
+Table::Journal Table::TakeChanges(ObserverId id) {
   std::lock_guard lock(mutex_);
   Journal out;
-  if (reset_pending_) out.reset_rows = rows_;
-  reset_pending_ = false;
-  out.changes.swap(journal_);
+  auto it = observers_.find(id);
+  if (it == observers_.end()) return out;
+  Observer& observer = it->second;
+  if (observer.reset_pending) out.reset_rows = rows_;
+  observer.reset_pending = false;
+  out.changes.swap(observer.journal);
   return out;
 }
 
-bool Table::Record(TableChange change) {
-  if (!observed_) return false;
-  const bool was_idle = journal_.empty() && !reset_pending_;
-  if (change.kind == TableChange::Kind::Reset || journal_.size() >= kJournalLimit) {
-    // The observer rebuilds from the rows as they are when it takes the journal, which already
-    // holds every later change; only scroll requests still need to reach it.
-    reset_pending_ = true;
-    journal_.clear();
-  } else if (!reset_pending_ || change.kind == TableChange::Kind::ShowRow) {
-    journal_.push_back(std::move(change));
+bool Table::Record(const TableChange& change) {
+  bool wake = false;
+  for (auto& [id, observer] : observers_) {
+    const bool was_idle = observer.journal.empty() && !observer.reset_pending;
+    if (change.kind == TableChange::Kind::Reset || observer.journal.size() >= kJournalLimit) {
+      // The observer rebuilds from the rows as they are when it takes the journal, which
+      // already holds every later change; only scroll requests still need to reach it.
+      observer.reset_pending = true;
+      observer.journal.clear();
+    } else if (!observer.reset_pending || change.kind == TableChange::Kind::ShowRow) {
+      observer.journal.push_back(change);
+    }
+    if (was_idle) {
+      observer.wake_due = true;
+      wake = true;
+    }
   }
-  return was_idle;
+  return wake;
 }
 
 void Table::Wake(bool needed) {
   if (!needed) return;
-  std::function<void()> wake;
+  std::vector<std::function<void()>> wakes;
   {
     std::lock_guard lock(mutex_);
-    wake = wake_;
+    for (auto& [id, observer] : observers_) {
+      if (!observer.wake_due) continue;
+      observer.wake_due = false;
+      if (observer.wake) wakes.push_back(observer.wake);
+    }
   }
-  if (wake) wake();
+  for (const auto& wake : wakes) wake();
 }
 
 }  // namespace base

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -82,16 +83,23 @@ class Table {
   bool SetCheckById(RowId id, int state);
   bool DeleteRowById(RowId id);
 
-  // Change journal for one observer. Attach returns the rows as they are now; from then on
-  // every change is recorded, and `wake` runs (on the changing thread, outside the lock) when
-  // the journal goes from empty to non-empty, so a burst of writes wakes the observer once.
-  std::vector<Row> AttachObserver(std::function<void()> wake);
-  void DetachObserver();
+  // Change journals, one per observer (a table may be shown by several views at once). Attach
+  // returns the observer's id and the rows as they are now; from then on every change is
+  // recorded in its journal, and `wake` runs (on the changing thread, outside the lock) when
+  // that journal goes from empty to non-empty, so a burst of writes wakes the observer once.
+  using ObserverId = std::uint64_t;
+  struct Attached {
+    ObserverId id = 0;
+    std::vector<Row> rows;
+  };
+  Attached AttachObserver(std::function<void()> wake);
+  void DetachObserver(ObserverId id);
   struct Journal {
     std::optional<std::vector<Row>> reset_rows;  // set: rebuild from these, then apply changes
     std::vector<TableChange> changes;
   };
-  [[nodiscard]] Journal TakeChanges();
+  // The observer's changes since its last call; nothing for an id that is not attached.
+  [[nodiscard]] Journal TakeChanges(ObserverId id);
 
  private:
   // FindRow's search; mutex_ held.
@@ -100,19 +108,25 @@ class Table {
   bool UpdateCellLocked(int row, int column, const CellUpdate& update);
   [[nodiscard]] bool ValidRow(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
   Row MakeRow(std::vector<std::string> cells, int check);
-  // Records a change; returns true when the observer must be woken.
-  bool Record(TableChange change);
+  // Records a change in every observer's journal; returns true when one must be woken.
+  bool Record(const TableChange& change);
+  // Runs the wake-ups that Record found due.
   void Wake(bool needed);
+
+  struct Observer {
+    std::function<void()> wake;
+    bool wake_due = false;
+    bool reset_pending = false;
+    std::vector<TableChange> journal;
+  };
 
   const std::string name_;
   const std::vector<Column> columns_;
   mutable std::mutex mutex_;
   std::vector<Row> rows_;
   RowId next_id_ = 1;
-  bool observed_ = false;
-  std::function<void()> wake_;
-  bool reset_pending_ = false;
-  std::vector<TableChange> journal_;
+  ObserverId next_observer_ = 1;
+  std::map<ObserverId, Observer> observers_;
 };
 
 }  // namespace base

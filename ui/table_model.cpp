@@ -9,13 +9,15 @@ TableModel::TableModel(base::Table& table, QObject* parent)
     : QAbstractTableModel(parent), table_(table), wake_target_(std::make_shared<WakeTarget>()) {
   wake_target_->model = this;
   std::weak_ptr<WakeTarget> target = wake_target_;
-  rows_ = table_.AttachObserver([target] {
+  base::Table::Attached attached = table_.AttachObserver([target] {
     auto live = target.lock();
     if (!live) return;
     std::lock_guard lock(live->mutex);
     if (live->model)
       QMetaObject::invokeMethod(live->model, &TableModel::Sync, Qt::QueuedConnection);
   });
+  observer_ = attached.id;
+  rows_ = std::move(attached.rows);
 }
 
 TableModel::~TableModel() {
@@ -23,7 +25,7 @@ TableModel::~TableModel() {
     std::lock_guard lock(wake_target_->mutex);
     wake_target_->model = nullptr;
   }
-  table_.DetachObserver();
+  table_.DetachObserver(observer_);
 }
 
 int TableModel::rowCount(const QModelIndex& parent) const {
@@ -77,7 +79,7 @@ bool TableModel::DeleteShownRow(int row) {
 }
 
 void TableModel::Sync() {
-  base::Table::Journal journal = table_.TakeChanges();
+  base::Table::Journal journal = table_.TakeChanges(observer_);
   if (journal.reset_rows) {
     beginResetModel();
     rows_ = std::move(*journal.reset_rows);

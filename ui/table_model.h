@@ -48,6 +48,7 @@ class TableModel : public QAbstractTableModel {
   };
 
   base::Table& table_;
+  base::Table::ObserverId observer_ = 0;
   std::shared_ptr<WakeTarget> wake_target_;
   std::vector<base::Row> rows_;
 };

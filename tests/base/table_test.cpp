@@ -158,22 +158,22 @@ TEST(TableTest, RowIdsFollowTheRowWhenOthersMove) {
 TEST(TableTest, JournalWakesOncePerBurstAndOnlyWhenObserved) {
   auto table_ptr = MakeTable({{"a"}});
   base::Table& table = *table_ptr;
-  EXPECT_TRUE(table.TakeChanges().changes.empty());  // nobody watching: nothing recorded
+  EXPECT_TRUE(table.TakeChanges(1).changes.empty());  // nobody watching: nothing recorded
   int wakes = 0;
-  auto rows = table.AttachObserver([&] { ++wakes; });
+  const auto [observer, rows] = table.AttachObserver([&] { ++wakes; });
   ASSERT_EQ(rows.size(), 1u);
   table.InsertRow();
   table.SetCell(1, 0, "b");
   table.SetCheck(0, 1);
   EXPECT_EQ(wakes, 1);
-  auto journal = table.TakeChanges();
+  auto journal = table.TakeChanges(observer);
   EXPECT_FALSE(journal.reset_rows);
   ASSERT_EQ(journal.changes.size(), 3u);
   EXPECT_EQ(journal.changes[1].data.cells[0], "b");
   table.DeleteAllRows();
   table.AppendRow({"z"});
   EXPECT_EQ(wakes, 2);
-  journal = table.TakeChanges();
+  journal = table.TakeChanges(observer);
   ASSERT_TRUE(journal.reset_rows);  // the refill and what followed arrive as one state
   EXPECT_EQ(journal.reset_rows->size(), 1u);
   EXPECT_TRUE(journal.changes.empty());

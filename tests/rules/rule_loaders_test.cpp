@@ -54,9 +54,9 @@ TEST_F(RuleLoadersTest, RuleTableIsReplacedInOneStep) {
   base::Table& table = app_.tables.超级列表框_群组_回复规则;
   for (int i = 0; i < 5; ++i) table.AppendRow({"old"});
   std::vector<int> seen;
-  table.AttachObserver([&] { seen.push_back(table.RowCount()); });
+  const auto observer = table.AttachObserver([&] { seen.push_back(table.RowCount()); }).id;
   rules::LoadGroupAnswerRules(app_, rules::kLoadIntoRuleTable);
-  table.DetachObserver();
+  table.DetachObserver(observer);
   EXPECT_EQ(seen, std::vector<int>{3});
   ASSERT_EQ(table.RowCount(), 3);
   EXPECT_EQ(table.GetCell(2, 0), "3");
@@ -220,8 +220,7 @@ TEST_F(RuleLoadersTest, PrepaidCodesComeFromTheClassStockFile) {
                                    {rule("月卡", elsewhere), rule("空卡", ""), rule("没有库存", ""),
                                     rule("../elsewhere", elsewhere)}));
   base::Table& table = app_.tables.超级列表框_转帐_卡密_规则列表;
-  table.AttachObserver([] {});
-  (void)table.TakeChanges();
+  const auto observer = table.AttachObserver([] {}).id;
 
   rules::LoadTransferSellTicketRules(app_);
 
@@ -233,11 +232,11 @@ TEST_F(RuleLoadersTest, PrepaidCodesComeFromTheClassStockFile) {
     EXPECT_EQ(table.GetCell(row, 9), expected[row].second) << row;
   }
   EXPECT_EQ(table.GetCell(0, 8), elsewhere);  // kept for the file, not used
-  const base::Table::Journal journal = table.TakeChanges();
+  const base::Table::Journal journal = table.TakeChanges(observer);
   ASSERT_FALSE(journal.changes.empty());
   EXPECT_EQ(journal.changes.back().kind, base::TableChange::Kind::ShowRow);
   EXPECT_EQ(journal.changes.back().row, 3);
-  table.DetachObserver();
+  table.DetachObserver(observer);
 }
 
 }  // namespace

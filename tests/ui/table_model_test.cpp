@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTreeView>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "ui_test_support.h"
@@ -78,7 +79,33 @@ TEST(TableModelTest, WorkerWritesReachTheViewOnTheWindowThread) {
   EXPECT_EQ(inserted.count(), 0);  // nothing reaches the view until the window thread runs
   ui_test::PumpUntil([&] { return model.rowCount() == 100; });
   EXPECT_EQ(inserted.count(), 100);
-  EXPECT_TRUE(table.TakeChanges().changes.empty());
+  model.Sync();  // nothing was left behind in the journal
+  EXPECT_EQ(inserted.count(), 100);
+}
+
+// The main window and a message viewer may show the same table: each view follows every change,
+// and one going away leaves the other following.
+TEST(TableModelTest, TwoViewsOfOneTableBothFollowAppendsAndResets) {
+  base::Table table("t", Columns());
+  table.AppendRow({"1", "a", "@a"});
+  ui::TableModel first(table);
+  auto second = std::make_unique<ui::TableModel>(table);
+
+  for (int i = 2; i <= 4; ++i) table.AppendRow({std::to_string(i), "x", ""});
+  ui_test::PumpUntil([&] { return first.rowCount() == 4 && second->rowCount() == 4; });
+  ExpectModelEqualsTable(first, table);
+  ExpectModelEqualsTable(*second, table);
+
+  table.ReplaceAllRows({{"9", "reset", ""}});
+  table.AppendRow({"10", "after", ""});
+  ui_test::PumpUntil([&] { return first.rowCount() == 2 && second->rowCount() == 2; });
+  ExpectModelEqualsTable(first, table);
+  ExpectModelEqualsTable(*second, table);
+
+  second.reset();
+  table.AppendRow({"11", "alone", ""});
+  ui_test::PumpUntil([&] { return first.rowCount() == 3; });
+  ExpectModelEqualsTable(first, table);
 }
 
 TEST(TableModelTest, ShowsCaptionsAndHidesZeroWidthColumns) {
