@@ -2,25 +2,23 @@
 #include <memory>
 #include <vector>
 
-#include "base/app_state.h"
+#include "app/program.h"
 #include "base/startup.h"
-#include "rules/engine.h"
 #include "ui/already_running_window.h"
 #include "ui/main_window.h"
 #include "ui/qt_window_port.h"
-#include "webclient/web_client.h"
 
 namespace {
 
 // The start routine: only the first copy of the program opens its main window; any other copy
-// (or one that cannot read the process list) shows the notice and nothing else.
-// Members go in reverse order: the program state (whose thread host joins every worker) before
-// the rule engine and the web client that those workers use.
+// (or one that cannot read the process list) shows the notice and nothing else. The first copy
+// prepares its folder and database before the window opens, so that a first start on an empty
+// folder is ready for its first sign-in.
+// Members go in reverse order: the program (whose destruction joins every worker) before the
+// windows' port that those workers write to.
 struct Startup {
   std::unique_ptr<ui::QtWindowPort> port;
-  std::unique_ptr<rules::Engine> rules;
-  std::unique_ptr<webclient::WebClient> client;
-  std::unique_ptr<base::AppState> app;
+  std::unique_ptr<app::Program> program;
 };
 
 Startup RunStartup() {
@@ -31,11 +29,9 @@ Startup RunStartup() {
     return started;
   }
   started.port = std::make_unique<ui::QtWindowPort>();
-  started.app = std::make_unique<base::AppState>(base::Paths::ForExecutable(), *started.port);
-  started.rules = std::make_unique<rules::Engine>(*started.app);
-  started.client =
-      std::make_unique<webclient::WebClient>(webclient::WebClient{*started.app, *started.rules});
-  auto* window = new ui::MainWindow(*started.app, *started.client);
+  started.program = std::make_unique<app::Program>(base::Paths::ForExecutable(), *started.port);
+  (void)started.program->Start();
+  auto* window = new ui::MainWindow(started.program->state(), started.program->client());
   window->setAttribute(Qt::WA_DeleteOnClose);
   started.port->SetRoot(window);
   window->show();
@@ -48,9 +44,10 @@ int RunProgram(int argc, char** argv) {
   QApplication application(argc, argv);
   Startup started = RunStartup();
   const int result = application.exec();
-  // The workers stop and the program-wide values are released once, before the windows' port.
-  if (started.app) started.app->FreeGlobalsAtExit();
-  started.app.reset();
+  // The workers stop and the program-wide values are released once, before the windows' port;
+  // a worker that does not stop in time ends the process here, with nothing freed under it.
+  if (started.program) started.program->StopForExit(result);
+  started.program.reset();
   return result;
 }
 

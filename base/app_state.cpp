@@ -34,8 +34,10 @@ AppState::~AppState() { FreeGlobalsAtExit(std::chrono::hours(24)); }
 bool AppState::FreeGlobalsAtExit(std::chrono::milliseconds deadline) {
   if (freed_.exchange(true)) return false;
   workers_stopped_ = threads.StopAll(deadline);
-  // A worker still running past the deadline may still read these values; leave them to it.
-  if (workers_stopped_) state.Clear();
+  if (workers_stopped_) {
+    state.Clear();
+    http.WxCookies.Set({});
+  }
   return true;
 }
 

@@ -48,8 +48,11 @@ class AppState {
   // Last member: destroyed first, so every worker has returned before the data it uses goes.
   ThreadHost threads;
 
-  // Stops every worker (waiting at most the deadline), then returns the program-wide values to
-  // their start. Runs once; later calls do nothing and return false.
+  // Stops every worker (waiting at most the deadline), then returns the program-wide values and
+  // the cookie jar to their start. A worker still running past the deadline may still read
+  // them: they are then left as they are, AllWorkersStopped() is false and threads.RunningNames()
+  // names that worker; the caller must end the process without destroying this state. Runs
+  // once; later calls do nothing and return false.
   bool FreeGlobalsAtExit(std::chrono::milliseconds deadline = std::chrono::seconds(5));
   [[nodiscard]] bool AllWorkersStopped() const { return workers_stopped_; }
 

@@ -5,6 +5,7 @@ namespace base {
 void ProgramState::Clear() {
   session.Set({});
   WxSignedIn = 0;
+  session_phase = SessionPhase::kSignedOut;
   qr.Set({});
   QrPollThreadHandle = 0;
   SyncThreadHandle = 0;

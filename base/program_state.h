@@ -51,9 +51,18 @@ struct CardStockValues {
   std::string CardStockFilePath;
 };
 
+// Where the web session stands. The sign-in button acts on this, never on its own caption.
+enum class SessionPhase {
+  kSignedOut,   // no session: a click opens the QR window
+  kStarting,    // the scan is confirmed and the session start runs, before it shows signed in
+  kSignedIn,    // the session start has shown the signed-in button: a click signs out
+  kSigningOut,  // a sign-out runs
+};
+
 struct ProgramState {
   Guarded<WebSessionValues> session;
   std::atomic<int> WxSignedIn{0};
+  std::atomic<SessionPhase> session_phase{SessionPhase::kSignedOut};
 
   Guarded<QrSignInValues> qr;
   std::atomic<ThreadId> QrPollThreadHandle{0};

@@ -6,10 +6,13 @@ namespace base {
 namespace {
 
 thread_local std::stop_token current_token;
+thread_local ThreadId current_id = 0;
 
 }  // namespace
 
 std::stop_token CurrentStopToken() { return current_token; }
+
+ThreadId CurrentThreadId() { return current_id; }
 
 ThreadHost::~ThreadHost() { StopAll(std::chrono::hours(24 * 365)); }
 
@@ -23,8 +26,10 @@ ThreadId ThreadHost::Start(std::string name, Work work) {
   // The thread waits for the lock before it runs, so it finds its entry in place.
   entry.thread = std::jthread([this, id, work = std::move(work)](std::stop_token token) {
     current_token = token;
+    current_id = id;
     work(token);
     current_token = {};
+    current_id = 0;
     std::lock_guard done_lock(mutex_);
     threads_[id].done = true;
     finished_.notify_all();
@@ -81,6 +86,14 @@ std::size_t ThreadHost::RunningCount() const {
   return running;
 }
 
+std::vector<std::string> ThreadHost::RunningNames() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> names;
+  for (const auto& [id, entry] : threads_)
+    if (!entry.done) names.push_back(entry.name);
+  return names;
+}
+
 bool ThreadHost::StopAll(std::chrono::milliseconds deadline) {
   std::unique_lock lock(mutex_);
   closing_ = true;
@@ -92,12 +105,8 @@ bool ThreadHost::StopAll(std::chrono::milliseconds deadline) {
     return true;
   });
   Reap();
-  if (!all_done) {
-    // A worker that ignores its stop past the deadline is left to the process's end rather than
-    // blocking the exit; its entry is detached so that no destructor waits on it.
-    for (auto& [id, entry] : threads_)
-      if (entry.thread.joinable() && entry.thread.get_id() != self) entry.thread.detach();
-  }
+  // A worker still running past the deadline keeps its entry: it stays named among the running
+  // ones, and a later destruction of the host waits for it rather than freeing under it.
   return all_done;
 }
 

@@ -10,6 +10,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace base {
 
@@ -18,6 +19,8 @@ using ThreadId = std::uint64_t;  // 0 is never a thread
 // The stop token of the thread host's thread that is running now; a token that never stops on
 // any other thread. Blocking work (requests, waits) takes it so that a stop ends it early.
 [[nodiscard]] std::stop_token CurrentStopToken();
+// The thread host's id of the thread that is running now; 0 on any other thread.
+[[nodiscard]] ThreadId CurrentThreadId();
 
 // Starts and tracks every worker thread. Nothing is ever ended by force: a stop is a request the
 // worker sees through its stop token, and the host waits for the worker to return.
@@ -38,8 +41,11 @@ class ThreadHost {
   bool StopAndJoin(ThreadId id, std::chrono::milliseconds deadline);
   [[nodiscard]] bool IsRunning(ThreadId id) const;
   [[nodiscard]] std::size_t RunningCount() const;
+  // The names of the threads that have not returned yet, in the order they were started.
+  [[nodiscard]] std::vector<std::string> RunningNames() const;
   // Requests a stop of every thread, then waits for all within the deadline. True when none is
-  // left running. New threads are refused from then on.
+  // left running; those still running stay tracked (RunningNames). New threads are refused from
+  // then on.
   bool StopAll(std::chrono::milliseconds deadline);
 
  private:

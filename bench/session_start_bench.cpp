@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/first_start.h"
 #include "base/http_request.h"
 #include "support/fake_wechat_session.h"
 #include "support/test_ca.h"
@@ -131,7 +132,7 @@ int main(int argc, char** argv) {
   {
     testing_support::WebTestFixture web;
     web.SignIn();
-    (void)web.app().database.OpenOrCreateDatabase();
+    (void)base::PrepareProgramFolder(web.app());
     const std::vector<FakeGroup> groups = MakeGroups(group_count, member_count);
     FakeWeChatSession fake(web.server);
     fake.ServeSession(groups);

@@ -9,6 +9,7 @@
 
 #include "base/app_state.h"
 #include "ui/qr_login_window.h"
+#include "webclient/qr_sign_in.h"
 #include "webclient/sign_out.h"
 #include "webclient/web_client.h"
 
@@ -66,12 +67,10 @@ void MainWindow::BuildSignInPage(QWidget* page) {
 }
 
 void MainWindow::OnSignInClicked() {
-  auto* button = findChild<QPushButton*>(QStringLiteral("超级按钮_登录"));
-  if (button != nullptr && button->text() == QStringLiteral("退出微信")) {
-    // The sign-out unpins every group and posts the logout: on a worker, so that the windows
-    // stay responsive meanwhile.
-    app_.threads.Start("SignOut",
-                       [&client = client_](std::stop_token) { webclient::SignOutWeChat(client); });
+  const webclient::SignInClick click = webclient::DecideSignInClick(app_.state);
+  if (click == webclient::SignInClick::kNothing) return;
+  if (click == webclient::SignInClick::kSignOut) {
+    (void)webclient::SignOutWeChatThread(client_);
     return;
   }
   if (qr_window_ == nullptr) {

@@ -33,7 +33,8 @@ class MainWindow : public QWidget {
   QWidget* BuildTopBar();
   QWidget* BuildBottomStrip();
   void BuildSignInPage(QWidget* page);
-  // 超级按钮_登录: signs out while it reads "退出微信", else opens the one QR window.
+  // 超级按钮_登录: by the session's phase, opens the one QR window, signs out, or does nothing
+  // while a session starts or ends.
   void OnSignInClicked();
 
   base::AppState& app_;

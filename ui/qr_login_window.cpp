@@ -161,7 +161,7 @@ void QrLoginWindow::ShowImage(const QImage& image) {
 void QrLoginWindow::RefreshQrCode() {
   if (refresh_thread_ != 0 && client_.app.threads.IsRunning(refresh_thread_)) return;
   refresh_thread_ = client_.app.threads.Start(
-      "QrRefresh", [&client = client_, bridge = bridge_](std::stop_token token) {
+      "QrRefresh", [client = client_, bridge = bridge_](std::stop_token token) mutable {
         const std::string picture = webclient::FetchQrCode(client, *bridge);
         if (!token.stop_requested()) bridge->ShowQrCode(picture);
       });

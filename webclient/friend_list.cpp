@@ -133,9 +133,9 @@ void LoadFriendList(WebClient& client) {
   if (client.app.state.WxSignedIn.load() == 1) client.rules.ReloadFriendRuleFamilies();
 }
 
-base::ThreadId LoadFriendListThread(WebClient& client) {
+base::ThreadId LoadFriendListThread(WebClient client) {
   return client.app.threads.Start("friend-list",
-                                  [&client](std::stop_token) { LoadFriendList(client); });
+                                  [client](std::stop_token) mutable { LoadFriendList(client); });
 }
 
 }  // namespace webclient

@@ -19,7 +19,8 @@ void LoadFriendList(WebClient& client);
 // city, signature, UserName, seq.
 [[nodiscard]] std::vector<std::string> FriendRowFromRecord(const std::string& record,
                                                            int row_number);
-// LoadFriendList on a thread of its own; 0 when none could be started.
-base::ThreadId LoadFriendListThread(WebClient& client);
+// LoadFriendList on a thread of its own, which keeps its own copy of the client; 0 when none
+// could be started.
+base::ThreadId LoadFriendListThread(WebClient client);
 
 }  // namespace webclient

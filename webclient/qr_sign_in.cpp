@@ -46,6 +46,19 @@ void ShowNewQrCode(WebClient& client, QrSignInView& view) {
 
 }  // namespace
 
+SignInClick DecideSignInClick(const base::ProgramState& state) {
+  switch (state.session_phase.load()) {
+    case base::SessionPhase::kSignedOut:
+      return SignInClick::kOpenQrWindow;
+    case base::SessionPhase::kSignedIn:
+      return SignInClick::kSignOut;
+    case base::SessionPhase::kStarting:
+    case base::SessionPhase::kSigningOut:
+      break;
+  }
+  return SignInClick::kNothing;
+}
+
 std::string UuidForAddress(std::string_view uuid) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -174,6 +187,7 @@ void RunQrSignIn(WebClient& client, QrSignInView& view, const QrSignInOptions& o
   // Closed in the last moment: the window is gone, so no session starts behind the user's back.
   if (StopRequested()) return;
   app.state.WxSignedIn = 1;
+  app.state.session_phase = base::SessionPhase::kStarting;
   if (options.start_session)
     options.start_session(client);
   else
@@ -181,10 +195,11 @@ void RunQrSignIn(WebClient& client, QrSignInView& view, const QrSignInOptions& o
   view.Close();
 }
 
-base::ThreadId RunQrSignInThread(WebClient& client, std::shared_ptr<QrSignInView> view,
+base::ThreadId RunQrSignInThread(WebClient client, std::shared_ptr<QrSignInView> view,
                                  QrSignInOptions options) {
   const base::ThreadId id = client.app.threads.Start(
-      "QrSignIn", [&client, view = std::move(view), options = std::move(options)](std::stop_token) {
+      "QrSignIn",
+      [client, view = std::move(view), options = std::move(options)](std::stop_token) mutable {
         RunQrSignIn(client, *view, options);
       });
   client.app.state.QrPollThreadHandle = id;

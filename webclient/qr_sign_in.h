@@ -68,8 +68,14 @@ void RunQrSignIn(WebClient& client, QrSignInView& view, const QrSignInOptions& o
 
 // Starts RunQrSignIn on a thread of the thread host and keeps its handle in
 // QrPollThreadHandle; 0 when none could be started. The view is kept until the thread returns.
-base::ThreadId RunQrSignInThread(WebClient& client, std::shared_ptr<QrSignInView> view,
+base::ThreadId RunQrSignInThread(WebClient client, std::shared_ptr<QrSignInView> view,
                                  QrSignInOptions options = {});
+
+// What a click on the main window's sign-in button does, decided by where the session stands:
+// signed out it opens the QR window, signed in it signs out, and while a session starts or a
+// sign-out runs it does nothing (a new sign-in then would replace the running one's cookies).
+enum class SignInClick { kOpenQrWindow, kSignOut, kNothing };
+[[nodiscard]] SignInClick DecideSignInClick(const base::ProgramState& state);
 
 // The uuid as it goes into an address: the service's own characters (letters, digits, "-",
 // ".", "_", "~", "=", "+") as they are, any other byte percent-encoded, so that no reply can

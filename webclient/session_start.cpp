@@ -76,14 +76,13 @@ void UnpinListedGroups(WebClient& client) {
 
 }  // namespace
 
-base::ThreadId InitializeWebSessionThread(WebClient& client) {
+base::ThreadId InitializeWebSessionThread(WebClient client) {
   // Until the synchronisation loop takes over, the session is carried by this thread: its handle
   // is the one a sign-out stops. The thread writes it itself, before its first request, so that
   // the loop's handle written later on the same thread always wins.
   auto own_id = std::make_shared<std::promise<base::ThreadId>>();
   std::shared_future<base::ThreadId> id = own_id->get_future().share();
   const base::ThreadId started =
-      // The client is two references; a copy outlives whatever frame started the thread.
       client.app.threads.Start("session start", [client, id](std::stop_token) mutable {
         const base::ThreadId self = id.get();
         if (self == 0) return;
@@ -116,6 +115,9 @@ void InitializeWebSession(WebClient& client) {
 
   app.port.SetText(kSignInButton, "退出微信");
   app.port.SetButtonColours(kSignInButton, kSignedInButton);
+  // From here the button signs out; a sign-out already under way keeps its own phase.
+  base::SessionPhase starting = base::SessionPhase::kStarting;
+  app.state.session_phase.compare_exchange_strong(starting, base::SessionPhase::kSignedIn);
 
   base::JsonObject reply;
   (void)reply.Parse(reply_text);

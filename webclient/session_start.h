@@ -11,7 +11,7 @@ namespace webclient {
 // synchronisation loop takes over, this thread carries the session: its handle is in
 // SyncThreadHandle, so a sign-out meanwhile stops it (and its request in flight) as it would stop
 // the loop.
-base::ThreadId InitializeWebSessionThread(WebClient& client);
+base::ThreadId InitializeWebSessionThread(WebClient client);
 // The session thread's body: webwxinit, the friend list and chat-command loads, the group read,
 // the send templates, the synchronisation thread, the unpinning. It gives up at its next step
 // once its thread is stopped or the session is signed out.

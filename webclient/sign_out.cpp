@@ -44,16 +44,19 @@ void SignOutWeChat(WebClient& client) {
   std::unique_lock single_flight(app.state.sign_out_mutex, std::try_to_lock);
   if (!single_flight.owns_lock()) return;
 
+  app.state.session_phase = base::SessionPhase::kSigningOut;
   // Every worker of the session reads this before its next request, so the session start stops
   // asking for members now rather than while the groups are being unpinned.
   app.state.WxSignedIn = 0;
   const base::ThreadId session_thread = app.state.SyncThreadHandle.load();
-  // Off the thread host (the window thread) this cannot be the session's own thread, so the
-  // session's work is stopped first and sends nothing between the unpinning and the logout. On a
-  // worker it may be that thread, whose own requests below must not be cut: it is asked to stop
-  // only at the end, where a stop of the calling thread is harmless.
-  const bool off_host = !base::CurrentStopToken().stop_possible();
-  if (off_host && session_thread != 0) app.threads.RequestStop(session_thread);
+  // Called from any thread but the session's own (the window, the button's worker, the QR
+  // thread), the session's work is stopped and waited for first: it sends nothing between the
+  // unpinning and the logout, and its loop never reads the service's answer to the logout as a
+  // lost session. Called by that thread itself, its own requests below must not be cut: it is
+  // asked to stop only at the end, where a stop of the calling thread is harmless.
+  const bool on_session_thread = session_thread != 0 && base::CurrentThreadId() == session_thread;
+  if (session_thread != 0 && !on_session_thread)
+    (void)app.threads.StopAndJoin(session_thread, kJoinDeadline);
 
   const base::WebSessionValues session = app.state.session.Get();
   if (!session.WxHost.empty()) {
@@ -73,12 +76,14 @@ void SignOutWeChat(WebClient& client) {
 
   app.port.SetText("标签_帐户提示", "亲爱的 好基友，赶快用我吧，我等不急啦");
 
-  // Called by the synchronisation loop itself, the join returns at once and the loop ends when
-  // this call returns.
-  if (session_thread != 0) {
-    app.threads.RequestStop(session_thread);
-    (void)app.threads.Join(session_thread, kJoinDeadline);
-  }
+  // Called by the synchronisation loop itself, the loop ends when this call returns.
+  if (on_session_thread) app.threads.RequestStop(session_thread);
+  app.state.session_phase = base::SessionPhase::kSignedOut;
+}
+
+base::ThreadId SignOutWeChatThread(WebClient client) {
+  return client.app.threads.Start(
+      "sign-out", [client](std::stop_token) mutable { SignOutWeChat(client); });
 }
 
 }  // namespace webclient

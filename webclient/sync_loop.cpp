@@ -87,8 +87,7 @@ std::string WebwxsyncBody(const base::WebSessionValues& session) {
 
 }  // namespace
 
-base::ThreadId RunSyncLoopThread(WebClient& client) {
-  // The client is two references; a copy outlives whatever frame started the thread.
+base::ThreadId RunSyncLoopThread(WebClient client) {
   const base::ThreadId id =
       client.app.threads.Start("sync", [client](std::stop_token) mutable { RunSyncLoop(client); });
   client.app.state.SyncThreadHandle = id;
@@ -124,6 +123,9 @@ int CheckSync(WebClient& client) {
     asked = Clock::now();
     state = AskSynccheck(client, request, device_id);
   }
+  // Stopped meanwhile: whoever stopped it is signing out on purpose, and the service's answer to
+  // that is no lost session.
+  if (StopRequested()) return 0;
   if (state.SignedOut()) {
     client.app.port.SetText(kPromptLabel, "您已经掉线啦，重新登录！");
     base::FlashPromptLabel(client.app.port);

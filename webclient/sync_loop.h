@@ -11,7 +11,7 @@
 namespace webclient {
 
 // Starts RunSyncLoop on a thread of its own and keeps its handle in SyncThreadHandle.
-base::ThreadId RunSyncLoopThread(WebClient& client);
+base::ThreadId RunSyncLoopThread(WebClient client);
 // Long-polls and dispatches until the session ends, then signs out. A stop of the calling
 // thread ends it at once, without a sign-out of its own (whoever stopped it is signing out).
 void RunSyncLoop(WebClient& client);

@@ -21,6 +21,7 @@ TEST(AppStateTest, FreeGlobalsAtExitStopsWorkersFirstAndRunsOnce) {
   app.state.session.Update([](auto& s) { s.MyUserName = "@me"; });
   app.state.forum.Update([](auto& f) { f.ForumAnnouncements = {"a", "b"}; });
   app.state.WxSignedIn = 1;
+  app.http.WxCookies.Set("wxuin=1; wxsid=s");
   std::atomic<bool> saw_values_while_running{false};
   app.threads.Start("reader", [&](std::stop_token t) {
     while (!t.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -33,9 +34,33 @@ TEST(AppStateTest, FreeGlobalsAtExitStopsWorkersFirstAndRunsOnce) {
   EXPECT_EQ(app.state.session.Get().MyUserName, "");
   EXPECT_TRUE(app.state.forum.Get().ForumAnnouncements.empty());
   EXPECT_EQ(app.state.WxSignedIn, 0);
+  EXPECT_EQ(app.http.WxCookies.Get(), "");
   app.state.WxSignedIn = 1;
   EXPECT_FALSE(app.FreeGlobalsAtExit());
   EXPECT_EQ(app.state.WxSignedIn, 1);
+}
+
+// A worker that does not return in time may still read the values: they stay, and the worker is
+// named for the log.
+TEST(AppStateTest, AWorkerPastTheDeadlineKeepsWhatItUsesAndIsNamed) {
+  testing_support::RecordingWindowPort port;
+  testing_support::TempFolder folder;
+  base::AppState app{base::Paths(folder.path()), port};
+  app.state.session.Update([](auto& s) { s.MyUserName = "@me"; });
+  app.http.WxCookies.Set("wxuin=1");
+  std::atomic<bool> release{false};
+  std::atomic<bool> values_intact{false};
+  app.threads.Start("quick", [](std::stop_token) {});
+  app.threads.Start("stubborn", [&](std::stop_token) {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    values_intact = app.state.session.Get().MyUserName == "@me" && app.http.WxCookies.Get() == "wxuin=1";
+  });
+  EXPECT_TRUE(app.FreeGlobalsAtExit(std::chrono::milliseconds(50)));
+  EXPECT_FALSE(app.AllWorkersStopped());
+  EXPECT_EQ(app.threads.RunningNames(), std::vector<std::string>{"stubborn"});
+  release = true;
+  EXPECT_TRUE(app.threads.StopAll(std::chrono::seconds(10)));
+  EXPECT_TRUE(values_intact);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -9,39 +10,58 @@
 namespace testing_support {
 
 // Stands in for the rule engine in web-client tests: every call becomes one entry, its name
-// followed by its arguments.
+// followed by its arguments. Given an engine, it hands every call on to it after recording.
 class RecordingRuleEngine : public webclient::RuleEngine {
  public:
   using Call = std::vector<std::string>;
+
+  RecordingRuleEngine() = default;
+  explicit RecordingRuleEngine(std::unique_ptr<webclient::RuleEngine> next)
+      : next_(std::move(next)) {}
 
   void HandleFriendMessage(const std::string& sender, const std::string& receiver,
                            const std::string& text, const std::string& time,
                            const std::string& media_address) override {
     Add({"HandleFriendMessage", sender, receiver, text, time, media_address});
+    if (next_) next_->HandleFriendMessage(sender, receiver, text, time, media_address);
   }
   void HandleGroupMessage(const std::string& sender, const std::string& group,
                           const std::string& text, const std::string& time,
                           const std::string& media_address) override {
     Add({"HandleGroupMessage", sender, group, text, time, media_address});
+    if (next_) next_->HandleGroupMessage(sender, group, text, time, media_address);
   }
   void HandleFriendRequestMessage(const std::string& element) override {
     Add({"HandleFriendRequestMessage", element});
+    if (next_) next_->HandleFriendRequestMessage(element);
   }
   void HandleTransferMessage(const std::string& from, const std::string& to,
                              const std::string& content, const std::string& time) override {
     Add({"HandleTransferMessage", from, to, content, time});
+    if (next_) next_->HandleTransferMessage(from, to, content, time);
   }
   void HandleSystemMessage(const std::string& from, const std::string& to,
                            const std::string& content, const std::string& time,
                            const std::string& reply) override {
     Add({"HandleSystemMessage", from, to, content, time, reply});
+    if (next_) next_->HandleSystemMessage(from, to, content, time, reply);
   }
-  void LoadGroupRuleFamilies() override { Add({"LoadGroupRuleFamilies"}); }
-  void StartChatCommandRulesLoad() override { Add({"StartChatCommandRulesLoad"}); }
-  void ReloadFriendRuleFamilies() override { Add({"ReloadFriendRuleFamilies"}); }
+  void LoadGroupRuleFamilies() override {
+    Add({"LoadGroupRuleFamilies"});
+    if (next_) next_->LoadGroupRuleFamilies();
+  }
+  void StartChatCommandRulesLoad() override {
+    Add({"StartChatCommandRulesLoad"});
+    if (next_) next_->StartChatCommandRulesLoad();
+  }
+  void ReloadFriendRuleFamilies() override {
+    Add({"ReloadFriendRuleFamilies"});
+    if (next_) next_->ReloadFriendRuleFamilies();
+  }
   void RenameGroupInRuleFiles(const std::string& group_user_name,
                               const std::string& new_name) override {
     Add({"RenameGroupInRuleFiles", group_user_name, new_name});
+    if (next_) next_->RenameGroupInRuleFiles(group_user_name, new_name);
   }
 
   std::vector<Call> Calls() const {
@@ -60,6 +80,7 @@ class RecordingRuleEngine : public webclient::RuleEngine {
     std::lock_guard lock(mutex_);
     calls_.push_back(std::move(call));
   }
+  std::unique_ptr<webclient::RuleEngine> next_;
   mutable std::mutex mutex_;
   std::vector<Call> calls_;
 };

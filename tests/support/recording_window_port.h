@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -20,8 +21,11 @@ class RecordingWindowPort : public base::WindowPort {
 
   void SetText(const std::string& control, const std::string& text) override {
     Add("SetText", control, text);
-    std::lock_guard lock(mutex_);
-    texts_[control] = text;
+    {
+      std::lock_guard lock(mutex_);
+      texts_[control] = text;
+    }
+    if (on_text_) on_text_(control, text);
   }
   void SetTextColour(const std::string& control, base::Rgb c) override {
     Add("SetTextColour", control, Rgb(c));
@@ -59,6 +63,12 @@ class RecordingWindowPort : public base::WindowPort {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
 
+  // Runs on the writing thread after each SetText, so a test can hold a worker at one of its
+  // steps. Set before any worker writes.
+  void OnText(std::function<void(const std::string& control, const std::string& text)> hook) {
+    on_text_ = std::move(hook);
+  }
+
   // The thread that counts as the window thread (the constructing one unless set).
   void SetWindowThread(std::thread::id id) { window_thread_ = id; }
 
@@ -86,6 +96,7 @@ class RecordingWindowPort : public base::WindowPort {
   std::map<std::string, std::string> texts_;
   std::map<std::string, base::ButtonColours> colours_;
   std::thread::id window_thread_ = std::this_thread::get_id();
+  std::function<void(const std::string&, const std::string&)> on_text_;
 };
 
 }  // namespace testing_support

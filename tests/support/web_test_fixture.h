@@ -45,6 +45,7 @@ class WebTestFixture {
       s.MyNickName = "我的昵称";
     });
     app_->state.WxSignedIn = 1;
+    app_->state.session_phase = base::SessionPhase::kSignedIn;
   }
 
   FakeHttpsServer server;

@@ -167,13 +167,42 @@ TEST_F(QrLoginWindowTest, TheSignInButtonOpensOneWindowOrSignsOut) {
 
   // Signed in, the same button signs out and opens nothing.
   web_.SignIn();
-  button->setText(QStringLiteral("退出微信"));
   button->click();
   EXPECT_TRUE(ui_test::PumpUntil([&] {
     return !web_.server.RequestsTo("/cgi-bin/mmwebwx-bin/webwxlogout").empty() &&
            web_.app().state.WxSignedIn.load() == 0;
   }));
   EXPECT_TRUE(main_window->findChildren<QrLoginWindow*>().isEmpty());
+}
+
+// While the session starts (the button still reads "微信登录"), a click starts no second sign-in:
+// a new QR window would replace the cookies the running start works with.
+TEST_F(QrLoginWindowTest, AClickDuringTheSessionStartStartsNoSecondSignIn) {
+  fake_.ServeQrCodes({"u1"});
+  fake_.ServeLoginPolls({FakeWeChatSignIn::Poll(testing_support::LoginConfirmedText(
+      FakeWeChatSignIn::RedirectAddress(web_.hosts().main_web)))});
+  fake_.ServeTokens({testing_support::SessionTokens{}});
+  web_.server.Reply("/cgi-bin/mmwebwx-bin/webwxinit", ScriptedReply{.hang = true});
+  auto main_window = std::make_unique<ui::MainWindow>(web_.app(), client_);
+  auto* button = main_window->findChild<QPushButton*>(QStringLiteral("超级按钮_登录"));
+  ASSERT_NE(button, nullptr);
+
+  button->click();
+  ASSERT_TRUE(ui_test::PumpUntil([&] {
+    return main_window->findChildren<QrLoginWindow*>().isEmpty() &&
+           !web_.server.RequestsTo("/cgi-bin/mmwebwx-bin/webwxinit").empty();
+  }, 10000));
+  const base::ThreadId session_thread = web_.app().state.SyncThreadHandle.load();
+  ASSERT_TRUE(web_.app().threads.IsRunning(session_thread));
+  const std::string jar = web_.app().http.WxCookies.Get();
+
+  button->click();
+  ui_test::PumpUntil([] { return false; }, 300);
+  EXPECT_TRUE(main_window->findChildren<QrLoginWindow*>().isEmpty());
+  EXPECT_EQ(web_.server.RequestsTo("/").size(), 1u);
+  EXPECT_EQ(web_.app().http.WxCookies.Get(), jar);
+  EXPECT_TRUE(web_.app().threads.IsRunning(session_thread));
+  EXPECT_EQ(web_.app().state.WxSignedIn.load(), 1);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <regex>
 
 #include "session_test_support.h"
@@ -290,6 +292,36 @@ TEST(SessionStartTest, SignOutDuringTheMemberReadStopsItAndTheNextSignInStartsCl
     const auto after = web.rules.Names();
     EXPECT_EQ(std::count(after.begin(), after.end(), "LoadGroupRuleFamilies"), 1);
   }
+}
+
+// The friend list's thread may end after the session thread that started it: it keeps its own
+// client, never a reference to the session thread's.
+TEST(SessionStartTest, FriendListFinishingAfterTheSessionThread) {
+  SessionFixture web;
+  web.fake.ServeSession(TwoGroups());
+  std::atomic<base::ThreadId> session{0};
+  std::atomic<bool> session_ended{false};
+  // The friend list waits, right after its request, until the session thread has returned.
+  web.port.OnText([&](const std::string&, const std::string& text) {
+    if (text != "正在读取好友列表，请稍候...") return;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (session.load() == 0 || web.app().threads.IsRunning(session.load())) {
+      if (std::chrono::steady_clock::now() > end) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    session_ended = true;
+  });
+  session = webclient::InitializeWebSessionThread(web.client);
+  ASSERT_NE(session.load(), 0u);
+
+  ASSERT_TRUE(web.WaitUntil(
+      [&] { return InOrder(TextsOf(web.port, "标签_提示"), {"好友列表读取完成！"}); }));
+  EXPECT_TRUE(session_ended);
+  EXPECT_EQ(web.app().tables.超级列表框_好友_列表_后台.GetCell(0, 7), "@friend01");
+  ASSERT_TRUE(web.WaitUntil([&] {
+    const auto calls = web.rules.Names();
+    return std::count(calls.begin(), calls.end(), "ReloadFriendRuleFamilies") == 1;
+  }));
 }
 
 }  // namespace

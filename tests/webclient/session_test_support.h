@@ -1,10 +1,8 @@
 #pragma once
 
-// Shared by the session start, group list and sign-out tests: a signed-in fixture with a member
-// database, the fake session service, and the few look-ups the tests make.
-
-#define SQLITE_HAS_CODEC 1
-#include <sqlite3.h>
+// Shared by the session start, group list and sign-out tests: a signed-in fixture on a program
+// folder prepared by the program's start, the fake session service, and the few look-ups the
+// tests make.
 
 #include <chrono>
 #include <filesystem>
@@ -12,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/first_start.h"
 #include "support/fake_wechat_session.h"
+#include "support/member_database_rows.h"
 #include "support/web_test_fixture.h"
 #include "webclient/web_client.h"
 
@@ -29,7 +29,8 @@ class SessionFixture : public testing_support::WebTestFixture {
   SessionFixture() : fake(server), client{app(), rules} {
     SignIn();
     app().http.WxCookies.Set("wxuin=2100123456; wxsid=sid123");
-    (void)app().database.OpenOrCreateDatabase();
+    // The folder as the program's own start leaves it (data folders, member database).
+    (void)base::PrepareProgramFolder(app());
   }
 
   // Waits, without sleeping, until the condition holds after some request arrived; false after
@@ -52,28 +53,9 @@ class SessionFixture : public testing_support::WebTestFixture {
 
   // The rows of 成员标识, read apart from the code under test.
   Rows MemberIdentities() {
-    Rows rows;
-    sqlite3* db = nullptr;
-    const std::string file = (dir() / "tuanke.db").string();
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-      const std::string& key = app().settings.database_password;
-      if (!key.empty()) sqlite3_key(db, key.data(), static_cast<int>(key.size()));
-      sqlite3_stmt* statement = nullptr;
-      if (sqlite3_prepare_v2(db, "SELECT 临时标识, 固定标识, 成员名字 FROM 成员标识 ORDER BY rowid",
-                             -1, &statement, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-          std::vector<std::string> row;
-          for (int c = 0; c < 3; ++c) {
-            const auto* text = sqlite3_column_text(statement, c);
-            row.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
-          }
-          rows.push_back(std::move(row));
-        }
-      }
-      sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return rows;
+    return testing_support::DatabaseRows(
+        dir() / "tuanke.db", app().settings.database_password,
+        "SELECT 临时标识, 固定标识, 成员名字 FROM 成员标识 ORDER BY rowid");
   }
 
   // Every file below the program folder, as paths relative to it.

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "session_test_support.h"
+#include "support/fake_wechat_sync.h"
+#include "webclient/sync_loop.h"
 
 namespace {
 
@@ -136,6 +139,56 @@ TEST(SignOutTest, ConcurrentAndRepeatedSignOuts) {
   EXPECT_EQ(web.server.RequestsTo(FakeWeChatSession::kLogoutPath).size(), logouts + 1);
   EXPECT_EQ(web.app().state.WxSignedIn.load(), 0);
   EXPECT_EQ(web.app().state.session.Get().MyUserName, "");
+  ExpectSignedOutLook(web.port);
+}
+
+// The sign-in button signs out on a worker while the loop is busy with its rounds: the loop
+// stops before the unpinning, so no synccheck follows the logout, and the service's answer to
+// the logout is never shown as a lost session.
+TEST(SignOutTest, FromAWorkerDuringASyncRound) {
+  namespace fake_sync = testing_support::fake_sync;
+  SessionFixture web;
+  web.fake.ServePinning();
+  web.app().tables.超级列表框_群列表.AppendRow({"1", "群", "1", "@@a"});
+  std::atomic<bool> logged_out{false};
+  web.server.Handle(FakeWeChatSession::kLogoutPath, [&](const RecordedRequest&) {
+    logged_out = true;
+    return testing_support::ScriptedReply{.delay = std::chrono::milliseconds(300)};
+  });
+  // Until the logout there is always something new; after it the session is over.
+  web.server.Handle(FakeWeChatSession::kSyncCheckPath, [&](const RecordedRequest&) {
+    return testing_support::ScriptedReply{
+        .body = logged_out ? fake_sync::SynccheckText(1101, 0) : fake_sync::SynccheckText(0, 2),
+        .delay = std::chrono::milliseconds(2)};
+  });
+  fake_sync::SyncMessage message{.FromUserName = "@friend", .ToUserName = "@me", .Content = "在吗"};
+  web.server.Reply(FakeWeChatSession::kSyncPath,
+                   {.body = fake_sync::WebwxsyncText({message}, {{1, 700}})});
+
+  const base::ThreadId loop = webclient::RunSyncLoopThread(web.client);
+  ASSERT_NE(loop, 0u);
+  ASSERT_TRUE(web.WaitUntil([&] { return web.rules.Names().size() >= 3; }));  // rounds go on
+
+  const base::ThreadId sign_out = webclient::SignOutWeChatThread(web.client);
+  ASSERT_NE(sign_out, 0u);
+  ASSERT_TRUE(web.app().threads.Join(sign_out, std::chrono::seconds(10)));
+  EXPECT_FALSE(web.app().threads.IsRunning(loop));
+  // What a loop left running would do next.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+  const auto requests = web.server.Requests();
+  const auto logout = std::find_if(requests.begin(), requests.end(), [](const RecordedRequest& r) {
+    return r.path == FakeWeChatSession::kLogoutPath;
+  });
+  ASSERT_NE(logout, requests.end());
+  EXPECT_EQ(std::count_if(requests.begin(), logout, [](const RecordedRequest& r) {
+              return r.path == FakeWeChatSession::kOplogPath;
+            }),
+            1);
+  for (auto after = logout + 1; after != requests.end(); ++after)
+    ADD_FAILURE() << "after the logout: " << after->path;
+  for (const std::string& text : TextsOf(web.port, "标签_提示"))
+    EXPECT_EQ(text.find("掉线"), std::string::npos) << text;
   ExpectSignedOutLook(web.port);
 }
 

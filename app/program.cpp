@@ -1,0 +1,47 @@
+#include "app/program.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/first_start.h"
+#include "rules/engine.h"
+
+namespace app {
+namespace {
+
+std::unique_ptr<webclient::RuleEngine> MakeRuleEngine(base::AppState& state,
+                                                      const Program::RuleEngineMaker& make) {
+  if (make) return make(state);
+  return std::make_unique<rules::Engine>(state);
+}
+
+}  // namespace
+
+Program::Program(base::Paths paths, base::WindowPort& port, const RuleEngineMaker& make_rules)
+    : state_(std::make_unique<base::AppState>(std::move(paths), port)),
+      rules_(MakeRuleEngine(*state_, make_rules)),
+      client_{*state_, *rules_} {}
+
+Program::~Program() {
+  // The workers use the engine as well as the state: they go first.
+  (void)state_->threads.StopAll(std::chrono::hours(24));
+  rules_.reset();
+  state_.reset();
+}
+
+bool Program::Start() { return base::PrepareProgramFolder(*state_); }
+
+void Program::StopForExit(int exit_code, std::chrono::milliseconds deadline) {
+  (void)state_->FreeGlobalsAtExit(deadline);
+  if (state_->AllWorkersStopped()) return;
+  for (const std::string& name : state_->threads.RunningNames())
+    std::fprintf(stderr, "qinglan: worker \"%s\" did not stop within %lld ms; ending without "
+                 "releasing what it uses\n",
+                 name.c_str(), static_cast<long long>(deadline.count()));
+  std::fflush(stderr);
+  std::fflush(stdout);
+  std::_Exit(exit_code);
+}
+
+}  // namespace app

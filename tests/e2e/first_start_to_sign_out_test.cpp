@@ -1,0 +1,203 @@
+// The program as a user meets it, from the first start on an empty folder to the sign-out, run
+// through the program's own start-up code with a recording port in place of the windows and a
+// fake web service in place of the real one. Read this first: every later test looks at one
+// part of this path in detail.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "rules/engine.h"
+#include "support/fake_https_server.h"
+#include "support/fake_wechat_hosts.h"
+#include "support/fake_wechat_session.h"
+#include "support/fake_wechat_sign_in.h"
+#include "support/fake_wechat_sync.h"
+#include "support/member_database_rows.h"
+#include "support/recording_rule_engine.h"
+#include "support/recording_window_port.h"
+#include "support/temp_folder.h"
+#include "support/test_ca.h"
+#include "webclient/qr_sign_in.h"
+#include "webclient/sign_out.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::FakeWeChatSession;
+using testing_support::FakeWeChatSignIn;
+using testing_support::RecordedRequest;
+using testing_support::ScriptedReply;
+namespace fake_sync = testing_support::fake_sync;
+
+constexpr auto kBound = std::chrono::seconds(10);
+
+// What the QR window would show; the sign-in reports to it from its thread.
+class RecordingQrView : public webclient::QrSignInView {
+ public:
+  void SetCaption(const std::string& text) override { Add("caption " + text); }
+  void ShowQrCode(const std::string& picture) override { Add("qr " + picture); }
+  void ShowScannerAvatar(const std::string&) override { Add("avatar"); }
+  void Close() override { Add("close"); }
+  std::vector<std::string> Shown() const {
+    std::lock_guard lock(mutex_);
+    return shown_;
+  }
+
+ private:
+  void Add(std::string what) {
+    std::lock_guard lock(mutex_);
+    shown_.push_back(std::move(what));
+  }
+  mutable std::mutex mutex_;
+  std::vector<std::string> shown_;
+};
+
+bool WaitUntil(const testing_support::FakeHttpsServer& server,
+               const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + kBound;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    (void)server.WaitForRequests(server.Requests().size() + 1, std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+std::vector<std::string> Paths(const std::vector<RecordedRequest>& requests) {
+  std::vector<std::string> paths;
+  for (const RecordedRequest& request : requests) paths.push_back(request.path);
+  return paths;
+}
+
+TEST(FirstStartToSignOutTest, EmptyFolderSignInOneSyncRoundAndSignOut) {
+  testing_support::TempFolder folder;
+  ASSERT_TRUE(fs::is_empty(folder.path()));
+  testing_support::FakeHttpsServer server;
+  const testing_support::FakeWeChatHosts hosts(server);
+  testing_support::RecordingWindowPort port;
+
+  // The program's own rule engine, watched on its way in.
+  testing_support::RecordingRuleEngine* engine = nullptr;
+  app::Program program(base::Paths(folder.path()), port, [&](base::AppState& state) {
+    auto watched =
+        std::make_unique<testing_support::RecordingRuleEngine>(std::make_unique<rules::Engine>(state));
+    engine = watched.get();
+    return watched;
+  });
+  base::AppState& state = program.state();
+  hosts.Apply(state.settings);
+  state.http.SetCaFile(testing_support::TestCa().ca_cert.string());
+
+  // 1. The first start makes the folders and the member database with its tables.
+  ASSERT_TRUE(program.Start());
+  for (const char* dir : {"data", "data/rule", "data/record"})
+    EXPECT_TRUE(fs::is_directory(folder.path() / dir)) << dir;
+  const fs::path database = folder.path() / "tuanke.db";
+  ASSERT_TRUE(fs::exists(database));
+  EXPECT_EQ(testing_support::DatabaseRows(
+                database, state.settings.database_password,
+                "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+            (std::vector<std::vector<std::string>>{{"成员标识"}, {"邀请统计"}}));
+
+  // The service: a QR code, a confirmed scan, the tokens; a session with one group of two
+  // members; then one synchronisation round carrying a group message, after which the long
+  // poll waits.
+  FakeWeChatSignIn sign_in(server, hosts);
+  sign_in.ServeQrCodes({"uuid01"});
+  sign_in.ServeLoginPolls({FakeWeChatSignIn::Poll(
+      testing_support::LoginConfirmedText(FakeWeChatSignIn::RedirectAddress(hosts.main_web)))});
+  sign_in.ServeTokens({testing_support::SessionTokens{}});
+  FakeWeChatSession session(server);
+  const testing_support::FakeGroup group{
+      "@@group01", "读书会", {{.uin = "1234567", .user_name = "@m1", .nick_name = "甲"},
+                            {.uin = "7654321", .user_name = "@m2", .nick_name = "乙"}}};
+  session.ServeInit("@me", "我的昵称", {{"1", "650"}, {"2", "651"}, {"3", "652"}, {"1000", "1480"}});
+  session.ServeContacts({group.user_name});
+  session.ServePinning();
+  session.ServeMemberDetails({group});
+  session.ServeLogout();
+  fake_sync::SyncMessage message{.FromUserName = group.user_name,
+                                 .ToUserName = "@me",
+                                 .Content = "@m1:<br/>大家好"};
+  // The session start's group read comes first, the loop's round after it.
+  server.ReplyInTurn(FakeWeChatSession::kSyncPath,
+                     {{.body = FakeWeChatSession::GroupSyncReplyText({group})},
+                      {.body = fake_sync::WebwxsyncText({message}, {{1, 700}, {2, 701}})}});
+  server.ReplyInTurn(FakeWeChatSession::kSyncCheckPath,
+                     {{.body = fake_sync::SynccheckText(0, 2)}, {.hang = true}});
+
+  // 2. The QR sign-in, as the QR window runs it.
+  ASSERT_EQ(webclient::DecideSignInClick(state.state), webclient::SignInClick::kOpenQrWindow);
+  auto view = std::make_shared<RecordingQrView>();
+  ASSERT_NE(webclient::RunQrSignInThread(program.client(), view), 0u);
+
+  // 3. The session start lists the group and its members and fills the database; 4. the loop's
+  // round reaches the rule engine.
+  ASSERT_TRUE(WaitUntil(server, [&] {
+    for (const auto& call : engine->Calls())
+      if (call.front() == "HandleGroupMessage") return true;
+    return false;
+  }));
+  ASSERT_TRUE(WaitUntil(server, [&] {
+    return server.RequestsTo(FakeWeChatSession::kOplogPath).size() == 2;  // pinned, unpinned
+  }));
+  EXPECT_EQ(view->Shown().back(), "close");
+  EXPECT_EQ(state.state.WxSignedIn.load(), 1);
+  EXPECT_EQ(state.state.session.Get().MyUserName, "@me");
+  EXPECT_EQ(port.Text("超级按钮_登录"), "退出微信");
+  EXPECT_EQ(port.Text("标签_帐户提示"), "欢迎您：我的昵称 么么哒！");
+  ASSERT_EQ(state.tables.超级列表框_群列表.RowCount(), 1);
+  EXPECT_EQ(state.tables.超级列表框_群列表.GetCell(0, 3), "@@group01");
+  EXPECT_EQ(testing_support::DatabaseRows(
+                database, state.settings.database_password,
+                "SELECT 临时标识, 固定标识, 成员名字 FROM 成员标识 ORDER BY rowid"),
+            (std::vector<std::vector<std::string>>{{"@m1", "1234567", "甲"}, {"@m2", "7654321", "乙"}}));
+  EXPECT_TRUE(fs::exists(folder.path() / "data/record" / "@@group01.ini"));
+  const auto group_message = [&] {
+    for (const auto& call : engine->Calls())
+      if (call.front() == "HandleGroupMessage") return call;
+    return testing_support::RecordingRuleEngine::Call{};
+  }();
+  ASSERT_EQ(group_message.size(), 6u);
+  EXPECT_EQ(group_message[1], "@m1");
+  EXPECT_EQ(group_message[2], "@@group01");
+  EXPECT_EQ(group_message[3], "大家好");
+  EXPECT_EQ(state.state.session.Get().WxSyncKey, "1_700|2_701");
+
+  // 5. The sign-out, as the signed-in button runs it: the loop stops first, then the group is
+  // unpinned and the logout posted; nothing reads the logout as a lost session.
+  ASSERT_EQ(webclient::DecideSignInClick(state.state), webclient::SignInClick::kSignOut);
+  const std::size_t before = server.Requests().size();
+  const base::ThreadId sign_out = webclient::SignOutWeChatThread(program.client());
+  ASSERT_NE(sign_out, 0u);
+  ASSERT_TRUE(state.threads.Join(sign_out, kBound));
+  const auto after = server.Requests();
+  const std::vector<RecordedRequest> sign_out_requests(after.begin() + before, after.end());
+  EXPECT_EQ(Paths(sign_out_requests),
+            (std::vector<std::string>{FakeWeChatSession::kOplogPath, FakeWeChatSession::kLogoutPath}));
+  EXPECT_EQ(sign_out_requests.back().method, "POST");
+  EXPECT_EQ(sign_out_requests.back().host, "wx.localhost");
+  EXPECT_EQ(sign_out_requests.back().body, "sid=QwErTy12sid&uin=2100123456");
+  EXPECT_EQ(state.state.WxSignedIn.load(), 0);
+  EXPECT_EQ(state.http.WxCookies.Get(), "");
+  EXPECT_EQ(port.Text("超级按钮_登录"), "微信登录");
+  EXPECT_EQ(port.Text("标签_提示").find("掉线"), std::string::npos);
+  EXPECT_EQ(webclient::DecideSignInClick(state.state), webclient::SignInClick::kOpenQrWindow);
+  EXPECT_EQ(state.threads.RunningCount(), 0u);
+
+  // The requests the service saw, in the order a user's run makes them.
+  const std::vector<std::string> first_steps = {
+      "/", "/jslogin", "/qrcode/uuid01", "/cgi-bin/mmwebwx-bin/login",
+      "/cgi-bin/mmwebwx-bin/webwxnewloginpage", FakeWeChatSession::kInitPath};
+  const auto all = Paths(server.Requests());
+  ASSERT_GE(all.size(), first_steps.size());
+  EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + first_steps.size()), first_steps);
+}
+
+}  // namespace
