@@ -36,7 +36,8 @@ void Program::StopForExit(int exit_code, std::chrono::milliseconds deadline) {
   (void)state_->FreeGlobalsAtExit(deadline);
   if (state_->AllWorkersStopped()) return;
   for (const std::string& name : state_->threads.RunningNames())
-    std::fprintf(stderr, "qinglan: worker \"%s\" did not stop within %lld ms; ending without "
+    std::fprintf(stderr,
+                 "qinglan: worker \"%s\" did not stop within %lld ms; ending without "
                  "releasing what it uses\n",
                  name.c_str(), static_cast<long long>(deadline.count()));
   std::fflush(stderr);

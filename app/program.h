@@ -17,8 +17,7 @@ namespace app {
 class Program {
  public:
   // Builds the rule engine on the program's state; empty: the program's own engine.
-  using RuleEngineMaker =
-      std::function<std::unique_ptr<webclient::RuleEngine>(base::AppState&)>;
+  using RuleEngineMaker = std::function<std::unique_ptr<webclient::RuleEngine>(base::AppState&)>;
 
   Program(base::Paths paths, base::WindowPort& port, const RuleEngineMaker& make_rules = {});
   Program(const Program&) = delete;

@@ -85,8 +85,8 @@ TEST(FirstStartToSignOutTest, EmptyFolderSignInOneSyncRoundAndSignOut) {
   // The program's own rule engine, watched on its way in.
   testing_support::RecordingRuleEngine* engine = nullptr;
   app::Program program(base::Paths(folder.path()), port, [&](base::AppState& state) {
-    auto watched =
-        std::make_unique<testing_support::RecordingRuleEngine>(std::make_unique<rules::Engine>(state));
+    auto watched = std::make_unique<testing_support::RecordingRuleEngine>(
+        std::make_unique<rules::Engine>(state));
     engine = watched.get();
     return watched;
   });
@@ -115,16 +115,18 @@ TEST(FirstStartToSignOutTest, EmptyFolderSignInOneSyncRoundAndSignOut) {
   sign_in.ServeTokens({testing_support::SessionTokens{}});
   FakeWeChatSession session(server);
   const testing_support::FakeGroup group{
-      "@@group01", "读书会", {{.uin = "1234567", .user_name = "@m1", .nick_name = "甲"},
-                            {.uin = "7654321", .user_name = "@m2", .nick_name = "乙"}}};
-  session.ServeInit("@me", "我的昵称", {{"1", "650"}, {"2", "651"}, {"3", "652"}, {"1000", "1480"}});
+      "@@group01",
+      "读书会",
+      {{.uin = "1234567", .user_name = "@m1", .nick_name = "甲"},
+       {.uin = "7654321", .user_name = "@m2", .nick_name = "乙"}}};
+  session.ServeInit("@me", "我的昵称",
+                    {{"1", "650"}, {"2", "651"}, {"3", "652"}, {"1000", "1480"}});
   session.ServeContacts({group.user_name});
   session.ServePinning();
   session.ServeMemberDetails({group});
   session.ServeLogout();
-  fake_sync::SyncMessage message{.FromUserName = group.user_name,
-                                 .ToUserName = "@me",
-                                 .Content = "@m1:<br/>大家好"};
+  fake_sync::SyncMessage message{
+      .FromUserName = group.user_name, .ToUserName = "@me", .Content = "@m1:<br/>大家好"};
   // The session start's group read comes first, the loop's round after it.
   server.ReplyInTurn(FakeWeChatSession::kSyncPath,
                      {{.body = FakeWeChatSession::GroupSyncReplyText({group})},
@@ -154,10 +156,11 @@ TEST(FirstStartToSignOutTest, EmptyFolderSignInOneSyncRoundAndSignOut) {
   EXPECT_EQ(port.Text("标签_帐户提示"), "欢迎您：我的昵称 么么哒！");
   ASSERT_EQ(state.tables.超级列表框_群列表.RowCount(), 1);
   EXPECT_EQ(state.tables.超级列表框_群列表.GetCell(0, 3), "@@group01");
-  EXPECT_EQ(testing_support::DatabaseRows(
-                database, state.settings.database_password,
-                "SELECT 临时标识, 固定标识, 成员名字 FROM 成员标识 ORDER BY rowid"),
-            (std::vector<std::vector<std::string>>{{"@m1", "1234567", "甲"}, {"@m2", "7654321", "乙"}}));
+  EXPECT_EQ(
+      testing_support::DatabaseRows(
+          database, state.settings.database_password,
+          "SELECT 临时标识, 固定标识, 成员名字 FROM 成员标识 ORDER BY rowid"),
+      (std::vector<std::vector<std::string>>{{"@m1", "1234567", "甲"}, {"@m2", "7654321", "乙"}}));
   EXPECT_TRUE(fs::exists(folder.path() / "data/record" / "@@group01.ini"));
   const auto group_message = [&] {
     for (const auto& call : engine->Calls())
@@ -179,8 +182,8 @@ TEST(FirstStartToSignOutTest, EmptyFolderSignInOneSyncRoundAndSignOut) {
   ASSERT_TRUE(state.threads.Join(sign_out, kBound));
   const auto after = server.Requests();
   const std::vector<RecordedRequest> sign_out_requests(after.begin() + before, after.end());
-  EXPECT_EQ(Paths(sign_out_requests),
-            (std::vector<std::string>{FakeWeChatSession::kOplogPath, FakeWeChatSession::kLogoutPath}));
+  EXPECT_EQ(Paths(sign_out_requests), (std::vector<std::string>{FakeWeChatSession::kOplogPath,
+                                                                FakeWeChatSession::kLogoutPath}));
   EXPECT_EQ(sign_out_requests.back().method, "POST");
   EXPECT_EQ(sign_out_requests.back().host, "wx.localhost");
   EXPECT_EQ(sign_out_requests.back().body, "sid=QwErTy12sid&uin=2100123456");
@@ -192,9 +195,12 @@ TEST(FirstStartToSignOutTest, EmptyFolderSignInOneSyncRoundAndSignOut) {
   EXPECT_EQ(state.threads.RunningCount(), 0u);
 
   // The requests the service saw, in the order a user's run makes them.
-  const std::vector<std::string> first_steps = {
-      "/", "/jslogin", "/qrcode/uuid01", "/cgi-bin/mmwebwx-bin/login",
-      "/cgi-bin/mmwebwx-bin/webwxnewloginpage", FakeWeChatSession::kInitPath};
+  const std::vector<std::string> first_steps = {"/",
+                                                "/jslogin",
+                                                "/qrcode/uuid01",
+                                                "/cgi-bin/mmwebwx-bin/login",
+                                                "/cgi-bin/mmwebwx-bin/webwxnewloginpage",
+                                                FakeWeChatSession::kInitPath};
   const auto all = Paths(server.Requests());
   ASSERT_GE(all.size(), first_steps.size());
   EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + first_steps.size()), first_steps);
