@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "base/json_text.h"
+
 namespace base {
 namespace {
 
@@ -80,13 +82,27 @@ std::string Dump(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// The value a JSON text holds; nullopt when it is none. Nesting past the fixed depth is refused
+// before anything walks it (every later step recurses); a string the strict reader refuses for
+// one stray byte or half a surrogate pair is read with that part as U+FFFD rather than losing the
+// whole reply.
+std::optional<Json> ReadDocument(std::string_view text) {
+  if (!JsonNestingWithin(text)) return std::nullopt;
+  Json value = Json::parse(text, nullptr, false);
+  if (value.is_discarded()) {
+    const std::string repaired = RepairJsonText(text);
+    if (repaired == text) return std::nullopt;
+    value = Json::parse(repaired, nullptr, false);
+    if (value.is_discarded()) return std::nullopt;
+  }
+  NormalizeNumbers(value);
+  return value;
+}
+
 // A JSON text as a value; an empty text counts as an empty object.
 std::optional<Json> ReadJson(std::string_view text) {
   if (text.empty()) return Json::object();
-  Json value = Json::parse(text, nullptr, false);
-  if (value.is_discarded()) return std::nullopt;
-  NormalizeNumbers(value);
-  return value;
+  return ReadDocument(text);
 }
 
 std::optional<Json> MakeValue(std::string_view value, bool value_is_json) {
@@ -164,10 +180,9 @@ JsonObject JsonObject::Copy() const { return JsonObject(document_); }
 bool JsonObject::Parse(std::string_view json_text) {
   try {
     *document_ = nullptr;
-    Json value = Json::parse(json_text, nullptr, false);
-    if (value.is_discarded()) return false;
-    NormalizeNumbers(value);
-    *document_ = std::move(value);
+    std::optional<Json> value = ReadDocument(json_text);
+    if (!value) return false;
+    *document_ = std::move(*value);
     return !document_->is_null();
   } catch (...) {
     *document_ = nullptr;

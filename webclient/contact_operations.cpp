@@ -84,7 +84,7 @@ std::string UpdateChatRoomMember(WebClient& client, const std::string& member_us
     body["BaseRequest"]["DeviceID"] = MakeDeviceId();
     const std::string url =
         UpdateRoomUrl(session, std::string(add ? "fun=addmember" : "fun=delmember") +
-                                   "&pass_ticket=" + session.WxPassTicket);
+                                   "&pass_ticket=" + TokenForAddress(session.WxPassTicket));
     if (!ReplySaysSuccess(Post(app, url, DumpCompact(body)))) return kFailure;
 
     if (add) {
@@ -132,7 +132,8 @@ int SetContactRemark(WebClient& client, const std::string& user_name, const std:
     body["BaseRequest"] = BaseRequest(session);
     const std::string url =
         HttpsUrl(session.WxHost,
-                 "/cgi-bin/mmwebwx-bin/webwxoplog?lang=zh_CN&pass_ticket=" + session.WxPassTicket);
+                 "/cgi-bin/mmwebwx-bin/webwxoplog?lang=zh_CN&pass_ticket=" +
+                     TokenForAddress(session.WxPassTicket));
     // Any reply names "Ret"; only Ret 0 means the remark was set.
     return ReplySaysSuccess(Post(app, url, DumpCompact(body))) ? 1 : 0;
   } catch (...) {

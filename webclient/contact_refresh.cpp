@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "base/time_util.h"
 #include "webclient/group_list.h"
+#include "webclient/json_template.h"
 #include "webclient/member_records.h"
 #include "webclient/session.h"
 
@@ -104,7 +105,7 @@ std::string FetchInitData(WebClient& client) {
   return PostToSessionHost(
       client,
       HttpsUrl(session.WxHost, "/cgi-bin/mmwebwx-bin/webwxinit?r=-" + base::MakeRandomDigits(9) +
-                                   "&lang=zh_CN&pass_ticket=" + session.WxPassTicket),
+                                   "&lang=zh_CN&pass_ticket=" + TokenForAddress(session.WxPassTicket)),
       Dump(body));
 }
 
@@ -137,13 +138,14 @@ std::string FetchGroupMembers(WebClient& client, const std::string& group_user_n
       client,
       HttpsUrl(session.WxHost,
                "/cgi-bin/mmwebwx-bin/webwxbatchgetcontact?type=ex&r=" + base::GetUnixTimestamp() +
-                   "&lang=zh_CN&pass_ticket=" + session.WxPassTicket),
+                   "&lang=zh_CN&pass_ticket=" + TokenForAddress(session.WxPassTicket)),
       GroupMembersBody(client, group_user_name));
   const std::vector<GroupMember> members = MembersInReply(reply, group_user_name);
 
   if (mode == 1) {
-    // No answer says nothing about the members: the record stays as it was.
-    if (reply.empty()) return {};
+    // No answer, or one that is no member list of this group (an error reply, a page of the
+    // service's front end), says nothing about the members: the record stays as it was.
+    if (!ReplySaysSuccess(reply) || reply.find(group_user_name) == std::string::npos) return {};
     std::vector<MemberRecordEntry> entries;
     entries.reserve(members.size());
     for (const GroupMember& member : members) {

@@ -122,8 +122,9 @@ std::string FetchContactList(WebClient& client) {
   base::HttpRequestArgs args;
   args.url = HttpsUrl(
       session.WxHost,
-      "/cgi-bin/mmwebwx-bin/webwxgetcontact?lang=zh_CN&pass_ticket=" + session.WxPassTicket +
-          "&r=" + base::GetUnixTimestamp() + "&&seq=0&skey=" + session.WxSkey);
+      "/cgi-bin/mmwebwx-bin/webwxgetcontact?lang=zh_CN&pass_ticket=" +
+          TokenForAddress(session.WxPassTicket) +
+          "&r=" + base::GetUnixTimestamp() + "&&seq=0&skey=" + TokenForAddress(session.WxSkey));
   args.cookies = &app.http.WxCookies;
   return base::SendHttpRequest(app.http, args);
 }

@@ -14,6 +14,7 @@
 #include "base/thread_host.h"
 #include "base/time_util.h"
 #include "base/web_request.h"
+#include "webclient/reply_elements.h"
 #include "webclient/session.h"
 
 namespace webclient {
@@ -100,7 +101,7 @@ std::string RequestMemberDetails(WebClient& client, const std::string& user_name
   base::HttpRequestArgs args;
   args.url = HttpsUrl(session.WxHost, "/cgi-bin/mmwebwx-bin/webwxbatchgetcontact?type=ex&r=" +
                                           base::GetUnixTimestamp() +
-                                          "&pass_ticket=" + session.WxPassTicket);
+                                          "&pass_ticket=" + TokenForAddress(session.WxPassTicket));
   args.method = 1;
   args.text_body = std::move(body);
   args.cookies = &client.app.http.WxCookies;
@@ -131,21 +132,40 @@ MemberRecordEntry EntryFromDetails(WebClient& client, const std::string& reply,
 
 struct MatchedGroup {
   std::string user_name, name;
+  std::string_view record;  // the group's own record in the reply, from its user name on
 };
 struct MatchedMember {
   std::string uin, user_name, nick_name;
 };
 
-std::vector<MatchedMember> MembersOf(std::string_view reply, const std::string& group_user_name) {
+// The groups of the reply, each with its own record: a group's members are those of its own
+// member list, never those of whatever follows the group's first mention (a message naming it,
+// or the next group after an empty list).
+std::vector<MatchedGroup> GroupsIn(std::string_view reply) {
+  std::vector<MatchedGroup> groups;
+  base::RegexMatcher matcher = MatcherFor(reply);
+  if (!matcher.Match(kGroupPattern, reply)) return groups;
+  std::size_t cursor = 0;
+  for (int i = 1; i <= matcher.GetMatchCount(); ++i) {
+    MatchedGroup group{matcher.GetSubMatchText(i, 1), matcher.GetSubMatchText(i, 2), {}};
+    // The matches come in order and do not overlap, so each is the next occurrence of its text.
+    const std::string matched = matcher.GetMatchText(i);
+    const std::size_t at = reply.find(matched, cursor);
+    if (at != std::string_view::npos) {
+      cursor = at + matched.size();
+      const std::size_t end = EnclosingObjectEnd(reply, at);
+      if (end != std::string_view::npos) group.record = reply.substr(at, end - at);
+    }
+    groups.push_back(std::move(group));
+  }
+  return groups;
+}
+
+std::vector<MatchedMember> MembersOf(const MatchedGroup& group) {
   std::vector<MatchedMember> members;
-  const std::size_t at = reply.find(group_user_name);
-  if (at == std::string_view::npos) return members;
-  const std::size_t from = at + group_user_name.size();
-  const std::size_t end = reply.find("}\n]", from);
-  if (end == std::string_view::npos) return members;
-  const std::string_view list = reply.substr(from, end - from);
-  base::RegexMatcher matcher = MatcherFor(list);
-  if (!matcher.Match(kMemberPattern, list)) return members;
+  if (group.record.empty()) return members;
+  base::RegexMatcher matcher = MatcherFor(group.record);
+  if (!matcher.Match(kMemberPattern, group.record)) return members;
   for (int i = 1; i <= matcher.GetMatchCount(); ++i)
     members.push_back({matcher.GetSubMatchText(i, 1), matcher.GetSubMatchText(i, 2),
                        matcher.GetSubMatchText(i, 3)});
@@ -199,21 +219,16 @@ void LoadGroupsFromSync(WebClient& client, const std::string& sync_body) {
   base::WebRequest request(app);
   SessionRequest what;
   what.method = "POST";
-  what.url = HttpsUrl(session.WxHost, "/cgi-bin/mmwebwx-bin/webwxsync?sid=" + session.WxSid +
-                                          "&skey=" + session.WxSkey);
+  what.url = HttpsUrl(session.WxHost, "/cgi-bin/mmwebwx-bin/webwxsync?sid=" +
+                                          TokenForAddress(session.WxSid) + "&skey=" +
+                                          TokenForAddress(session.WxSkey));
   what.way = HeaderWay::kExact;
   what.headers = HeaderLine("Referer", RootAddress(app.settings.second_web_host));
   what.body = sync_body;
   const std::string reply = SendSessionRequest(app, request, what).body;
   if (StopRequested()) return;
 
-  std::vector<MatchedGroup> groups;
-  {
-    base::RegexMatcher matcher = MatcherFor(reply);
-    if (matcher.Match(kGroupPattern, reply))
-      for (int i = 1; i <= matcher.GetMatchCount(); ++i)
-        groups.push_back({matcher.GetSubMatchText(i, 1), matcher.GetSubMatchText(i, 2)});
-  }
+  const std::vector<MatchedGroup> groups = GroupsIn(reply);
 
   RecreateRecordFolder(app.paths);
   if (groups.empty()) {
@@ -228,7 +243,7 @@ void LoadGroupsFromSync(WebClient& client, const std::string& sync_body) {
   }
 
   for (const MatchedGroup& group : groups) {
-    const std::vector<MatchedMember> members = MembersOf(reply, group.user_name);
+    const std::vector<MatchedMember> members = MembersOf(group);
     const int row =
         group_table.AppendRow({"", group.name, std::to_string(members.size()), group.user_name});
     group_table.SetCell(row, 0, std::to_string(row + 1));

@@ -1,8 +1,10 @@
 #include "webclient/member_records.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <map>
+#include <set>
 #include <mutex>
 
 #include "base/file_io.h"
@@ -52,14 +54,29 @@ std::string ReadValue(std::string_view raw) {
 }
 
 // The leading decimal number of a value, as the profile functions read an integer; 0 for none.
+// Larger numbers read as this one, which leaves room to count one further.
+constexpr int kLargestNumber = 1'000'000'000;
+
 int LeadingNumber(std::string_view value) {
   long long n = 0;
   std::size_t i = 0;
-  while (i < value.size() && value[i] >= '0' && value[i] <= '9' && n < 1'000'000'000) {
+  while (i < value.size() && value[i] >= '0' && value[i] <= '9' && n <= kLargestNumber) {
     n = n * 10 + (value[i] - '0');
     ++i;
   }
-  return static_cast<int>(n);
+  return static_cast<int>(n > kLargestNumber ? kLargestNumber : n);
+}
+
+// The member number of a member key ("NickName12" -> 12); 0 for any other key.
+int MemberNumberOf(std::string_view lower_key) {
+  for (const MemberKey& key : kMemberKeys) {
+    const std::string stem = Lower(key.stem);
+    if (lower_key.size() <= stem.size() || lower_key.substr(0, stem.size()) != stem) continue;
+    const std::string_view digits = lower_key.substr(stem.size());
+    if (digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
+    return LeadingNumber(digits);
+  }
+  return 0;
 }
 
 // One record file held as its lines, with what the member writer needs to find in it: the keys
@@ -96,8 +113,9 @@ class RecordLines {
       if (section != kMemberSection) continue;
       std::optional<base::ini_line::KeyValue> kv = base::ini_line::SplitKeyLine(raw);
       if (!kv) continue;
-      keys_.try_emplace(Lower(kv->key),
-                        Slot{false, index, kv->key, std::move(kv->value)});
+      std::string lower = Lower(kv->key);
+      if (const int number = MemberNumberOf(lower); number > 0) member_numbers_.insert(number);
+      keys_.try_emplace(std::move(lower), Slot{false, index, kv->key, std::move(kv->value)});
     }
   }
 
@@ -105,6 +123,10 @@ class RecordLines {
     auto it = keys_.find(std::string(kAmountKey));
     return it == keys_.end() ? 0 : LeadingNumber(it->second.value);
   }
+
+  // The member numbers that member keys of the file carry, in order: the members the file holds,
+  // whatever its amount claims.
+  [[nodiscard]] const std::set<int>& MemberNumbers() const { return member_numbers_; }
 
   [[nodiscard]] std::string Get(std::string_view key) const {
     auto it = keys_.find(Lower(key));
@@ -163,6 +185,7 @@ class RecordLines {
   std::map<std::string, Slot> keys_;
   bool section_seen_ = false;
   std::size_t insert_after_ = 0;
+  std::set<int> member_numbers_;
 };
 
 RecordLines ReadRecordLines(const std::filesystem::path& path) {
@@ -232,9 +255,11 @@ std::vector<MemberRecordEntry> ReadMemberRecord(const base::Paths& paths, std::s
   if (!path) return members;
   // Writers replace the file in one rename, so a reader needs no lock to see a whole record.
   const RecordLines record = ReadRecordLines(*path);
+  // The amount is a claim of the file: only members up to it that have keys of their own are
+  // read, so a damaged amount or number costs no memory.
   const int amount = record.Amount();
-  members.reserve(static_cast<std::size_t>(amount));
-  for (int n = 1; n <= amount; ++n) {
+  for (const int n : record.MemberNumbers()) {
+    if (n > amount) break;
     MemberRecordEntry member;
     const std::string number = std::to_string(n);
     for (const MemberKey& key : kMemberKeys)

@@ -40,6 +40,29 @@ std::string JsloginAddress(const base::Settings& settings) {
                                            "&fun=new&lang=zh_CN&_=" + base::GetUnixTimestamp());
 }
 
+std::string AsciiLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+}  // namespace
+
+bool RedirectAllowed(const base::Settings& settings, std::string_view address) {
+  // The redirect receives the whole cookie jar and hands out every session token: only the
+  // service's own web hosts, over https, may have it.
+  constexpr std::string_view kScheme = "https://";
+  if (address.size() <= kScheme.size() || AsciiLower(address.substr(0, kScheme.size())) != kScheme)
+    return false;
+  const std::string_view rest = address.substr(kScheme.size());
+  const std::string host = AsciiLower(rest.substr(0, rest.find_first_of("/?#\\")));
+  if (host.empty()) return false;
+  return host == AsciiLower(settings.main_web_host) || host == AsciiLower(settings.second_web_host);
+}
+
+namespace {
+
 void ShowNewQrCode(WebClient& client, QrSignInView& view) {
   view.ShowQrCode(FetchQrCode(client, view));
 }
@@ -125,8 +148,10 @@ int PollQrSignInStatus(WebClient& client) {
     }
     case kLoginConfirmed: {
       const std::string redirect = base::GetTextBetween(text, "redirect_uri=\"", "\"");
-      const std::string host = base::GetTextBetween(redirect, "//", "/");
       app.state.qr.Update([&](base::QrSignInValues& qr) { qr.WxRedirectUri = redirect; });
+      // A foreign address names no session host: the token request refuses it.
+      if (!RedirectAllowed(settings, redirect)) return kLoginConfirmed;
+      const std::string host = base::GetTextBetween(redirect, "//", "/");
       app.state.session.Update([&](base::WebSessionValues& session) {
         session.WxHost = host;
         session.WxPushHost = PushHostFor(settings, host);
@@ -140,9 +165,13 @@ int PollQrSignInStatus(WebClient& client) {
 
 bool FetchSessionTokens(WebClient& client) {
   base::AppState& app = client.app;
+  const std::string redirect = app.state.qr.Get().WxRedirectUri;
+  if (!RedirectAllowed(app.settings, redirect)) {
+    SignOutWeChat(client);
+    return false;
+  }
   base::WebRequest request(app);
-  const SessionReply reply =
-      SendSessionRequest(app, request, {.url = app.state.qr.Get().WxRedirectUri});
+  const SessionReply reply = SendSessionRequest(app, request, {.url = redirect});
   // A reply cut short by the window's close says nothing about the sign-in: leave the session
   // as it is rather than signing out of it.
   if (StopRequested()) return false;

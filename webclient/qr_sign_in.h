@@ -55,8 +55,13 @@ struct QrSignInOptions {
 // WxHost and WxPushHost stored) or 0.
 [[nodiscard]] int PollQrSignInStatus(WebClient& client);
 
+// Whether the redirect address of a confirmed sign-in may be followed: https, and its host (with
+// its port, if any) one of the two web hosts of the settings.
+[[nodiscard]] bool RedirectAllowed(const base::Settings& settings, std::string_view address);
+
 // Follows WxRedirectUri and stores the four tokens; the status lamp then shows that all works.
-// True on success. When the service refuses, signs out and returns false; when the request was
+// True on success. When the service refuses, or the address is no web host of the settings
+// (nothing is asked then), signs out and returns false; when the request was
 // abandoned because the thread is asked to stop, returns false and changes nothing else.
 [[nodiscard]] bool FetchSessionTokens(WebClient& client);
 

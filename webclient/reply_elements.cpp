@@ -114,4 +114,26 @@ std::vector<std::string_view> CutArrayElements(std::string_view reply, std::stri
   return elements;
 }
 
+std::size_t EnclosingObjectEnd(std::string_view text, std::size_t from) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = from; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      if (depth == 0) return c == '}' ? i + 1 : std::string_view::npos;
+      --depth;
+    }
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace webclient

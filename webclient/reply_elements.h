@@ -12,4 +12,8 @@ namespace webclient {
 [[nodiscard]] std::vector<std::string_view> CutArrayElements(std::string_view reply,
                                                              std::string_view member);
 
+// The position just past the "}" that closes the object in which `from` lies, for a `from` that
+// stands between tokens (outside any string) of JSON text; npos when the text ends first.
+[[nodiscard]] std::size_t EnclosingObjectEnd(std::string_view text, std::size_t from);
+
 }  // namespace webclient

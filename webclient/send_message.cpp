@@ -178,7 +178,8 @@ void PrepareSendMessageTemplate(WebClient& client) {
   body["Msg"] = std::move(message);
   body["Scene"] = 0;
   const std::string url = HttpsUrl(
-      session.WxHost, "/cgi-bin/mmwebwx-bin/webwxsendmsg?pass_ticket=" + session.WxPassTicket);
+      session.WxHost, "/cgi-bin/mmwebwx-bin/webwxsendmsg?pass_ticket=" +
+                        TokenForAddress(session.WxPassTicket));
   const std::string text = DumpCompact(body);
   client.app.state.send_templates.Update([&](base::SendTemplateValues& values) {
     values.WxSendMsgUrl = url;

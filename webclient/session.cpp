@@ -79,14 +79,23 @@ std::string SyncKeyText(const base::JsonObject& reply, std::string_view path) {
   return text;
 }
 
-std::string SyncKeyQueryText(std::string_view sync_key) {
+std::string SyncKeyQueryText(std::string_view sync_key) { return TokenForAddress(sync_key); }
+
+std::string TokenForAddress(std::string_view token) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
-  out.reserve(sync_key.size() + 16);
-  for (const char c : sync_key) {
-    if (c == '|')
-      out += "%7C";
-    else
+  out.reserve(token.size() + 16);
+  for (const char c : token) {
+    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '.' || c == '_' || c == '~' || c == '%';
+    if (keep) {
       out += c;
+    } else {
+      const auto byte = static_cast<unsigned char>(c);
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
   }
   return out;
 }

@@ -31,8 +31,13 @@ namespace webclient {
 // joined by "|". Empty for an empty or missing list.
 [[nodiscard]] std::string SyncKeyText(const base::JsonObject& reply,
                                       std::string_view path = "SyncKey");
-// For the synccheck query: every "|" as "%7C".
+// For the synccheck query: every "|" as "%7C" (and as TokenForAddress below).
 [[nodiscard]] std::string SyncKeyQueryText(std::string_view sync_key);
+// A value the service handed out (a key, a ticket, an id) as it goes into an address: letters,
+// digits, "-", ".", "_", "~" kept, every other byte percent-encoded, so no value can add a query
+// key, change the path or end the request line. "%" is kept: the service sends some tickets
+// percent-encoded already, and encoding them again would change them.
+[[nodiscard]] std::string TokenForAddress(std::string_view token);
 // For the webwxsync body: each piece split at its first "_" (the key) and its last "_" (the
 // value). Pieces without "_" are left out.
 [[nodiscard]] std::vector<std::pair<std::string, std::string>> SplitSyncKeyText(

@@ -29,8 +29,9 @@ void PostLogout(WebClient& client, const base::WebSessionValues& session) {
   SessionRequest what;
   what.method = "POST";
   what.url = HttpsUrl(session.WxHost,
-                      "/cgi-bin/mmwebwx-bin/webwxlogout?redirect=1&type=0&skey=" + session.WxSkey);
-  what.body = "sid=" + session.WxSid + "&uin=" + session.WxUin;
+                      "/cgi-bin/mmwebwx-bin/webwxlogout?redirect=1&type=0&skey=" +
+                          TokenForAddress(session.WxSkey));
+  what.body = "sid=" + TokenForAddress(session.WxSid) + "&uin=" + TokenForAddress(session.WxUin);
   what.merge_reply_cookies = false;
   (void)SendSessionRequest(client.app, request, what);
 }

@@ -26,7 +26,8 @@ std::string MediaAddress(const base::WebSessionValues& session, std::string_view
 
 std::string PictureAddress(const ReceivedMessage& message, const base::WebSessionValues& session) {
   return MediaAddress(session, "/cgi-bin/mmwebwx-bin/webwxgetmsgimg",
-                      "?&MsgID=" + message.MsgId + "&skey=" + session.WxSkey + "&type=slave");
+                      "?&MsgID=" + TokenForAddress(message.MsgId) +
+                          "&skey=" + TokenForAddress(session.WxSkey) + "&type=slave");
 }
 
 // The chat message of a group, as the group intake takes it: views of the message's own texts,
@@ -54,10 +55,9 @@ void SplitGroupChat(const ReceivedMessage& message, const std::string& display_t
   chat.own_sender.assign(message.Content, 0, mark == std::string::npos ? 0 : mark);
   chat.sender = &chat.own_sender;
   chat.group = &message.FromUserName;
-  if (Contains(display_text, kGroupSenderMark)) {
-    const std::string_view text = display_text;
-    chat.own_text.assign(
-        text.substr(base::FindLast(text, kGroupSenderMark) + kGroupSenderMark.size()));
+  // Only the sender's prefix is cut: a text that itself holds the mark reaches the intake whole.
+  if (const std::size_t at = display_text.find(kGroupSenderMark); at != std::string::npos) {
+    chat.own_text.assign(display_text, at + kGroupSenderMark.size());
     chat.text = &chat.own_text;
   }
 }
@@ -76,12 +76,14 @@ MessageClass ClassifyMessage(const ReceivedMessage& message,
   if (type == "34")
     return {MessageKind::kChat, &kVoice,
             MediaAddress(session, "/cgi-bin/mmwebwx-bin/webwxgetvoice",
-                         "?msgid=" + message.MsgId + "&skey=" + session.WxSkey)};
+                         "?msgid=" + TokenForAddress(message.MsgId) +
+                             "&skey=" + TokenForAddress(session.WxSkey))};
   if (type == "47") return {MessageKind::kChat, &kSticker, PictureAddress(message, session)};
   if (type == "62")
     return {MessageKind::kChat, &kVideo,
             MediaAddress(session, "/cgi-bin/mmwebwx-bin/webwxgetvideo",
-                         "?msgid=" + message.MsgId + "&skey=" + session.WxSkey + "&type=flv")};
+                         "?msgid=" + TokenForAddress(message.MsgId) +
+                             "&skey=" + TokenForAddress(session.WxSkey) + "&type=flv")};
   if (type == "37") return {MessageKind::kFriendRequest, nullptr, {}};
   if (type == "49") return {MessageKind::kTransfer, nullptr, {}};
   if (type == "10000") return {MessageKind::kSystem, nullptr, {}};
@@ -91,7 +93,11 @@ MessageClass ClassifyMessage(const ReceivedMessage& message,
 void EnsureGroupListed(WebClient& client, const std::string& group_user_name) {
   if (group_user_name.empty()) return;
   if (client.app.tables.超级列表框_群列表.FindRow(group_user_name, 0, 3) >= 0) return;
-  LoadGroupList(client, FetchContact(client, group_user_name));
+  // A failed request lists nothing: an empty source would make the group list read every group
+  // of webwxinit again and list them twice.
+  const std::string contact = FetchContact(client, group_user_name);
+  if (contact.empty()) return;
+  LoadGroupList(client, contact);
 }
 
 void DispatchMessages(WebClient& client, const std::vector<ReceivedMessage>& messages,

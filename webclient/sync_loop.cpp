@@ -24,8 +24,10 @@ constexpr base::Rgb kLampLime{85, 242, 0};
 
 // How often the service may answer "session ended" before it is believed.
 constexpr int kSignedOutRepeats = 10;
-// A synccheck that fails faster than this is followed by a pause as long.
-constexpr auto kFailurePause = std::chrono::seconds(1);
+// Rounds that bring nothing start at least this far apart. The service holds a synccheck open
+// until there is news, but a failing host, an error code or a hostile peer answers at once, and
+// the loop would then ask hundreds of times a second.
+constexpr auto kQuietRoundSpacing = std::chrono::seconds(1);
 
 bool StopRequested() { return base::CurrentStopToken().stop_requested(); }
 
@@ -36,24 +38,16 @@ int LeadingInteger(const std::string& text) {
 }
 
 struct SyncState {
-  bool has_retcode = false;  // false: no answer, or none the service would give
   int retcode = 0;
   int selector = 0;
   [[nodiscard]] bool SignedOut() const { return retcode == 1100 || retcode == 1101; }
 };
 
 std::string SynccheckUrl(const base::WebSessionValues& session, const std::string& device_id) {
-  std::string skey;
-  for (const char c : session.WxSkey) {
-    if (c == '@')
-      skey += "%40";
-    else
-      skey += c;
-  }
   const std::string first_stamp = base::GetUnixTimestamp();
   return HttpsUrl(session.WxPushHost,
-                  "/cgi-bin/mmwebwx-bin/synccheck?r=" + first_stamp + "&skey=" + skey +
-                      "&sid=" + base::UrlEncodeText(session.WxSid) + "&uin=" + session.WxUin +
+                  "/cgi-bin/mmwebwx-bin/synccheck?r=" + first_stamp + "&skey=" + TokenForAddress(session.WxSkey) +
+                      "&sid=" + base::UrlEncodeText(session.WxSid) + "&uin=" + TokenForAddress(session.WxUin) +
                       "&deviceid=" + device_id + "&synckey=" + SyncKeyQueryText(session.WxSyncKey) +
                       "&_=" + base::GetUnixTimestamp());
 }
@@ -66,9 +60,7 @@ SyncState AskSynccheck(WebClient& client, base::WebRequest& request, const std::
   const SessionReply reply = SendSessionRequest(client.app, request, what);
 
   SyncState state;
-  const std::string retcode = base::GetTextBetween(reply.body, "retcode:#引号", "#引号");
-  state.has_retcode = !retcode.empty();
-  state.retcode = LeadingInteger(retcode);
+  state.retcode = LeadingInteger(base::GetTextBetween(reply.body, "retcode:#引号", "#引号"));
   state.selector = LeadingInteger(base::GetTextBetween(reply.body, "selector:#引号", "#引号"));
   return state;
 }
@@ -99,10 +91,18 @@ void RunSyncLoop(WebClient& client) {
   LampPace pace;
   for (;;) {
     if (StopRequested()) return;
+    const Clock::time_point round_start = Clock::now();
     const int state = CheckSync(client);
     if (state == 2) break;
     ToggleStatusLamp(client, &pace);
-    if (state != 1) continue;
+    if (state != 1) {
+      const auto rest = kQuietRoundSpacing - (Clock::now() - round_start);
+      if (rest > Clock::duration::zero())
+        (void)base::WaitWithMessagePump(
+            client.app.port,
+            std::chrono::ceil<std::chrono::milliseconds>(rest).count());
+      continue;
+    }
     if (StopRequested()) return;
     const std::string reply = FetchNewMessages(client, messages);
     if (reply.empty()) break;
@@ -116,11 +116,9 @@ void RunSyncLoop(WebClient& client) {
 int CheckSync(WebClient& client) {
   base::WebRequest request(client.app);
   const std::string device_id = MakeDeviceId();
-  Clock::time_point asked = Clock::now();
   SyncState state = AskSynccheck(client, request, device_id);
   for (int repeat = 0; repeat < kSignedOutRepeats && state.SignedOut(); ++repeat) {
     if (StopRequested()) return 0;
-    asked = Clock::now();
     state = AskSynccheck(client, request, device_id);
   }
   // Stopped meanwhile: whoever stopped it is signing out on purpose, and the service's answer to
@@ -130,12 +128,6 @@ int CheckSync(WebClient& client) {
     client.app.port.SetText(kPromptLabel, "您已经掉线啦，重新登录！");
     base::FlashPromptLabel(client.app.port);
     return 2;
-  }
-  if (!state.has_retcode && Clock::now() - asked < kFailurePause) {
-    // Without this pause an unreachable push host would be asked thousands of times a second.
-    base::WaitWithMessagePump(
-        client.app.port,
-        std::chrono::duration_cast<std::chrono::milliseconds>(kFailurePause).count());
   }
   return state.selector > 0 ? 1 : 0;
 }
@@ -156,9 +148,10 @@ std::string FetchNewMessages(WebClient& client, std::vector<ReceivedMessage>& me
   const base::WebSessionValues session = client.app.state.session.Get();
   SessionRequest what;
   what.method = "POST";
-  what.url = HttpsUrl(session.WxHost, "/cgi-bin/mmwebwx-bin/webwxsync?sid=" + session.WxSid +
-                                          "&skey=" + session.WxSkey +
-                                          "&pass_ticket=" + session.WxPassTicket);
+  what.url = HttpsUrl(session.WxHost, "/cgi-bin/mmwebwx-bin/webwxsync?sid=" +
+                                          TokenForAddress(session.WxSid) + "&skey=" +
+                                          TokenForAddress(session.WxSkey) + "&pass_ticket=" +
+                                          TokenForAddress(session.WxPassTicket));
   what.body = WebwxsyncBody(session);
   base::WebRequest request(client.app);
   SessionReply reply = SendSessionRequest(client.app, request, what);

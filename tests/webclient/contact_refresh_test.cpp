@@ -257,6 +257,27 @@ TEST_F(ContactRefreshTest, RewriteWithoutAnAnswerKeepsTheRecord) {
   EXPECT_TRUE(RecordedUserNames(app().paths, "@@aa01").empty());
 }
 
+// Replies that are no member list of the group: the record stays as it was.
+class RewriteErrorReplyTest : public ContactRefreshTest,
+                              public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(RewriteErrorReplyTest, KeepsTheRecord) {
+  ASSERT_TRUE(webclient::ReplaceMemberRecord(app().paths, "@@aa01", {{.UserName = "@old1"}}));
+  server.Reply(fake::kBatchGetContactPath, {.body = GetParam()});
+  (void)webclient::FetchGroupMembers(client, "@@aa01", 1);
+  EXPECT_EQ(RecordedUserNames(app().paths, "@@aa01"), std::vector<std::string>{"@old1"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, RewriteErrorReplyTest,
+    ::testing::Values(fake::ServiceText({{"BaseResponse", {{"Ret", 1}, {"ErrMsg", ""}}},
+                                         {"Count", 0},
+                                         {"ContactList", nlohmann::ordered_json::array()}}),
+                      fake::ServiceText({{"BaseResponse", {{"Ret", 0}, {"ErrMsg", ""}}},
+                                         {"Count", 0},
+                                         {"ContactList", nlohmann::ordered_json::array()}}),
+                      "<html><body>系统繁忙</body></html>"));
+
 TEST_F(ContactRefreshTest, RewriteOfAnInvalidGroupNameWritesNoFile) {
   const std::string group = "@@..%2Fx";
   sync.ServeContacts({Group(group, "坏名", "1", {{.UserName = "@m1", .NickName = "一号"}})});

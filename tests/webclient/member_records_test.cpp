@@ -162,6 +162,43 @@ TEST_F(MemberRecordsTest, ReadsBackInFileOrder) {
   EXPECT_EQ(read[1].Friends, "是");
 }
 
+// Damaged record files: the amount is a claim, the members read are those with keys present.
+struct DamagedRecordCase {
+  std::string name;
+  std::string text;
+  std::vector<std::string> user_names;
+};
+
+class DamagedRecordTest : public MemberRecordsTest,
+                          public ::testing::WithParamInterface<DamagedRecordCase> {};
+
+TEST_P(DamagedRecordTest, ReadsTheMembersPresent) {
+  ASSERT_TRUE(base::WriteGbkTextFileAtomically(paths_.record_dir / "@@g1.ini", GetParam().text));
+  std::vector<std::string> read;
+  for (const MemberRecordEntry& m : webclient::ReadMemberRecord(paths_, "@@g1"))
+    read.push_back(m.UserName);
+  EXPECT_EQ(read, GetParam().user_names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedRecordTest,
+    ::testing::Values(
+        DamagedRecordCase{"HugeAmount",
+                          "[configuration]\r\nUserName1=@a\r\namount=999999999\r\n"
+                          "UserName2=@b\r\n",
+                          {"@a", "@b"}},
+        DamagedRecordCase{"AmountPastTheLargestNumber",
+                          "[configuration]\r\nUserName1=@a\r\namount=99999999999999999999\r\n",
+                          {"@a"}},
+        DamagedRecordCase{"HugeMemberNumber",
+                          "[configuration]\r\nUserName1=@a\r\namount=999999999\r\n"
+                          "NickName999999999=x\r\n",
+                          {"@a", ""}},
+        DamagedRecordCase{"AmountBelowTheMembers",
+                          "[configuration]\r\nUserName1=@a\r\namount=1\r\nUserName2=@b\r\n",
+                          {"@a"}}),
+    [](const auto& info) { return info.param.name; });
+
 // Two writers appending to one group at once: every number from 1 to 100 is used exactly once
 // and every member is kept.
 TEST_F(MemberRecordsTest, ConcurrentAppendsNeverRepeatOrLoseANumber) {

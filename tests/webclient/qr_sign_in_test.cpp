@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/fake_wechat_sign_in.h"
+#include "support/fake_wechat_sync.h"
 #include "support/web_test_fixture.h"
 #include "webclient/sign_out.h"
 
@@ -171,6 +172,84 @@ TEST_F(QrSignInTest, RefusedTokensSignOut) {
   EXPECT_EQ(web_.app().http.WxCookies.Get(), "");
 }
 
+// Redirect addresses the token request must not follow: each would hand the jar and the
+// tokens to another host, or send them in clear.
+struct ForeignRedirectCase {
+  std::string name;
+  // The address; "{fake}" is the fake service's port, "{plain}" the port of a listener that
+  // takes any connection.
+  std::string address;
+  bool main_web_host_on_plain_port = false;  // the settings' main web host is the listener
+};
+
+class ForeignRedirectTest : public QrSignInTest,
+                            public ::testing::WithParamInterface<ForeignRedirectCase> {
+ protected:
+  std::string Fill(std::string text) const {
+    for (const auto& [mark, port] : {std::pair<std::string, int>{"{fake}", web_.server.Port()},
+                                     {"{plain}", plain_.Port()}}) {
+      for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
+        text.replace(at, mark.size(), std::to_string(port));
+    }
+    return text;
+  }
+  testing_support::fake_sync::ClosingListener plain_;
+};
+
+TEST_P(ForeignRedirectTest, IsNotFollowedAndTheSignInFails) {
+  const ForeignRedirectCase& c = GetParam();
+  if (c.main_web_host_on_plain_port)
+    web_.app().settings.main_web_host = Fill("wx.localhost:{plain}");
+  web_.app().state.qr.Update([&](base::QrSignInValues& qr) { qr.WxRedirectUri = Fill(c.address); });
+  web_.app().http.WxCookies.Set("webwxuvid=uv01");
+  fake_.ServeTokens({SessionTokens{}});
+
+  EXPECT_FALSE(webclient::FetchSessionTokens(client_));
+
+  EXPECT_TRUE(web_.server.RequestsTo(testing_support::kTokenPath).empty());
+  EXPECT_TRUE(plain_.Accepted().empty());
+  EXPECT_EQ(web_.app().state.session.Get().WxSkey, "");
+  EXPECT_EQ(web_.app().state.WxSignedIn.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, ForeignRedirectTest,
+    ::testing::Values(
+        ForeignRedirectCase{"ForeignHost", "https://evil.localhost:{fake}" +
+                                               std::string(testing_support::kTokenPath) +
+                                               "?ticket=t"},
+        ForeignRedirectCase{"WebHostInTheUserPart",
+                            "https://wx.localhost:{fake}@evil.localhost:{fake}" +
+                                std::string(testing_support::kTokenPath) + "?ticket=t"},
+        ForeignRedirectCase{"WebHostNameOnAnotherPort", "https://wx.localhost:{plain}/x"},
+        ForeignRedirectCase{"PlainHttpToTheWebHost", "http://wx.localhost:{plain}/x", true},
+        ForeignRedirectCase{"NoScheme", "wx.localhost:{plain}/x", true}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(QrSignInTest, AForeignRedirectShowsANewCodeAndTheSignInGoesOn) {
+  fake_.ServeQrCodes({"u1", "u2"});
+  fake_.ServeLoginPolls(
+      {FakeWeChatSignIn::Poll(testing_support::LoginConfirmedText(FakeWeChatSignIn::RedirectAddress(
+           "evil.localhost:" + std::to_string(web_.server.Port())))),
+       FakeWeChatSignIn::Poll(testing_support::LoginConfirmedText(
+           FakeWeChatSignIn::RedirectAddress(web_.hosts().main_web)))});
+  fake_.ServeTokens({SessionTokens{}});
+
+  RunSignIn();
+
+  EXPECT_EQ(view_->Events(),
+            (std::vector<Event>{{"caption", kScan},
+                                {"qr", QrPictureFor("u1")},
+                                {"caption", kScan},
+                                {"qr", QrPictureFor("u2")},
+                                {"caption", std::string(webclient::kQrCaptionTokensFailed)},
+                                {"close", ""}}));
+  const auto tokens = web_.server.RequestsTo(testing_support::kTokenPath);
+  ASSERT_EQ(tokens.size(), 1u);
+  EXPECT_EQ(tokens[0].host + ":" + std::to_string(web_.server.Port()), web_.hosts().main_web);
+  EXPECT_EQ(sessions_started_.load(), 1);
+}
+
 // One poll reply and what the poll makes of it.
 struct PollCase {
   std::string name;
@@ -208,7 +287,12 @@ TEST_P(PollStatusTest, ReadsTheCodeAndStoresWhatItBrings) {
   const base::QrSignInValues qr = web_.app().state.qr.Get();
   const base::WebSessionValues session = web_.app().state.session.Get();
   EXPECT_EQ(qr.QrScannerAvatar, c.avatar);
-  if (c.code == 200) {
+  if (c.code == 200 && c.push_host.empty()) {
+    // An address on no web host of the settings names no session host.
+    EXPECT_EQ(qr.WxRedirectUri, redirect);
+    EXPECT_EQ(session.WxHost, "");
+    EXPECT_EQ(session.WxPushHost, "");
+  } else if (c.code == 200) {
     EXPECT_EQ(qr.WxRedirectUri, redirect);
     EXPECT_EQ(session.WxHost, Host(c.redirect_host));
     EXPECT_EQ(session.WxPushHost,
@@ -234,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
         PollCase{"ConfirmedOnTheSecondWebHost", testing_support::LoginConfirmedText("{redirect}"),
                  "second", 200, "", "second"},
         PollCase{"ConfirmedOnAnyOtherHost", testing_support::LoginConfirmedText("{redirect}"),
-                 "other", 200, "", "second"},
+                 "other", 200, "", ""},
         PollCase{"OtherCode", "window.code=400;", "", 0, "", ""},
         PollCase{"NoCode", "", "", 0, "", ""}),
     [](const auto& info) { return info.param.name; });

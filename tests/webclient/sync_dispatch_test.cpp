@@ -40,27 +40,30 @@ std::vector<DispatchCase> Cases() {
       {"GroupTextIsSplitIntoSenderAndText",
        {Message("@@g1", "@me", "1", "@member:<br/>hello")},
        {{"HandleGroupMessage", "@member", "@@g1", "hello", "{time}", ""}}},
+      {"OnlyTheSenderPrefixIsCut",
+       {Message("@@g1", "@me", "1", "@member:<br/>通知:<br/>明天开会")},
+       {{"HandleGroupMessage", "@member", "@@g1", "通知:<br/>明天开会", "{time}", ""}}},
       {"OwnMessageFromThePhoneKeepsTheUserAsSender",
        {Message("@me", "@@g1", "1", "大家好:<br/>不拆")},
        {{"HandleGroupMessage", "@me", "@@g1", "大家好:<br/>不拆", "{time}", ""}}},
       {"GroupPictureCarriesItsAddress",
        {Message("@@g1", "@me", "3", "@member:<br/>&lt;img/&gt;", "42")},
        {{"HandleGroupMessage", "@member", "@@g1", "图片消息，在手机上查看", "{time}",
-         "https://{host}/cgi-bin/mmwebwx-bin/webwxgetmsgimg?&MsgID=42&skey=@crypt_skey"
+         "https://{host}/cgi-bin/mmwebwx-bin/webwxgetmsgimg?&MsgID=42&skey=%40crypt_skey"
          "&type=slave"}}},
       {"FriendVoice",
        {Message("@friend", "@me", "34", "", "43")},
        {{"HandleFriendMessage", "@friend", "@me", "语音消息，在手机上查看", "{time}",
-         "https://{host}/cgi-bin/mmwebwx-bin/webwxgetvoice?msgid=43&skey=@crypt_skey"}}},
+         "https://{host}/cgi-bin/mmwebwx-bin/webwxgetvoice?msgid=43&skey=%40crypt_skey"}}},
       {"FriendSticker",
        {Message("@friend", "@me", "47", "", "44")},
        {{"HandleFriendMessage", "@friend", "@me", "奇怪表情，在手机上查看", "{time}",
-         "https://{host}/cgi-bin/mmwebwx-bin/webwxgetmsgimg?&MsgID=44&skey=@crypt_skey"
+         "https://{host}/cgi-bin/mmwebwx-bin/webwxgetmsgimg?&MsgID=44&skey=%40crypt_skey"
          "&type=slave"}}},
       {"GroupVideo",
        {Message("@@g1", "@me", "62", "@member:<br/>", "45")},
        {{"HandleGroupMessage", "@member", "@@g1", "小视频，在手机上查看", "{time}",
-         "https://{host}/cgi-bin/mmwebwx-bin/webwxgetvideo?msgid=45&skey=@crypt_skey"
+         "https://{host}/cgi-bin/mmwebwx-bin/webwxgetvideo?msgid=45&skey=%40crypt_skey"
          "&type=flv"}}},
       {"Transfer",
        {Message("@friend", "@me", "49", "收到转账0.01元")},
@@ -153,6 +156,27 @@ TEST_F(SyncDispatchGroupsTest, AMissingGroupIsAskedForUntilListed) {
   ASSERT_EQ(app().tables.超级列表框_群列表.GetAllRows().size(), 1u);
   EXPECT_EQ(app().tables.超级列表框_群列表.GetAllRows()[0].cells[3], "@@g2");
   EXPECT_EQ(rules.Calls().size(), 4u);
+}
+
+// The service does not answer for the unlisted group: nothing is listed, and the group list is
+// not read again from webwxinit (which would list every group a second time).
+TEST_F(SyncDispatchGroupsTest, AFailedContactRequestListsNothing) {
+  SignIn();
+  fake::FakeWeChatSync sync(server);
+  sync.ServeWebwxinit({{"@@g1", "老群", fake::HeadImgUrlWithSeq("@@g1", "777"), "1", {}},
+                       {"@@g2", "新群", fake::HeadImgUrlWithSeq("@@g2", "778"), "1", {}}});
+  server.Reply(fake::kBatchGetContactPath, {.status = 500, .body = ""});
+  app().tables.超级列表框_群列表.AppendRow({"1", "老群", "3", "@@g1", "777"});
+  webclient::WebClient client{app(), rules};
+
+  webclient::DispatchMessages(client, {Message("@@g2", "@me", "1", "@m1:<br/>一")},
+                              "{\"AddMsgList\": []}");
+
+  EXPECT_EQ(server.RequestsTo(fake::kBatchGetContactPath).size(), 1u);
+  EXPECT_TRUE(server.RequestsTo(fake::kWebwxinitPath).empty());
+  ASSERT_EQ(app().tables.超级列表框_群列表.GetAllRows().size(), 1u);
+  EXPECT_EQ(app().tables.超级列表框_群列表.GetAllRows()[0].cells[3], "@@g1");
+  EXPECT_EQ(rules.Names(), std::vector<std::string>{"HandleGroupMessage"});
 }
 
 TEST(ReplyElementsTest, CutsEachElementAsItStands) {

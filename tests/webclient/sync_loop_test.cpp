@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/fake_wechat_sync.h"
@@ -141,7 +142,7 @@ TEST_F(SyncLoopTest, APassFetchesDispatchesAndAsksFromTheNewKeys) {
   const std::vector<RecordedRequest> fetched = server.RequestsTo(fake::kWebwxsyncPath);
   ASSERT_EQ(fetched.size(), 1u);
   EXPECT_EQ(fetched[0].method, "POST");
-  EXPECT_EQ(fetched[0].query, "sid=sid123&skey=@crypt_skey&pass_ticket=ticket%2B1");
+  EXPECT_EQ(fetched[0].query, "sid=sid123&skey=%40crypt_skey&pass_ticket=ticket%2B1");
   const auto body = nlohmann::ordered_json::parse(fetched[0].body);
   std::vector<std::string> order;
   for (const auto& item : body.items()) order.push_back(item.key());
@@ -215,6 +216,46 @@ TEST_F(SyncLoopTest, UnreachablePushHostIsAskedAboutOnceASecond) {
     EXPECT_GE(accepted[i] - accepted[i - 1], std::chrono::milliseconds(950)) << i;
   // Stopped from outside: whoever stopped it signs out, not the loop.
   EXPECT_EQ(app().state.WxSignedIn.load(), 1);
+}
+
+struct QuickAnswerCase {
+  std::string name;
+  std::string body;  // what the push host answers at once, every time
+};
+
+class QuickSynccheckTest : public SyncLoopTest,
+                           public ::testing::WithParamInterface<QuickAnswerCase> {};
+
+// A push host that answers at once with nothing new, whatever it says, gets about one request a
+// second, not hundreds.
+TEST_P(QuickSynccheckTest, QuietRoundsAreASecondApart) {
+  server.Reply(fake::kSynccheckPath, {.body = GetParam().body});
+  const base::ThreadId id = webclient::RunSyncLoopThread(client);
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  EXPECT_TRUE(app().threads.StopAndJoin(id, std::chrono::seconds(5)));
+
+  const std::size_t asked = server.RequestsTo(fake::kSynccheckPath).size();
+  EXPECT_GE(asked, 4u);
+  EXPECT_LE(asked, 6u);
+  EXPECT_TRUE(server.RequestsTo(fake::kWebwxsyncPath).empty());
+  EXPECT_EQ(app().state.WxSignedIn.load(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QuickSynccheckTest,
+    ::testing::Values(QuickAnswerCase{"UnknownRetcode", fake::SynccheckText(1102, 0)},
+                      QuickAnswerCase{"NothingNew", fake::SynccheckText(0, 0)},
+                      QuickAnswerCase{"NoSynccheckAtAll", "<html>busy</html>"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(SyncLoopTest, ARoundWithNewsIsNotDelayed) {
+  // Five rounds with news, then the session ends: no pause between them.
+  sync.ServeSynccheck(ThenSignedOut({{0, 2}, {0, 2}, {0, 2}, {0, 2}, {0, 2}}));
+  sync.ServeWebwxsync({fake::WebwxsyncText(std::vector<std::string>{}, {{1, 700}})});
+  const auto start = std::chrono::steady_clock::now();
+  RunLoopToItsEnd();
+  EXPECT_EQ(server.RequestsTo(fake::kWebwxsyncPath).size(), 5u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
 TEST_F(SyncLoopTest, StopAbortsTheLongPoll) {
