@@ -27,7 +27,12 @@ ThreadId ThreadHost::Start(std::string name, Work work) {
   entry.thread = std::jthread([this, id, work = std::move(work)](std::stop_token token) {
     current_token = token;
     current_id = id;
-    work(token);
+    // The last guard of every worker: its readers of files and replies catch what they expect,
+    // and anything that still escapes ends this worker, never the program.
+    try {
+      work(token);
+    } catch (...) {
+    }
     current_token = {};
     current_id = 0;
     std::lock_guard done_lock(mutex_);

@@ -193,11 +193,17 @@ std::string AcceptFriendRequest(WebClient& client, int row) {
     // The request carries the session's cookies: only the session host may have them.
     const std::string wx_host = app.state.session.Get().WxHost;
     if (wx_host.empty() || url.rfind(RootAddress(wx_host), 0) != 0) return kFailure;
+    // A stored body can carry the session's own tokens only through placeholders.
+    const base::WebSessionValues session = app.state.session.Get();
     Json body;
     if (!FillJsonTemplate(body_template,
                           {{"{随机数}", base::MakeRandomDigits(15)},
                            {"{UserName}", request->cells[kRequestUserNameColumn]},
                            {"{Ticket}", request->cells[kRequestTicketColumn]}},
+                          {{"{Uin}", NumberOrText(session.WxUin)},
+                           {"{Sid}", session.WxSid},
+                           {"{Skey}", session.WxSkey},
+                           {"{DeviceID}", MakeDeviceId()}},
                           body))
       return kFailure;
     if (!ReplySaysSuccess(Post(app, url, DumpCompact(body)))) return kFailure;

@@ -3,11 +3,16 @@
 namespace webclient {
 namespace {
 
-void FillStrings(nlohmann::ordered_json& node, const Placeholders& values) {
+void FillStrings(nlohmann::ordered_json& node, const Placeholders& values,
+                 const JsonPlaceholders& whole_values) {
   if (node.is_string()) {
-    node = FillPlaceholders(node.get_ref<const std::string&>(), values);
+    const auto whole = whole_values.find(node.get_ref<const std::string&>());
+    if (whole != whole_values.end())
+      node = whole->second;
+    else
+      node = FillPlaceholders(node.get_ref<const std::string&>(), values);
   } else if (node.is_structured()) {
-    for (auto& child : node) FillStrings(child, values);
+    for (auto& child : node) FillStrings(child, values, whole_values);
   }
 }
 
@@ -36,12 +41,20 @@ std::string FillPlaceholders(std::string_view text, const Placeholders& values) 
 
 bool FillJsonTemplate(std::string_view json_template, const Placeholders& values,
                       nlohmann::ordered_json& out) {
+  return FillJsonTemplate(json_template, values, {}, out);
+}
+
+bool FillJsonTemplate(std::string_view json_template, const Placeholders& values,
+                      const JsonPlaceholders& whole_values, nlohmann::ordered_json& out) {
   out = nlohmann::ordered_json::parse(json_template, nullptr, false);
   if (out.is_discarded() || !out.is_object()) {
     out = nlohmann::ordered_json::object();
     return false;
   }
-  FillStrings(out, values);
+  Placeholders all = values;
+  for (const auto& [name, value] : whole_values)
+    all.emplace(name, value.is_string() ? value.get<std::string>() : DumpCompact(value));
+  FillStrings(out, all, whole_values);
   return true;
 }
 

@@ -24,6 +24,14 @@ using Placeholders = std::map<std::string, std::string, std::less<>>;
 [[nodiscard]] bool FillJsonTemplate(std::string_view json_template, const Placeholders& values,
                                     nlohmann::ordered_json& out);
 
+// Placeholders that stand for a whole value: a string value that is exactly the placeholder
+// becomes the JSON value (a number stays a number); inside a longer string the placeholder is
+// replaced by the value's text.
+using JsonPlaceholders = std::map<std::string, nlohmann::ordered_json, std::less<>>;
+[[nodiscard]] bool FillJsonTemplate(std::string_view json_template, const Placeholders& values,
+                                    const JsonPlaceholders& whole_values,
+                                    nlohmann::ordered_json& out);
+
 // Compact JSON text (no blanks), the bytes of the text kept as they are; invalid UTF-8 is
 // replaced rather than failing.
 [[nodiscard]] std::string DumpCompact(const nlohmann::ordered_json& json);

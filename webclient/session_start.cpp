@@ -18,6 +18,7 @@
 #include "webclient/group_list.h"
 #include "webclient/send_message.h"
 #include "webclient/session.h"
+#include "webclient/sign_out.h"
 #include "webclient/sync_loop.h"
 
 namespace webclient {
@@ -113,14 +114,21 @@ void InitializeWebSession(WebClient& client) {
   }
   if (SessionEnding(client)) return;
 
+  // Without the user's own name and the first keys nothing of the session can work: a reply that
+  // cannot be read ends it here, rather than leaving a session that looks signed in.
+  base::JsonObject reply;
+  if (!reply.Parse(reply_text) || reply.GetText("User.UserName").empty()) {
+    SignOutWeChat(client);
+    app.port.SetText(kPrompt, std::string(kInitUnreadableText));
+    base::FlashPromptLabel(app.port);
+    return;
+  }
+
   app.port.SetText(kSignInButton, "退出微信");
   app.port.SetButtonColours(kSignInButton, kSignedInButton);
   // From here the button signs out; a sign-out already under way keeps its own phase.
   base::SessionPhase starting = base::SessionPhase::kStarting;
   app.state.session_phase.compare_exchange_strong(starting, base::SessionPhase::kSignedIn);
-
-  base::JsonObject reply;
-  (void)reply.Parse(reply_text);
   std::string sync_body = SyncBodyTemplate(session);
   const int keys = reply.GetCount("SyncKey.List");
   for (int i = 0; i < keys; ++i)

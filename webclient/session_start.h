@@ -1,11 +1,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "base/thread_host.h"
 #include "webclient/web_client.h"
 
 namespace webclient {
+
+// The status line after a webwxinit reply that holds no account (no user name, or no JSON).
+inline constexpr std::string_view kInitUnreadableText = "读取帐户信息失败，请重新登录";
 
 // Starts InitializeWebSession on a thread of its own; 0 when none could be started. Until the
 // synchronisation loop takes over, this thread carries the session: its handle is in

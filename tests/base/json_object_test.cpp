@@ -178,7 +178,69 @@ TEST(JsonObjectTest, InvalidUtf8NeverThrows) {
   EXPECT_EQ(json.ToText(),
             "{\"t\":\"a\xEF\xBF\xBD"
             "b\"}");
-  EXPECT_FALSE(json.Parse("\"\xff\""));
+}
+
+// Damaged replies: a string the strict reader refuses is read with the bad part as U+FFFD, the
+// rest of the reply kept; nesting past the fixed depth is refused as damaged.
+struct DamagedJsonCase {
+  std::string name;
+  std::string reply;
+  bool parses;
+  std::string text;  // GetText("a") after the parse
+};
+
+class DamagedJsonTest : public ::testing::TestWithParam<DamagedJsonCase> {};
+
+TEST_P(DamagedJsonTest, ReadsWhatCanBeReadAndRefusesTheRest) {
+  const DamagedJsonCase& c = GetParam();
+  JsonObject json;
+  EXPECT_EQ(json.Parse(c.reply), c.parses);
+  EXPECT_EQ(json.GetText("a"), c.text);
+  if (c.parses) EXPECT_EQ(json.GetText("b"), "kept");
+}
+
+const std::string kDeep = std::string(100000, '[') + std::string(100000, ']');
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, DamagedJsonTest,
+    ::testing::Values(
+        DamagedJsonCase{"LoneHighSurrogate", R"({"a":"x\uD83Dy","b":"kept"})", true,
+                        "x\xEF\xBF\xBDy"},
+        DamagedJsonCase{"LoneLowSurrogate", R"({"a":"\ude00","b":"kept"})", true,
+                        "\xEF\xBF\xBD"},
+        DamagedJsonCase{"HighSurrogateBeforeAnotherEscape", R"({"a":"\ud83d\u0041","b":"kept"})",
+                        true, "\xEF\xBF\xBD" "A"},
+        DamagedJsonCase{"HighSurrogateAtTheEnd", R"({"b":"kept","a":"\ud83d"})", true,
+                        "\xEF\xBF\xBD"},
+        DamagedJsonCase{"WholePairKept", R"({"a":"\ud83d\ude00","b":"kept"})", true,
+                        "\xF0\x9F\x98\x80"},
+        DamagedJsonCase{"EscapedBackslashBeforeU", R"({"a":"\\ud83d","b":"kept"})", true,
+                        "\\ud83d"},
+        DamagedJsonCase{"StrayByte", "{\"a\":\"a\xff" "b\",\"b\":\"kept\"}", true,
+                        "a\xEF\xBF\xBD" "b"},
+        DamagedJsonCase{"CutCharacter", "{\"a\":\"\xE4\xB8\",\"b\":\"kept\"}", true,
+                        "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        DamagedJsonCase{"NestingAtTheLimit",
+                        "{\"a\":\"x\",\"b\":\"kept\",\"c\":" + std::string(511, '[') +
+                            std::string(511, ']') + "}",
+                        true, "x"},
+        DamagedJsonCase{"NestingPastTheLimit",
+                        "{\"a\":\"x\",\"c\":" + std::string(512, '[') + std::string(512, ']') + "}",
+                        false, ""},
+        DamagedJsonCase{"DeepNesting", "{\"a\":" + kDeep + "}", false, ""},
+        DamagedJsonCase{"BracketsInStringsDoNotCount",
+                        "{\"a\":\"" + std::string(2000, '[') + "\",\"b\":\"kept\"}", true,
+                        std::string(2000, '[')},
+        DamagedJsonCase{"NoJsonAtAll", "<html>\xff</html>", false, ""}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(JsonObjectTest, DeepValuesAreRefusedWhereverTheyComeIn) {
+  JsonObject json;
+  json.SetProperty("x", kDeep, true);
+  EXPECT_FALSE(json.Exists("x"));
+  EXPECT_FALSE(json.Assign(kDeep, true));
+  json.Push(kDeep, "", true);
+  EXPECT_EQ(json.ToText(), "{}");
 }
 
 }  // namespace

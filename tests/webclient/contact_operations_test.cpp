@@ -294,6 +294,30 @@ TEST_F(AcceptFriendRequestTest, SendsTheConfiguredRequestAndRelistsFriends) {
   EXPECT_EQ(server.RequestsTo(fake::kGetContactPath).size(), 1u);
 }
 
+// The stored body carries the session's tokens through placeholders, written as JSON values.
+TEST_F(AcceptFriendRequestTest, SessionTokensFillTheirPlaceholders) {
+  Configure();
+  app().settings.accept_friend_body =
+      R"({"BaseRequest":{"Uin":"{Uin}","Sid":"{Sid}","Skey":"{Skey}","DeviceID":"{DeviceID}"},)"
+      R"("Opcode":3,"VerifyUserList":[{"Value":"{UserName}","VerifyUserTicket":"{Ticket}"}],)"
+      R"("skey":"{Skey}","Note":"uin {Uin}"})";
+  app().state.session.Update([](base::WebSessionValues& s) { s.WxSkey = "@crypt_\"sk"; });
+  server.Reply(fake::kGetContactPath, Answer(fake::ContactListText({{.UserName = "@requester"}})));
+  EXPECT_EQ(webclient::AcceptFriendRequest(client, 0), "成功");
+
+  const auto requests = server.RequestsTo(fake::kVerifyUserPath);
+  ASSERT_EQ(requests.size(), 1u);
+  const Json body = CompactBody(requests[0]);
+  EXPECT_EQ(body["BaseRequest"]["Uin"], 2100123456u);
+  EXPECT_EQ(body["BaseRequest"]["Sid"], app().state.session.Get().WxSid);
+  EXPECT_EQ(body["BaseRequest"]["Skey"], "@crypt_\"sk");
+  EXPECT_TRUE(std::regex_match(body["BaseRequest"]["DeviceID"].get<std::string>(),
+                               std::regex("e[0-9]{15}")));
+  EXPECT_EQ(body["skey"], "@crypt_\"sk");
+  EXPECT_EQ(body["Note"], "uin 2100123456");
+  EXPECT_EQ(body["VerifyUserList"][0]["Value"], "@requester");
+}
+
 TEST_F(AcceptFriendRequestTest, RefusalMissingRowOrForeignHostFails) {
   Configure();
   EXPECT_EQ(webclient::AcceptFriendRequest(client, 5), "失败");

@@ -94,7 +94,7 @@ TEST(SessionStartTest, RunsItsStepsInOrderWithTheServicesRequests) {
   const auto contacts = web.server.RequestsTo(FakeWeChatSession::kContactPath);
   ASSERT_FALSE(contacts.empty());
   const std::regex contact_query(
-      "lang=zh_CN&pass_ticket=ticket%2B1&r=[0-9]{13}&&seq=0&skey=@crypt_skey");
+      "lang=zh_CN&pass_ticket=ticket%2B1&r=[0-9]{13}&&seq=0&skey=%40crypt_skey");
   EXPECT_TRUE(std::any_of(contacts.begin(), contacts.end(), [&](const RecordedRequest& r) {
     return std::regex_match(r.query, contact_query);
   }));
@@ -184,6 +184,29 @@ TEST(SessionStartTest, SyncKeysFillTheGroupListBody) {
 }
 
 // A contact list without a group followed directly by a comma pins nothing and reads no group.
+// A webwxinit reply that cannot be read ends the session: no empty user name, no empty keys.
+class UnreadableInitTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(UnreadableInitTest, SignsOutWithAMessage) {
+  SessionFixture web;
+  web.fake.ServeSession(TwoGroups());
+  web.server.Reply(FakeWeChatSession::kInitPath, {.body = GetParam()});
+  webclient::InitializeWebSession(web.client);
+
+  EXPECT_EQ(web.app().state.WxSignedIn.load(), 0);
+  EXPECT_EQ(web.server.RequestsTo("/cgi-bin/mmwebwx-bin/webwxlogout").size(), 1u);
+  EXPECT_TRUE(web.server.RequestsTo(FakeWeChatSession::kSyncPath).empty());
+  EXPECT_TRUE(web.server.RequestsTo(FakeWeChatSession::kContactPath).empty());
+  const auto prompts = TextsOf(web.port, "标签_提示");
+  ASSERT_FALSE(prompts.empty());
+  EXPECT_EQ(prompts.back(), webclient::kInitUnreadableText);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, UnreadableInitTest,
+                         ::testing::Values("", "<html>502</html>",
+                                           "{\n\"BaseResponse\": {\n\"Ret\": 1101\n}\n}",
+                                           "{\"User\":" + std::string(100000, '[') + "}"));
+
 TEST(SessionStartTest, NoGroupInTheContactListPinsNothing) {
   const std::vector<std::string> replies = {
       FakeWeChatSession::ContactListReplyText({}),

@@ -67,7 +67,7 @@ TEST(SignOutTest, UnpinsEveryListedGroupPostsTheLogoutAndResets) {
   EXPECT_EQ(logout.method, "POST");
   EXPECT_EQ(logout.path, FakeWeChatSession::kLogoutPath);
   EXPECT_EQ(logout.host, "wx.localhost");
-  EXPECT_EQ(logout.query, "redirect=1&type=0&skey=@crypt_skey");
+  EXPECT_EQ(logout.query, "redirect=1&type=0&skey=%40crypt_skey");
   EXPECT_EQ(logout.body, "sid=sid123&uin=2100123456");
   EXPECT_EQ(logout.Header("Cookie"), "wxuin=2100123456; wxsid=sid123");
   EXPECT_EQ(logout.Header("Referer"),

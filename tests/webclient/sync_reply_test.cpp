@@ -88,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ByteOrderMark", "\xEF\xBB\xBF{\"AddMsgList\":[]}", false, true},
         ReadCase{"NoList", R"({"BaseResponse":{"Ret":1101}})", false, false},
         ReadCase{"ListNoArray", R"({"AddMsgList":{}})", false, false},
-        ReadCase{"LoneSurrogate", R"({"AddMsgList":[{"Content":"\ud83d"}]})", false, false},
-        ReadCase{"BadUtf8", "{\"AddMsgList\":[{\"Content\":\"\xC0\xAF\"}]}", false, false},
+        ReadCase{"LoneSurrogate", R"({"AddMsgList":[{"Content":"\ud83d"}]})", false, true},
+        ReadCase{"BadUtf8", "{\"AddMsgList\":[{\"Content\":\"\xC0\xAF\"}]}", false, true},
         ReadCase{"RawLineFeedInString", "{\"AddMsgList\":[{\"Content\":\"a\nb\"}]}", false, false},
         ReadCase{"LongStrings",
                  R"({"AddMsgList":[{"Content":"abcdefghijklmnopqrstuvwxyz0123456789\"quoted\")"
@@ -103,7 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Html", "<html>502 Bad Gateway</html>", false, false},
         ReadCase{"DeepNesting",
                  "{\"X\":" + std::string(300, '[') + std::string(300, ']') + ",\"AddMsgList\":[]}",
-                 false, true}),
+                 false, true},
+        // Past the fixed depth the reply is damaged: refused, not walked.
+        ReadCase{"NestingPastTheLimit",
+                 "{\"X\":" + std::string(100000, '[') + std::string(100000, ']') +
+                     ",\"AddMsgList\":[]}",
+                 false, false}),
     [](const auto& info) { return info.param.name; });
 
 // The loop reads every reply into the same storage: what a reply leaves is exactly what a fresh
