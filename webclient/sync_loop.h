@@ -12,11 +12,13 @@ namespace webclient {
 
 // Starts RunSyncLoop on a thread of its own and keeps its handle in SyncThreadHandle.
 base::ThreadId RunSyncLoopThread(WebClient client);
-// Long-polls and dispatches until the session ends, then signs out. A stop of the calling
-// thread ends it at once, without a sign-out of its own (whoever stopped it is signing out).
+// Long-polls and dispatches until the session ends, then signs out. Rounds that bring nothing
+// start at least a second apart, whatever the push host answers; a round with news is followed
+// by the next at once. A stop of the calling thread ends it at once (the pause too), without a
+// sign-out of its own (whoever stopped it is signing out).
 void RunSyncLoop(WebClient& client);
-// 2 signed out, 1 something new, 0 nothing new. A synccheck that brought no answer within a
-// second is followed by a pause of a second, so an unreachable push host is not hammered.
+// 2 signed out, 1 something new, 0 nothing new. "Session ended" is asked again at once, up to
+// ten times, before it is believed.
 int CheckSync(WebClient& client);
 
 // Keeps the lamp's blinking to a pace the eye can follow: a burst of passes costs the window a
