@@ -215,11 +215,11 @@ TEST_P(ForeignRedirectTest, IsNotFollowedAndTheSignInFails) {
 INSTANTIATE_TEST_SUITE_P(
     Addresses, ForeignRedirectTest,
     ::testing::Values(
-        ForeignRedirectCase{"ForeignHost", "https://evil.localhost:{fake}" +
+        ForeignRedirectCase{"ForeignHost", "https://evil.wx.localhost:{fake}" +
                                                std::string(testing_support::kTokenPath) +
                                                "?ticket=t"},
         ForeignRedirectCase{"WebHostInTheUserPart",
-                            "https://wx.localhost:{fake}@evil.localhost:{fake}" +
+                            "https://wx.localhost:{fake}@evil.wx.localhost:{fake}" +
                                 std::string(testing_support::kTokenPath) + "?ticket=t"},
         ForeignRedirectCase{"WebHostNameOnAnotherPort", "https://wx.localhost:{plain}/x"},
         ForeignRedirectCase{"PlainHttpToTheWebHost", "http://wx.localhost:{plain}/x", true},
@@ -230,7 +230,7 @@ TEST_F(QrSignInTest, AForeignRedirectShowsANewCodeAndTheSignInGoesOn) {
   fake_.ServeQrCodes({"u1", "u2"});
   fake_.ServeLoginPolls(
       {FakeWeChatSignIn::Poll(testing_support::LoginConfirmedText(FakeWeChatSignIn::RedirectAddress(
-           "evil.localhost:" + std::to_string(web_.server.Port())))),
+           "evil.wx.localhost:" + std::to_string(web_.server.Port())))),
        FakeWeChatSignIn::Poll(testing_support::LoginConfirmedText(
            FakeWeChatSignIn::RedirectAddress(web_.hosts().main_web)))});
   fake_.ServeTokens({SessionTokens{}});
