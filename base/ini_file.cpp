@@ -13,11 +13,28 @@ namespace base {
 namespace {
 
 using ini_line::KeyValue;
-using ini_line::OneLine;
+using ini_line::NameKey;
 using ini_line::SameName;
 using ini_line::SectionHeaderName;
 using ini_line::SplitKeyLine;
+using ini_line::StoredValue;
 using ini_line::Trim;
+
+bool IsUtf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = Utf8CharLength(text, at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+// A section or key name that reads back as itself and leaves the file's structure alone.
+bool IsStorableName(std::string_view name, bool is_key) {
+  if (is_key && name.empty()) return false;
+  if (Trim(name) != name || !IsUtf8(name)) return false;
+  return name.find_first_of("=[]\r\n") == std::string_view::npos;
+}
 
 
 IniDocument ReadUnlocked(const std::filesystem::path& path) {
@@ -31,6 +48,16 @@ bool WriteUnlocked(const std::filesystem::path& path, const IniDocument& documen
 
 }  // namespace
 
+IniDocument::IniDocument(const IniDocument& other) : lines_(other.lines_) { RebuildIndex(); }
+
+IniDocument& IniDocument::operator=(const IniDocument& other) {
+  if (this != &other) {
+    lines_ = other.lines_;
+    RebuildIndex();
+  }
+  return *this;
+}
+
 IniDocument IniDocument::Parse(std::string_view utf8_text) {
   IniDocument doc;
   std::string section;
@@ -41,10 +68,11 @@ IniDocument IniDocument::Parse(std::string_view utf8_text) {
     if (last) end = utf8_text.size();
     std::string_view raw = utf8_text.substr(start, end - start);
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    Line line{std::string(raw), "", "", ""};
+    Line line{std::string(raw), "", "", "", false};
     if (std::optional<std::string> name = SectionHeaderName(raw)) {
       section = *name;
       line.section = section;
+      line.header = true;
     } else {
       line.section = section;
       if (std::optional<KeyValue> kv = SplitKeyLine(raw)) {
@@ -55,7 +83,38 @@ IniDocument IniDocument::Parse(std::string_view utf8_text) {
     doc.lines_.push_back(std::move(line));
     start = end + 1;
   }
+  doc.RebuildIndex();
   return doc;
+}
+
+// One pass in file order, with the rules the lookups follow: the first line of a key wins, and
+// a new key belongs after the last non-blank line of its section's first block.
+void IniDocument::RebuildIndex() {
+  sections_.clear();
+  first_header_.reset();
+  SectionIndex* first_block = nullptr;  // the section whose first block the pass is in
+  for (auto it = lines_.begin(); it != lines_.end(); ++it) {
+    if (it->header) {
+      if (!first_header_) first_header_ = it;
+      auto [entry, added] = sections_.try_emplace(NameKey(it->section));
+      first_block = nullptr;
+      if (added || !entry->second.insert_after) {
+        first_block = &entry->second;
+        first_block->insert_after = it;
+      }
+      continue;
+    }
+    if (first_block && !Trim(it->text).empty()) first_block->insert_after = it;
+    if (!it->key.empty()) sections_[NameKey(it->section)].keys.try_emplace(NameKey(it->key), it);
+  }
+}
+
+const IniDocument::Line* IniDocument::FindKey(std::string_view section,
+                                              std::string_view key) const {
+  const auto found_section = sections_.find(NameKey(section));
+  if (found_section == sections_.end()) return nullptr;
+  const auto found_key = found_section->second.keys.find(NameKey(key));
+  return found_key == found_section->second.keys.end() ? nullptr : &*found_key->second;
 }
 
 std::string IniDocument::Serialize() const {
@@ -68,109 +127,87 @@ std::string IniDocument::Serialize() const {
 }
 
 bool IniDocument::HasKey(std::string_view section, std::string_view key) const {
-  return std::any_of(lines_.begin(), lines_.end(), [&](const Line& l) {
-    return !l.key.empty() && SameName(l.section, section) && SameName(l.key, key);
-  });
+  return FindKey(section, key) != nullptr;
 }
 
 std::string IniDocument::Get(std::string_view section, std::string_view key,
                              std::string_view fallback) const {
-  for (const Line& l : lines_) {
-    if (!l.key.empty() && SameName(l.section, section) && SameName(l.key, key)) return l.value;
-  }
-  return std::string(fallback);
+  const Line* line = FindKey(section, key);
+  return line ? line->value : std::string(fallback);
 }
 
-void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
-  const std::string safe_key = OneLine(Trim(key));
-  const std::string safe_section = OneLine(Trim(section));
-  if (safe_key.empty()) return;
-  const std::string safe_value = OneLine(value);
-  // A name that would read back as something else ("a=b" as a key, "[x]" as a header, "a]b" as a
-  // section) would change the file's structure; such a write is refused.
-  const std::string probe = safe_key + "=" + safe_value;
-  const std::optional<KeyValue> probe_kv = SplitKeyLine(probe);
-  if (SectionHeaderName(probe) || !probe_kv || probe_kv->key != safe_key) return;
-  if (!safe_section.empty()) {
-    const std::optional<std::string> header = SectionHeaderName("[" + safe_section + "]");
-    if (!header || *header != safe_section) return;
+bool IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
+  if (!IsStorableName(key, true) || !IsStorableName(section, false) || !IsUtf8(value)) {
+    return false;
   }
+  const std::string stored = StoredValue(value);
+  const std::string line_text = std::string(key) + "=" + stored;
+  // The checks above should make this hold; a value whose line would read back as another key
+  // or as a header is refused all the same, so that the file keeps its structure.
+  const std::optional<KeyValue> probe = SplitKeyLine(line_text);
+  if (SectionHeaderName(line_text) || !probe || probe->key != key) return false;
 
+  SectionIndex& index = sections_[NameKey(section)];
   // The first spelling of an existing key is kept; only its value changes.
-  for (Line& l : lines_) {
-    if (!l.key.empty() && SameName(l.section, safe_section) && SameName(l.key, safe_key)) {
-      l.text = l.key + "=" + safe_value;
-      l.value = SplitKeyLine(l.text)->value;
-      return;
-    }
+  if (const auto found = index.keys.find(NameKey(key)); found != index.keys.end()) {
+    Line& line = *found->second;
+    line.text = line.key + "=" + stored;
+    line.value = SplitKeyLine(line.text)->value;
+    return true;
   }
 
-  Line added{safe_key + "=" + safe_value, "", safe_key, ""};
-  added.value = SplitKeyLine(added.text)->value;
-
-  // A new key follows the last non-blank line of the section's first block, so that a blank
-  // line separating it from the next section stays where it is.
-  std::optional<std::size_t> insert_after;
-  bool in_block = false;
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    const bool header = SectionHeaderName(lines_[i].text).has_value();
-    if (header) {
-      if (in_block) break;
-      if (SameName(lines_[i].section, safe_section)) {
-        in_block = true;
-        insert_after = i;
-        added.section = lines_[i].section;
-      }
-      continue;
-    }
-    if (in_block && !Trim(lines_[i].text).empty()) insert_after = i;
+  Line added{line_text, std::string(section), std::string(key), probe->value, false};
+  LineList::iterator position;
+  if (index.insert_after) {
+    added.section = (*index.insert_after)->section;
+    position = lines_.insert(std::next(*index.insert_after), std::move(added));
+  } else if (section.empty()) {
+    // Keys above the first section header belong to the unnamed section.
+    position = lines_.insert(first_header_ ? *first_header_ : lines_.end(), std::move(added));
+    index.keys.emplace(NameKey(key), position);
+    return true;
+  } else {
+    const auto header =
+        lines_.insert(lines_.end(), Line{"[" + std::string(section) + "]", std::string(section),
+                                         "", "", true});
+    if (!first_header_) first_header_ = header;
+    position = lines_.insert(lines_.end(), std::move(added));
   }
-  // Keys before the first section header belong to the unnamed section.
-  if (!insert_after && safe_section.empty()) {
-    std::size_t i = 0;
-    for (; i < lines_.size() && !SectionHeaderName(lines_[i].text); ++i) {
-    }
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(i), std::move(added));
-    return;
-  }
-  if (insert_after) {
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(*insert_after + 1),
-                  std::move(added));
-    return;
-  }
-  lines_.push_back(Line{"[" + safe_section + "]", safe_section, "", ""});
-  added.section = safe_section;
-  lines_.push_back(std::move(added));
+  index.insert_after = position;
+  index.keys.emplace(NameKey(key), position);
+  return true;
 }
 
 void IniDocument::RemoveKey(std::string_view section, std::string_view key) {
-  std::erase_if(lines_, [&](const Line& l) {
+  lines_.remove_if([&](const Line& l) {
     return !l.key.empty() && SameName(l.section, section) && SameName(l.key, key);
   });
+  RebuildIndex();
 }
 
 void IniDocument::RemoveSection(std::string_view section) {
-  std::erase_if(lines_, [&](const Line& l) { return SameName(l.section, section); });
+  lines_.remove_if([&](const Line& l) { return SameName(l.section, section); });
+  RebuildIndex();
 }
 
 std::vector<std::string> IniDocument::SectionNames() const {
   std::vector<std::string> names;
+  std::unordered_map<std::string, bool> seen;
   for (const Line& l : lines_) {
-    if (!SectionHeaderName(l.text)) continue;
-    const bool seen = std::any_of(names.begin(), names.end(),
-                                  [&](const std::string& n) { return SameName(n, l.section); });
-    if (!seen) names.push_back(l.section);
+    if (l.header && seen.try_emplace(NameKey(l.section), true).second) names.push_back(l.section);
   }
   return names;
 }
 
 std::vector<std::string> IniDocument::KeyNames(std::string_view section) const {
   std::vector<std::string> names;
+  const auto found = sections_.find(NameKey(section));
+  if (found == sections_.end()) return names;
+  // File order, each key at its first line.
   for (const Line& l : lines_) {
     if (l.key.empty() || !SameName(l.section, section)) continue;
-    const bool seen = std::any_of(names.begin(), names.end(),
-                                  [&](const std::string& n) { return SameName(n, l.key); });
-    if (!seen) names.push_back(l.key);
+    const auto first = found->second.keys.find(NameKey(l.key));
+    if (first != found->second.keys.end() && &*first->second == &l) names.push_back(l.key);
   }
   return names;
 }
@@ -223,7 +260,14 @@ std::string ReadIniValue(const std::filesystem::path& path, std::string_view sec
 
 bool WriteIniValue(const std::filesystem::path& path, std::string_view section,
                    std::string_view key, std::string_view value) {
-  return UpdateIniFile(path, [&](IniDocument& doc) { doc.Set(section, key, value); });
+  try {
+    std::lock_guard lock(LockForPath(path));
+    IniDocument document = ReadUnlocked(path);
+    // A refused value is reported, never written as something else or dropped in silence.
+    return document.Set(section, key, value) && WriteUnlocked(path, document);
+  } catch (...) {
+    return false;
+  }
 }
 
 }  // namespace base

@@ -2,8 +2,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <list>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace base {
@@ -13,8 +16,18 @@ namespace base {
 // around names and values are dropped on read and one pair of enclosing quotes is stripped from
 // a value on read. Lines that are not `name=value` or `[section]` are kept as they stand.
 // Text is UTF-8; on disk it is GB18030 with CR LF line ends.
+//
+// Sections and keys are found through an index, so reading or building a file of many keys
+// costs time in proportion to its size.
 class IniDocument {
  public:
+  IniDocument() = default;
+  IniDocument(const IniDocument& other);
+  IniDocument& operator=(const IniDocument& other);
+  IniDocument(IniDocument&&) noexcept = default;
+  IniDocument& operator=(IniDocument&&) noexcept = default;
+  ~IniDocument() = default;
+
   [[nodiscard]] static IniDocument Parse(std::string_view utf8_text);
   [[nodiscard]] std::string Serialize() const;  // CR LF after every line
 
@@ -22,9 +35,13 @@ class IniDocument {
   [[nodiscard]] std::string Get(std::string_view section, std::string_view key,
                                 std::string_view fallback = "") const;
   // Rewrites an existing key in place; a new key goes at the end of its section, a new section
-  // at the end of the file. A CR or LF inside the value is written as "<br/>" so that the value
-  // stays on one line.
-  void Set(std::string_view section, std::string_view key, std::string_view value);
+  // at the end of the file. A CR LF, lone CR or lone LF inside the value is written as "<br/>"
+  // so that the value stays on one line; a value that the reading would change (blanks at an
+  // end, enclosing quotes) is written inside double quotes, which the reading takes off again.
+  // Refused, with nothing changed and false returned: a key or section name that would not read
+  // back as itself ("=", "[", "]", CR, LF, blanks around it, an empty key) and any name or value
+  // that is not UTF-8.
+  bool Set(std::string_view section, std::string_view key, std::string_view value);
   void RemoveKey(std::string_view section, std::string_view key);
   void RemoveSection(std::string_view section);
   [[nodiscard]] std::vector<std::string> SectionNames() const;
@@ -37,8 +54,23 @@ class IniDocument {
     std::string section;  // the section it belongs to ("" before the first)
     std::string key;      // "" for a line that holds no key
     std::string value;
+    bool header = false;  // a "[section]" line
   };
-  std::vector<Line> lines_;
+  using LineList = std::list<Line>;  // positions stay valid while lines come and go
+  struct SectionIndex {
+    // The first line of each key (ASCII-lowered name), which is the one the reading finds.
+    std::unordered_map<std::string, LineList::iterator> keys;
+    // Where a new key goes: the last non-blank line of the section's first block; none for the
+    // keys above the first header when no "[]" line names them.
+    std::optional<LineList::iterator> insert_after;
+  };
+
+  void RebuildIndex();
+  [[nodiscard]] const Line* FindKey(std::string_view section, std::string_view key) const;
+
+  LineList lines_;
+  std::unordered_map<std::string, SectionIndex> sections_;  // by ASCII-lowered name
+  std::optional<LineList::iterator> first_header_;
 };
 
 // Reads a whole INI file; an empty document when the file is missing or unreadable.

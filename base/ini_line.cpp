@@ -73,4 +73,19 @@ std::string OneLine(std::string_view text) {
   return out;
 }
 
+std::string StoredValue(std::string_view value) {
+  std::string line_value = OneLine(value);
+  const std::optional<KeyValue> read = SplitKeyLine("k=" + line_value);
+  if (read && read->value == line_value) return line_value;
+  // The reading trims blanks and then takes off one pair of enclosing quotes; inside quotes
+  // the blanks are no longer at an end, and the pair added is the pair taken off.
+  return "\"" + line_value + "\"";
+}
+
+std::string NameKey(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = AsciiLower(c);
+  return key;
+}
+
 }  // namespace base::ini_line

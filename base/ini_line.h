@@ -23,5 +23,11 @@ struct KeyValue {
 [[nodiscard]] std::optional<KeyValue> SplitKeyLine(std::string_view line);
 // Every CR LF, lone CR or lone LF as "<br/>", so that a value stays on its line.
 [[nodiscard]] std::string OneLine(std::string_view text);
+// The text that follows "name=" for a value: on one line (OneLine), and inside double quotes
+// when the reading would otherwise change it (blanks at an end, enclosing quotes), so that it
+// reads back as given.
+[[nodiscard]] std::string StoredValue(std::string_view value);
+// The name in ASCII lower case, under which names that compare the same meet.
+[[nodiscard]] std::string NameKey(std::string_view name);
 
 }  // namespace base::ini_line

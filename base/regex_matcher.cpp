@@ -4,6 +4,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "base/encoding.h"
@@ -47,14 +48,26 @@ std::size_t CharLength(std::string_view text, std::size_t at) {
 
 struct Budget {
   std::uint64_t left;
+  std::chrono::steady_clock::time_point deadline;
 };
 
-// Called before every item of the pattern: the count bounds the work of one whole search, over
-// every starting point, which the per-start match limit alone does not.
+// The clock is read once every this many steps: often enough that even steps which each scan
+// a long subject (a possessive repeat tried from every start) overrun the deadline by little,
+// rarely enough that ordinary searches do not pay for it.
+constexpr std::uint64_t kStepsPerClockRead = 16;
+
+// Called before every item of the pattern: the count and the clock bound the work of one whole
+// search, over every starting point, which the per-start match limit alone does not. The count
+// alone misses items that do much work in one step; the clock catches those.
 int CountStep(pcre2_callout_block* /*block*/, void* data) {
   auto* budget = static_cast<Budget*>(data);
   if (budget->left == 0) return PCRE2_ERROR_MATCHLIMIT;
   --budget->left;
+  if (budget->left % kStepsPerClockRead == 0 &&
+      std::chrono::steady_clock::now() >= budget->deadline) {
+    budget->left = 0;
+    return PCRE2_ERROR_MATCHLIMIT;
+  }
   return 0;
 }
 
@@ -79,7 +92,7 @@ bool RegexMatcher::Match(std::string_view pattern, std::string_view subject, boo
     pcre2_set_depth_limit(match_context.get(), kDepthLimit);
     pcre2_set_heap_limit(match_context.get(), kHeapLimitKib);
 
-    Budget budget{limits_.step_budget};
+    Budget budget{limits_.step_budget, std::chrono::steady_clock::now() + limits_.time_budget};
     pcre2_set_callout(match_context.get(), CountStep, &budget);
 
     uint32_t options = PCRE2_UTF | PCRE2_AUTO_CALLOUT | PCRE2_NEVER_BACKSLASH_C;

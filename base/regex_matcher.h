@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,9 +18,11 @@ namespace base {
 // character, so "x*" in "abc" matches four times), otherwise only the first. The dot matches
 // anything but a line feed, so ".*" at the end of a CR LF line takes the CR.
 //
-// A search that needs more than kMatchLimit backtracking steps from one starting point, or more
-// than kStepBudget pattern steps in all (a hostile pattern or text), stops and counts as failed
-// with no matches, so it cannot hang the thread. A byte of the subject that is no UTF-8 is read
+// A search that needs more than kMatchLimit backtracking steps from one starting point, more
+// than kStepBudget pattern steps in all, or more than kTimeBudget of time in all (a hostile
+// pattern or text), stops and counts as failed with no matches, so it cannot hang the thread.
+// The time bound is what stops items that do much work in one step, such as a possessive or
+// atomic repeat run again from every starting point. A byte of the subject that is no UTF-8 is read
 // as "?".
 //
 // An instance belongs to one thread; copies are independent.
@@ -29,12 +32,14 @@ class RegexMatcher {
   static constexpr std::uint32_t kDepthLimit = 1'000'000;
   static constexpr std::uint32_t kHeapLimitKib = 128 * 1024;
   static constexpr std::uint64_t kStepBudget = 10'000'000;
+  static constexpr std::chrono::milliseconds kTimeBudget{1000};
 
   // The bounds of one search; the defaults let every search of the program's own patterns on
   // replies of many megabytes through and stop a runaway one within about a second.
   struct Limits {
     std::uint32_t match_limit = kMatchLimit;
     std::uint64_t step_budget = kStepBudget;
+    std::chrono::milliseconds time_budget = kTimeBudget;
   };
 
   RegexMatcher() = default;

@@ -35,9 +35,9 @@ bool ReplaceInValues(base::IniDocument& document, std::string_view old_name,
   for (const std::string& section : sections) {
     for (const std::string& key : document.KeyNames(section)) {
       std::string value = document.Get(section, key);
-      // Only a changed value is written, so every other line keeps its exact bytes.
-      if (ReplaceAll(value, old_name, new_name)) {
-        document.Set(section, key, value);
+      // Only a changed value is written, so every other line keeps its exact bytes. A value
+      // that cannot be stored as it would read (a new name that is not UTF-8) keeps the old one.
+      if (ReplaceAll(value, old_name, new_name) && document.Set(section, key, value)) {
         changed = true;
       }
     }

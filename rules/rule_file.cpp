@@ -104,19 +104,23 @@ std::vector<RuleRow> ReadRuleFile(const RuleFamily& family, const std::filesyste
   }
 }
 
-base::IniDocument BuildRuleDocument(const RuleFamily& family, const std::vector<RuleRow>& rows) {
-  base::IniDocument document = base::IniDocument::Parse("");
-  document.Set(kRuleSection, kTotalKey, std::to_string(rows.size()));
+std::optional<base::IniDocument> BuildRuleDocument(const RuleFamily& family,
+                                                   const std::vector<RuleRow>& rows) {
+  base::IniDocument document;
+  bool stored = document.Set(kRuleSection, kTotalKey, std::to_string(rows.size()));
   int number = 0;
   for (const RuleRow& row : rows) {
     ++number;
     for (const RuleField& field : family.fields) {
       const auto column = static_cast<std::size_t>(field.column);
-      document.Set(kRuleSection, KeyOf(field.key, number),
-                   column < row.cells.size() ? row.cells[column] : std::string());
+      stored = document.Set(kRuleSection, KeyOf(field.key, number),
+                            column < row.cells.size() ? row.cells[column] : std::string()) &&
+               stored;
     }
-    document.Set(kRuleSection, KeyOf(kChoiceKey, number), row.check != 0 ? "1" : "0");
+    stored = document.Set(kRuleSection, KeyOf(kChoiceKey, number), row.check != 0 ? "1" : "0") &&
+             stored;
   }
+  if (!stored) return std::nullopt;
   return document;
 }
 
@@ -125,7 +129,8 @@ bool WriteRuleFile(const RuleFamily& family, const std::filesystem::path& path,
   try {
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
-    return base::WriteIniFile(path, BuildRuleDocument(family, rows));
+    const std::optional<base::IniDocument> document = BuildRuleDocument(family, rows);
+    return document && base::WriteIniFile(path, *document);
   } catch (...) {
     return false;
   }

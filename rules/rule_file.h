@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,13 @@ struct RuleRow {
                                                 const std::filesystem::path& path);
 
 // The whole file for these rules: `total`, then per rule its keys in the family's order and its
-// `choice`.
-[[nodiscard]] base::IniDocument BuildRuleDocument(const RuleFamily& family,
-                                                  const std::vector<RuleRow>& rows);
+// `choice`. Nullopt when a cell cannot be stored as it is (text that is not UTF-8), rather than
+// a file that would read back without it.
+[[nodiscard]] std::optional<base::IniDocument> BuildRuleDocument(const RuleFamily& family,
+                                                                 const std::vector<RuleRow>& rows);
 // Builds the file whole and replaces the old one atomically under the file's lock, so a reader
-// never sees a half-written file and a failed write leaves the old one. Creates the folder.
+// never sees a half-written file and a failed write (or a refused cell) leaves the old one.
+// Creates the folder.
 bool WriteRuleFile(const RuleFamily& family, const std::filesystem::path& path,
                    const std::vector<RuleRow>& rows);
 // The same from a table's rows as they stand (a rule table or a dialog's list).

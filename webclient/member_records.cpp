@@ -37,7 +37,7 @@ constexpr std::array<MemberKey, 10> kMemberKeys = {{
     {"Friends", &MemberRecordEntry::Friends},
 }};
 
-using base::ini_line::OneLine;
+using base::ini_line::StoredValue;
 using base::ini_line::Trim;
 
 std::string Lower(std::string_view s) {
@@ -137,7 +137,7 @@ class RecordLines {
   // rewritten in place with its first spelling, a new one follows the last line of the
   // section's first block, and a missing section is added at the end of the file.
   void Set(std::string_view key, std::string_view value) {
-    const std::string line_value = OneLine(value);
+    const std::string line_value = StoredValue(value);
     const std::string lower = Lower(key);
     auto it = keys_.find(lower);
     if (it != keys_.end()) {

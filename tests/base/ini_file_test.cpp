@@ -7,6 +7,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -120,6 +122,109 @@ TEST(IniDocumentTest, InjectedLinesNeitherAddSectionsNorChangeKeys) {
   EXPECT_EQ(reread.Get("configure", "content1"), "hi<br/>[x]<br/>total=0");
   EXPECT_EQ(reread.SectionNames(), std::vector<std::string>{"configure"});
   EXPECT_EQ(reread.KeyNames("configure"), (std::vector<std::string>{"total", "content1"}));
+}
+
+// Hostile names and values through the whole path (document, GB18030 file, reading): each is
+// either read back as written (line breaks as "<br/>") or refused with false, leaving the file
+// as it was. Never stored as something else, never able to add a section or change another key.
+struct HostileCase {
+  const char* what;
+  std::string section;
+  std::string key;
+  std::string value;
+  std::optional<std::string> read_back;  // nullopt: refused
+};
+
+TEST(IniHostileWriteTest, RoundTripsOrRefuses) {
+  using namespace std::string_literals;
+  const std::string kBefore = "[s]\r\nother= kept \r\n";
+  const HostileCase cases[] = {
+      {"blanks around the value", "s", "k", " padded ", " padded "},
+      {"only a blank", "s", "k", " ", " "},
+      {"enclosing double quotes", "s", "k", "\"quoted\"", "\"quoted\""},
+      {"enclosing single quotes", "s", "k", "'single'", "'single'"},
+      {"empty quotes", "s", "k", "\"\"", "\"\""},
+      {"lone quote", "s", "k", "\"", "\""},
+      {"quote and blank", "s", "k", "\"x\" ", "\"x\" "},
+      {"tab inside, vertical tab at the end", "s", "k", "a\tb\v", "a\tb\v"},
+      {"form feed and tab around", "s", "k", "\f x\t", "\f x\t"},
+      {"other control bytes", "s", "k", "\x01z\x7f", "\x01z\x7f"},
+      {"zero byte inside", "s", "k", "a\0b"s, "a\0b"s},
+      {"equals signs", "s", "k", "a=b=c", "a=b=c"},
+      {"header text", "s", "k", "[x]", "[x]"},
+      {"comment text", "s", "k", "; note", "; note"},
+      {"Chinese and emoji", "s", "k", "中文 😀 ", "中文 😀 "},
+      {"empty", "s", "k", "", ""},
+      {"CR LF", "s", "k", "a\r\n[x]\r\nother=0", "a<br/>[x]<br/>other=0"},
+      {"lone LF", "s", "k", "a\nb", "a<br/>b"},
+      {"lone CR", "s", "k", "a\rb", "a<br/>b"},
+      {"CR at the end", "s", "k", "a\r", "a<br/>"},
+      {"only a CR", "s", "k", "\r", "<br/>"},
+      {"blank before a line break", "s", "k", " \r\n", " <br/>"},
+      {"Chinese key", "s", "关键字1", "v", "v"},
+      {"key with quotes and semicolon", "s", "k\"q\";x", "v", "v"},
+      {"new section", "新节", "k", "v", "v"},
+      {"value not UTF-8", "s", "k", "a\xff", std::nullopt},
+      {"value cut inside a character", "s", "k", "a\xe4\xb8", std::nullopt},
+      {"key with equals", "s", "a=b", "v", std::nullopt},
+      {"key with opening bracket", "s", "[k", "v", std::nullopt},
+      {"key with closing bracket", "s", "k]", "v", std::nullopt},
+      {"key with CR", "s", "a\rb", "v", std::nullopt},
+      {"key with LF", "s", "a\nb", "v", std::nullopt},
+      {"key with leading blank", "s", " k", "v", std::nullopt},
+      {"key with trailing tab", "s", "k\t", "v", std::nullopt},
+      {"empty key", "s", "", "v", std::nullopt},
+      {"key not UTF-8", "s", "k\xfe", "v", std::nullopt},
+      {"section with closing bracket", "a]b", "k", "v", std::nullopt},
+      {"section with opening bracket", "[s", "k", "v", std::nullopt},
+      {"section with LF", "s\nx", "k", "v", std::nullopt},
+      {"section with CR", "s\r", "k", "v", std::nullopt},
+      {"section with blanks around", " s ", "k", "v", std::nullopt},
+      {"section with equals", "s=1", "k", "v", std::nullopt},
+      {"section not UTF-8", "s\x80", "k", "v", std::nullopt},
+  };
+  testing_support::TempFolder folder;
+  int n = 0;
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = folder.path() / ("f" + std::to_string(n++) + ".ini");
+    {
+      std::ofstream out(file, std::ios::binary);
+      out << kBefore;
+    }
+    const bool written = base::WriteIniValue(file, c.section, c.key, c.value);
+    ASSERT_EQ(written, c.read_back.has_value());
+    const base::IniDocument reread = base::ReadIniFile(file);
+    EXPECT_EQ(reread.Get("s", "other"), "kept");
+    if (!c.read_back) {
+      std::ifstream in(file, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kBefore);
+      base::IniDocument doc = base::IniDocument::Parse(kBefore);
+      EXPECT_FALSE(doc.Set(c.section, c.key, c.value));
+      EXPECT_EQ(doc.Serialize(), kBefore);
+      continue;
+    }
+    EXPECT_EQ(reread.Get(c.section, c.key, "<none>"), *c.read_back);
+    std::vector<std::string> sections{"s"};
+    if (c.section != "s") sections.push_back(c.section);
+    EXPECT_EQ(reread.SectionNames(), sections);
+    // A second write of the same value changes nothing: it is stored in one form.
+    const std::string first = base::IniDocument(reread).Serialize();
+    ASSERT_TRUE(base::WriteIniValue(file, c.section, c.key, c.value));
+    EXPECT_EQ(base::ReadIniFile(file).Serialize(), first);
+  }
+}
+
+// Values that read back unchanged keep the bare form earlier files have; only values the
+// reading would change are quoted, so every file written before reads as it always did.
+TEST(IniHostileWriteTest, OnlyValuesTheReadingWouldChangeAreQuoted) {
+  base::IniDocument doc;
+  for (const char* value : {"plain", "a b", "\"open", "x\"", "'a\"", " pad", "\"q\"", ""}) {
+    ASSERT_TRUE(doc.Set("s", std::string("k") + value, value));
+  }
+  EXPECT_EQ(doc.Serialize(),
+            "[s]\r\nkplain=plain\r\nka b=a b\r\nk\"open=\"open\r\nkx\"=x\"\r\nk'a\"='a\"\r\n"
+            "k pad=\" pad\"\r\nk\"q\"=\"\"q\"\"\r\nk=\r\n");
 }
 
 TEST(IniDocumentTest, ListsAndRemovals) {

@@ -160,6 +160,19 @@ TEST(RegexMatcherTest, BudgetBoundsTheWholeSearch) {
   EXPECT_EQ(bounded.GetMatchCount(), 100);
 }
 
+// Possessive and atomic repeats never backtrack, so no match limit or step count sees their
+// work: each step scans the rest of the subject, from every starting point. The whole search
+// must still stop (the time bound), with no matches, instead of running for many seconds.
+TEST(RegexMatcherTest, PossessiveAndAtomicRunawaysStop) {
+  const std::string subject(100 * 1024, 'a');
+  for (const char* pattern :
+       {"a*+b|a*+c", "\\X*+\\d|e", "(?>a*)b|(?>a*)c", "(?>\\X*)\\d|e"}) {
+    RegexMatcher m;
+    EXPECT_FALSE(m.Match(pattern, subject)) << pattern;
+    EXPECT_EQ(m.GetMatchCount(), 0) << pattern;
+  }
+}
+
 TEST(RegexMatcherTest, ReplaceUsesGroupsAndMatch) {
   struct ReplaceCase {
     const char* pattern;

@@ -38,7 +38,14 @@ TEST_P(GoldenRuleFileTest, LoadedAndWrittenBackIsByteIdentical) {
 
   const std::filesystem::path written = folder_.path() / "out" / std::string(family.file_name);
   ASSERT_TRUE(rules::WriteRuleTable(family, written, table));
-  EXPECT_EQ(BytesOf(written), BytesOf(GoldenPath(family.file_name)));
+  // The golden files are as earlier versions wrote them, with hour 0 bare (" 24", whose blank
+  // the reading drops); written now, that value is quoted so that it reads back as stored.
+  std::string expected = BytesOf(GoldenPath(family.file_name));
+  for (std::size_t at = expected.find("= 24\r\n"); at != std::string::npos;
+       at = expected.find("= 24\r\n", at)) {
+    expected.replace(at, 4, "=\" 24\"");
+  }
+  EXPECT_EQ(BytesOf(written), expected);
 }
 
 std::string FamilyTestName(const ::testing::TestParamInfo<RuleFamilyId>& info) {
