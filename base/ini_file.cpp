@@ -68,7 +68,7 @@ IniDocument IniDocument::Parse(std::string_view utf8_text) {
     if (last) end = utf8_text.size();
     std::string_view raw = utf8_text.substr(start, end - start);
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    Line line{std::string(raw), "", "", "", false};
+    Line line{std::string(raw), "", "", "", false, false};
     if (std::optional<std::string> name = SectionHeaderName(raw)) {
       section = *name;
       line.section = section;
@@ -92,6 +92,12 @@ IniDocument IniDocument::Parse(std::string_view utf8_text) {
 void IniDocument::RebuildIndex() {
   sections_.clear();
   first_header_.reset();
+  // Sized before filling: rehashing a large index costs more than building it.
+  std::unordered_map<std::string, std::size_t> key_counts;
+  for (const Line& l : lines_) {
+    if (!l.key.empty()) ++key_counts[NameKey(l.section)];
+  }
+  for (const auto& [section, count] : key_counts) sections_[section].keys.reserve(count);
   SectionIndex* first_block = nullptr;  // the section whose first block the pass is in
   for (auto it = lines_.begin(); it != lines_.end(); ++it) {
     if (it->header) {
@@ -105,7 +111,8 @@ void IniDocument::RebuildIndex() {
       continue;
     }
     if (first_block && !Trim(it->text).empty()) first_block->insert_after = it;
-    if (!it->key.empty()) sections_[NameKey(it->section)].keys.try_emplace(NameKey(it->key), it);
+    if (it->key.empty()) continue;
+    it->first = sections_[NameKey(it->section)].keys.try_emplace(NameKey(it->key), it).second;
   }
 }
 
@@ -156,7 +163,7 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
     return true;
   }
 
-  Line added{line_text, std::string(section), std::string(key), probe->value, false};
+  Line added{line_text, std::string(section), std::string(key), probe->value, false, true};
   LineList::iterator position;
   if (index.insert_after) {
     added.section = (*index.insert_after)->section;
@@ -169,7 +176,7 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
   } else {
     const auto header =
         lines_.insert(lines_.end(), Line{"[" + std::string(section) + "]", std::string(section),
-                                         "", "", true});
+                                         "", "", true, false});
     if (!first_header_) first_header_ = header;
     position = lines_.insert(lines_.end(), std::move(added));
   }
@@ -201,13 +208,9 @@ std::vector<std::string> IniDocument::SectionNames() const {
 
 std::vector<std::string> IniDocument::KeyNames(std::string_view section) const {
   std::vector<std::string> names;
-  const auto found = sections_.find(NameKey(section));
-  if (found == sections_.end()) return names;
   // File order, each key at its first line.
   for (const Line& l : lines_) {
-    if (l.key.empty() || !SameName(l.section, section)) continue;
-    const auto first = found->second.keys.find(NameKey(l.key));
-    if (first != found->second.keys.end() && &*first->second == &l) names.push_back(l.key);
+    if (l.first && SameName(l.section, section)) names.push_back(l.key);
   }
   return names;
 }

@@ -55,6 +55,7 @@ class IniDocument {
     std::string key;      // "" for a line that holds no key
     std::string value;
     bool header = false;  // a "[section]" line
+    bool first = false;   // the first line of its key in its section: the one the reading finds
   };
   using LineList = std::list<Line>;  // positions stay valid while lines come and go
   struct SectionIndex {
