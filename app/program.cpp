@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/file_io.h"
 #include "base/first_start.h"
 #include "rules/engine.h"
 
@@ -30,7 +31,11 @@ Program::~Program() {
   state_.reset();
 }
 
-bool Program::Start() { return base::PrepareProgramFolder(*state_); }
+bool Program::Start() {
+  // A write cut short by a crash left its temporary beside the file; no worker writes yet.
+  base::RemoveStaleTemporaries(state_->paths.data_dir);
+  return base::PrepareProgramFolder(*state_);
+}
 
 void Program::StopForExit(int exit_code, std::chrono::milliseconds deadline) {
   (void)state_->FreeGlobalsAtExit(deadline);

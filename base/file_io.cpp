@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <map>
@@ -55,13 +56,30 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr std::size_t kSuffixLength = 12;
+
 std::string RandomSuffix() {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string suffix;
-  for (std::uint64_t value = ThreadRandomEngine()(); suffix.size() < 12; value >>= 4) {
+  for (std::uint64_t value = ThreadRandomEngine()(); suffix.size() < kSuffixLength; value >>= 4) {
     suffix += kDigits[value & 0xF];
   }
   return suffix;
+}
+
+std::string TemporaryName(const std::filesystem::path& target) {
+  return "." + target.filename().string() + std::string(kTemporaryMark) + RandomSuffix();
+}
+
+// The form TemporaryName gives: ".", a non-empty name, the mark and the random suffix.
+bool IsTemporaryName(std::string_view name) {
+  const std::size_t tail = kTemporaryMark.size() + kSuffixLength;
+  if (name.size() < 2 + tail || name.front() != '.') return false;
+  const std::string_view suffix = name.substr(name.size() - kSuffixLength);
+  return name.substr(name.size() - tail, kTemporaryMark.size()) == kTemporaryMark &&
+         std::all_of(suffix.begin(), suffix.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // Creates a new temporary file beside the target; mode 0666 less the umask, like any new file.
@@ -70,7 +88,7 @@ int CreateTemporaryBeside(const std::filesystem::path& target, mode_t mode,
                           std::filesystem::path& temporary) {
   const std::filesystem::path folder = target.parent_path();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = folder / ("." + target.filename().string() + ".tmp-" + RandomSuffix());
+    temporary = folder / TemporaryName(target);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) return fd;
     if (errno != EEXIST) break;
@@ -165,6 +183,23 @@ bool WritePrivateFileAtomically(const std::filesystem::path& path, std::string_v
     return WriteAtomically(path, bytes, 0600);
   } catch (...) {
     return false;
+  }
+}
+
+void RemoveStaleTemporaries(const std::filesystem::path& folder) {
+  try {
+    std::error_code error;
+    std::filesystem::recursive_directory_iterator it(
+        folder, std::filesystem::directory_options::skip_permission_denied, error);
+    for (; !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+      if (!IsTemporaryName(it->path().filename().string())) continue;
+      std::error_code ignored;
+      if (it->symlink_status(ignored).type() == std::filesystem::file_type::regular) {
+        std::filesystem::remove(it->path(), ignored);
+      }
+    }
+  } catch (...) {
+    // What could not be removed now is tried again at the next start.
   }
 }
 

@@ -23,6 +23,12 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 // whatever the old one had.
 bool WritePrivateFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Removes the temporaries that an atomic write leaves when the process dies before its rename
+// (".NAME.tmp-" and twelve hexadecimal digits), in the folder and every folder below it. Only
+// regular files of exactly that form go; links are neither followed nor removed. Run at start,
+// before anything writes, so that no write in progress loses its file.
+void RemoveStaleTemporaries(const std::filesystem::path& folder);
+
 // Text files the program shares with its earlier versions are GB18030 on disk (byte-identical
 // to GBK for every GBK character) and UTF-8 inside the program.
 [[nodiscard]] std::optional<std::string> ReadGbkTextFile(const std::filesystem::path& path);

@@ -121,6 +121,44 @@ TEST_F(FileIoTest, FailedWriteLeavesTheOldFile) {
   EXPECT_EQ(Names(), std::vector<std::string>{"gx.ini"});
 }
 
+// Only what an interrupted atomic write leaves is swept, in every folder below; a file that
+// merely looks similar, a folder, a link and whatever the link points at stay.
+TEST_F(FileIoTest, StaleTemporariesAreSweptAndNothingElse) {
+  struct NameCase {
+    const char* path;
+    bool swept;
+  };
+  const NameCase cases[] = {
+      {".GroupAnswer.ini.tmp-0123456789ab", true},
+      {"rule/.FriendTime.ini.tmp-fedcba987654", true},
+      {"record/deep/.@@a1.ini.tmp-00000000000f", true},
+      {"GroupAnswer.ini", false},
+      {"GroupAnswer.ini.tmp-0123456789ab", false},   // no leading dot
+      {".GroupAnswer.ini.tmp-0123456789a", false},   // suffix too short
+      {".GroupAnswer.ini.tmp-0123456789abc", false},  // suffix too long
+      {".GroupAnswer.ini.tmp-0123456789AB", false},   // not the writer's digits
+      {".tmp-0123456789ab", false},                   // no name
+      {".x.tmp-0123456789ab.bak", false},
+  };
+  for (const NameCase& c : cases) {
+    fs::create_directories((dir_ / c.path).parent_path());
+    WriteRaw(dir_ / c.path, "x");
+  }
+  fs::create_directories(dir_ / ".dir.tmp-0123456789ab");
+  testing_support::TempFolder outside;
+  WriteRaw(outside.path() / ".kept.tmp-0123456789ab", "x");
+  fs::create_directory_symlink(outside.path(), dir_ / "link");
+  fs::create_symlink(outside.path() / ".kept.tmp-0123456789ab", dir_ / ".l.tmp-0123456789ab");
+
+  base::RemoveStaleTemporaries(dir_);
+
+  for (const NameCase& c : cases) EXPECT_EQ(fs::exists(dir_ / c.path), !c.swept) << c.path;
+  EXPECT_TRUE(fs::is_directory(dir_ / ".dir.tmp-0123456789ab"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / ".l.tmp-0123456789ab"));
+  EXPECT_TRUE(fs::exists(outside.path() / ".kept.tmp-0123456789ab"));
+  base::RemoveStaleTemporaries(dir_ / "missing");  // no folder: nothing to do, no throw
+}
+
 TEST_F(FileIoTest, RewriteKeepsTheFilesModeAndPrivateWriteIsOwnerOnly) {
   const fs::path shared = dir_ / "shared.txt";
   WriteRaw(shared, "a");

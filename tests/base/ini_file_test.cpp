@@ -1,5 +1,7 @@
 #include "base/ini_file.h"
 
+#include "base/file_io.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -327,6 +329,12 @@ TEST_F(IniFileTest, KilledWriterLeavesAWholeFile) {
     EXPECT_TRUE(now == texts[0] || now == texts[1])
         << "round " << round << ": " << now.size() << " bytes";
   }
+  // The next start sweeps away what the killed writer left; the file itself stays whole.
+  const std::string before_sweep = Bytes(file);
+  base::RemoveStaleTemporaries(dir_);
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(dir_), fs::directory_iterator()),
+            std::vector<fs::path>{file});
+  EXPECT_EQ(Bytes(file), before_sweep);
 }
 
 }  // namespace
