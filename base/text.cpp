@@ -323,13 +323,18 @@ std::string DecodePercentEscapes(std::string_view text) {
 }
 
 std::int64_t HexToInt(std::string_view text) {
+  // A value past the largest 64-bit integer stays at that largest value: wrapping would turn a
+  // long number into a small one (seventeen digits "10000000000000000" into 0).
+  constexpr auto kLargest = static_cast<std::uint64_t>(INT64_MAX);
   std::uint64_t value = 0;
+  bool saturated = false;
   for (const char c : text) {
     const int digit = HexValue(static_cast<char16_t>(static_cast<unsigned char>(c)));
     if (digit < 0) return 0;
-    value = value * 16 + static_cast<std::uint64_t>(digit);
+    if (value > (kLargest - static_cast<std::uint64_t>(digit)) / 16) saturated = true;
+    if (!saturated) value = value * 16 + static_cast<std::uint64_t>(digit);
   }
-  return static_cast<std::int64_t>(value);
+  return saturated ? INT64_MAX : static_cast<std::int64_t>(value);
 }
 
 }  // namespace base

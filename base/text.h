@@ -47,7 +47,7 @@ namespace base {
 // U+00XX; any other "%" stays. The result ends at a decoded zero character.
 [[nodiscard]] std::string DecodePercentEscapes(std::string_view text);
 // The value of hexadecimal digits in either case; 0 for an empty text or one with another
-// character.
+// character. A value past INT64_MAX gives INT64_MAX.
 [[nodiscard]] std::int64_t HexToInt(std::string_view text);
 
 }  // namespace base

@@ -57,14 +57,20 @@ void WebRequest::SetHeaderLines(std::string_view header_block) {
   headers_.SetLines(header_block);
 }
 
-void WebRequest::SetCookie(std::string_view cookie_jar) { SetHeader("Cookie", cookie_jar); }
+bool WebRequest::SetCookie(std::string_view cookie_jar) { return SetHeader("Cookie", cookie_jar); }
 
-void WebRequest::SetHeader(std::string_view name, std::string_view value) {
-  if (easy_ == nullptr || name.empty()) return;
+bool WebRequest::SetHeader(std::string_view name, std::string_view value) {
+  constexpr std::string_view kLineBreaking("\r\n\0", 3);
+  if (easy_ == nullptr || name.empty() || name.find(':') != std::string_view::npos ||
+      name.find_first_of(kLineBreaking) != std::string_view::npos ||
+      value.find_first_of(kLineBreaking) != std::string_view::npos) {
+    return false;
+  }
   std::string line(name);
   line += ": ";
   line += value;
   headers_.SetLines(line);  // the same checks as every other line
+  return true;
 }
 
 void WebRequest::SetTimeouts(int resolve_ms, int connect_ms, int send_ms, int receive_ms) {

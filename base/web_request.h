@@ -37,8 +37,11 @@ class WebRequest {
   void SetHeaders(std::string& header_block);
   // Sets every line of the block as it is, adding nothing.
   void SetHeaderLines(std::string_view header_block);
-  void SetCookie(std::string_view cookie_jar);
-  void SetHeader(std::string_view name, std::string_view value);
+  // One request header. Refused, with false and nothing set, when the name is empty or holds
+  // ":", or when the name or value holds CR, LF or NUL: such text would end the line early and
+  // send a header of its own.
+  bool SetCookie(std::string_view cookie_jar);
+  bool SetHeader(std::string_view name, std::string_view value);
   // Milliseconds; 0 means no limit. libcurl has one limit for resolving and connecting and one
   // for a transfer that moves no byte: resolve and connect give the first, send and receive
   // the larger of them the second.

@@ -165,6 +165,34 @@ TEST_F(WebRequestTest, OpenAgainStartsAFreshRequest) {
   EXPECT_FALSE(server.RequestsTo("/two")[0].HasHeader("X-Only-First"));
 }
 
+// Text that would end the header line early is refused whole, so it can never arrive as a
+// header of its own or cut the request short.
+TEST_F(WebRequestTest, HeaderOrCookieThatWouldBreakTheLineIsRefused) {
+  using namespace std::string_literals;
+  struct Refused {
+    std::string name;
+    std::string value;
+  };
+  const Refused cases[] = {
+      {"X-A", "1\r\nX-Injected: 1"},
+      {"X-A", "1\nX-Injected: 1"},
+      {"X-A", "1\rX-Injected: 1"},
+      {"X-A", "1\0X-Injected: 1"s},
+      {"X-Injected: 1\r\nX-A", "1"},
+      {"X-Injected: 1", "1"},
+      {"", "1"},
+  };
+  base::WebRequest request(http, port);
+  std::string url = server.Url("/h");
+  request.Open("GET", url);
+  for (const Refused& c : cases) EXPECT_FALSE(request.SetHeader(c.name, c.value)) << c.name;
+  EXPECT_FALSE(request.SetCookie("a=1\r\nX-Injected: 1"));
+  EXPECT_TRUE(request.SetHeader("X-Kept", "plain: value; with=signs"));
+  EXPECT_TRUE(request.SendText());
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests()[0].headers, WithHost({{"X-Kept", "plain: value; with=signs"}}));
+}
+
 TEST(WebRequestFailureTest, FailedSendLeavesAnEmptyReply) {
   FakeHttpsServer server({.untrusted_certificate = true});
   server.Reply("/x", {.body = "secret", .headers = {{"Set-Cookie", "n=1"}}});
