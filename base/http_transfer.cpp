@@ -99,6 +99,10 @@ bool Append(Slist& list, const std::string& line) {
 // Accept-Encoding lines are switched off unless the caller gave them.
 std::optional<Slist> BuildHeaderList(const RequestHeaders& headers) {
   Slist list;
+  // libcurl writes a Host line the caller gives first of all, out of the caller's order; an
+  // empty "Host:" ahead of it switches libcurl's own Host off, and the caller's line is then
+  // sent where the caller put it.
+  if (headers.Has("Host") && !Append(list, "Host:")) return std::nullopt;
   for (const auto& [name, value] : headers.lines())
     if (!Append(list, name + ": " + value)) return std::nullopt;
   for (const char* own : {"Accept", "Expect", "Content-Type", "Accept-Encoding"}) {

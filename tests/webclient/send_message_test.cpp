@@ -188,12 +188,12 @@ TEST_F(SendMessageTest, PictureUploadAndMessageCarryTheFile) {
       {"Cache-Control", "no-cache"},
   };
   for (const auto& [name, value] : headers) EXPECT_EQ(upload.Header(name), value) << name;
-  // Exactly the template's lines, in its order; the transport writes Host first.
+  // Exactly the template's lines, in its order, Host among them where the template puts it.
   std::vector<std::string> sent;
   for (const auto& [name, value] : upload.headers) sent.push_back(name);
   EXPECT_EQ(sent,
-            (std::vector<std::string>{"Host", "Accept", "Content-Type", "Referer",
-                                      "Accept-Language", "Origin", "Accept-Encoding", "User-Agent",
+            (std::vector<std::string>{"Accept", "Content-Type", "Referer", "Accept-Language",
+                                      "Origin", "Accept-Encoding", "User-Agent", "Host",
                                       "Content-Length", "DNT", "Connection", "Cache-Control"}));
 
   const fake::FormBody form = fake::ParseFormBody(upload.body, std::string(27, '-') + x);
