@@ -48,6 +48,23 @@ bool WriteUnlocked(const std::filesystem::path& path, const IniDocument& documen
 
 }  // namespace
 
+IniDocument::Line::Line(std::string line_text, std::string line_section, bool is_header)
+    : section(std::move(line_section)), header(is_header) {
+  SetText(std::move(line_text));
+}
+
+void IniDocument::Line::SetText(std::string line_text) {
+  text = std::move(line_text);
+  key_at = key_size = value_at = value_size = 0;
+  if (header) return;
+  if (const std::optional<ini_line::KeyValueView> kv = ini_line::SplitKeyLineView(text)) {
+    key_at = static_cast<std::size_t>(kv->key.data() - text.data());
+    key_size = kv->key.size();
+    value_at = static_cast<std::size_t>(kv->value.data() - text.data());
+    value_size = kv->value.size();
+  }
+}
+
 IniDocument::IniDocument(const IniDocument& other) : lines_(other.lines_) { RebuildIndex(); }
 
 IniDocument& IniDocument::operator=(const IniDocument& other) {
@@ -68,19 +85,9 @@ IniDocument IniDocument::Parse(std::string_view utf8_text) {
     if (last) end = utf8_text.size();
     std::string_view raw = utf8_text.substr(start, end - start);
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    Line line{std::string(raw), "", "", "", false, false};
-    if (std::optional<std::string> name = SectionHeaderName(raw)) {
-      section = *name;
-      line.section = section;
-      line.header = true;
-    } else {
-      line.section = section;
-      if (std::optional<KeyValue> kv = SplitKeyLine(raw)) {
-        line.key = std::move(kv->key);
-        line.value = std::move(kv->value);
-      }
-    }
-    doc.lines_.push_back(std::move(line));
+    std::optional<std::string> name = SectionHeaderName(raw);
+    if (name) section = std::move(*name);
+    doc.lines_.emplace_back(std::string(raw), section, name.has_value());
     start = end + 1;
   }
   doc.RebuildIndex();
@@ -95,7 +102,7 @@ void IniDocument::RebuildIndex() {
   // Sized before filling: rehashing a large index costs more than building it.
   std::unordered_map<std::string, std::size_t> key_counts;
   for (const Line& l : lines_) {
-    if (!l.key.empty()) ++key_counts[NameKey(l.section)];
+    if (l.key_size != 0) ++key_counts[NameKey(l.section)];
   }
   for (const auto& [section, count] : key_counts) sections_[section].keys.reserve(count);
   SectionIndex* first_block = nullptr;  // the section whose first block the pass is in
@@ -111,8 +118,8 @@ void IniDocument::RebuildIndex() {
       continue;
     }
     if (first_block && !Trim(it->text).empty()) first_block->insert_after = it;
-    if (it->key.empty()) continue;
-    it->first = sections_[NameKey(it->section)].keys.try_emplace(NameKey(it->key), it).second;
+    if (it->key_size == 0) continue;
+    it->first = sections_[NameKey(it->section)].keys.try_emplace(NameKey(it->key()), it).second;
   }
 }
 
@@ -140,7 +147,7 @@ bool IniDocument::HasKey(std::string_view section, std::string_view key) const {
 std::string IniDocument::Get(std::string_view section, std::string_view key,
                              std::string_view fallback) const {
   const Line* line = FindKey(section, key);
-  return line ? line->value : std::string(fallback);
+  return std::string(line ? line->value() : fallback);
 }
 
 bool IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
@@ -158,12 +165,12 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
   // The first spelling of an existing key is kept; only its value changes.
   if (const auto found = index.keys.find(NameKey(key)); found != index.keys.end()) {
     Line& line = *found->second;
-    line.text = line.key + "=" + stored;
-    line.value = SplitKeyLine(line.text)->value;
+    line.SetText(std::string(line.key()) + "=" + stored);
     return true;
   }
 
-  Line added{line_text, std::string(section), std::string(key), probe->value, false, true};
+  Line added(line_text, std::string(section), false);
+  added.first = true;
   LineList::iterator position;
   if (index.insert_after) {
     added.section = (*index.insert_after)->section;
@@ -175,8 +182,8 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
     return true;
   } else {
     const auto header =
-        lines_.insert(lines_.end(), Line{"[" + std::string(section) + "]", std::string(section),
-                                         "", "", true, false});
+        lines_.insert(lines_.end(), Line("[" + std::string(section) + "]", std::string(section),
+                                         true));
     if (!first_header_) first_header_ = header;
     position = lines_.insert(lines_.end(), std::move(added));
   }
@@ -187,7 +194,7 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
 
 void IniDocument::RemoveKey(std::string_view section, std::string_view key) {
   lines_.remove_if([&](const Line& l) {
-    return !l.key.empty() && SameName(l.section, section) && SameName(l.key, key);
+    return l.key_size != 0 && SameName(l.section, section) && SameName(l.key(), key);
   });
   RebuildIndex();
 }
@@ -210,7 +217,7 @@ std::vector<std::string> IniDocument::KeyNames(std::string_view section) const {
   std::vector<std::string> names;
   // File order, each key at its first line.
   for (const Line& l : lines_) {
-    if (l.first && SameName(l.section, section)) names.push_back(l.key);
+    if (l.first && SameName(l.section, section)) names.emplace_back(l.key());
   }
   return names;
 }

@@ -50,10 +50,17 @@ class IniDocument {
 
  private:
   struct Line {
+    Line(std::string line_text, std::string line_section, bool is_header);
+    // Sets the text and finds the key and value in it.
+    void SetText(std::string line_text);
+    [[nodiscard]] std::string_view key() const { return {text.data() + key_at, key_size}; }
+    [[nodiscard]] std::string_view value() const { return {text.data() + value_at, value_size}; }
+
     std::string text;     // the line as it stands in the file
     std::string section;  // the section it belongs to ("" before the first)
-    std::string key;      // "" for a line that holds no key
-    std::string value;
+    // Where the key and the value (as the reading gives them) lie in the text; key_size is 0 for
+    // a line that holds no key. Kept as positions, not copies: large files hold many lines.
+    std::size_t key_at = 0, key_size = 0, value_at = 0, value_size = 0;
     bool header = false;  // a "[section]" line
     bool first = false;   // the first line of its key in its section: the one the reading finds
   };

@@ -42,7 +42,7 @@ std::optional<std::string> SectionHeaderName(std::string_view line) {
 }
 
 // "name=value": both trimmed, and one pair of matching enclosing quotes taken off the value.
-std::optional<KeyValue> SplitKeyLine(std::string_view line) {
+std::optional<KeyValueView> SplitKeyLineView(std::string_view line) {
   const std::size_t eq = line.find('=');
   if (eq == std::string_view::npos) return std::nullopt;
   const std::string_view key = Trim(line.substr(0, eq));
@@ -52,7 +52,13 @@ std::optional<KeyValue> SplitKeyLine(std::string_view line) {
       value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
   }
-  return KeyValue{std::string(key), std::string(value)};
+  return KeyValueView{key, value};
+}
+
+std::optional<KeyValue> SplitKeyLine(std::string_view line) {
+  const std::optional<KeyValueView> view = SplitKeyLineView(line);
+  if (!view) return std::nullopt;
+  return KeyValue{std::string(view->key), std::string(view->value)};
 }
 
 // A value (or name) must stay on its line: every CR LF, lone CR or lone LF becomes "<br/>".

@@ -21,6 +21,12 @@ struct KeyValue {
 };
 // "name=value": both trimmed, one pair of matching enclosing quotes taken off the value.
 [[nodiscard]] std::optional<KeyValue> SplitKeyLine(std::string_view line);
+// The same as views into the line.
+struct KeyValueView {
+  std::string_view key;
+  std::string_view value;
+};
+[[nodiscard]] std::optional<KeyValueView> SplitKeyLineView(std::string_view line);
 // Every CR LF, lone CR or lone LF as "<br/>", so that a value stays on its line.
 [[nodiscard]] std::string OneLine(std::string_view text);
 // The text that follows "name=" for a value: on one line (OneLine), and inside double quotes
