@@ -36,7 +36,6 @@ bool IsStorableName(std::string_view name, bool is_key) {
   return name.find_first_of("=[]\r\n") == std::string_view::npos;
 }
 
-
 IniDocument ReadUnlocked(const std::filesystem::path& path) {
   const std::optional<std::string> text = ReadGbkTextFile(path);
   return text ? IniDocument::Parse(*text) : IniDocument();
@@ -65,14 +64,21 @@ void IniDocument::Line::SetText(std::string line_text) {
   }
 }
 
-IniDocument::IniDocument(const IniDocument& other) : lines_(other.lines_) { RebuildIndex(); }
+IniDocument::LineList::Pos IniDocument::LineList::InsertBefore(Pos before, Line line) {
+  const Pos at = nodes_.size();
+  const Pos previous = before == kEnd ? tail_ : nodes_[before].previous;
+  nodes_.push_back(Node{std::move(line), previous, before});
+  (previous == kEnd ? head_ : nodes_[previous].next) = at;
+  (before == kEnd ? tail_ : nodes_[before].previous) = at;
+  return at;
+}
 
-IniDocument& IniDocument::operator=(const IniDocument& other) {
-  if (this != &other) {
-    lines_ = other.lines_;
-    RebuildIndex();
+void IniDocument::LineList::Filter(const std::function<bool(const Line&)>& keep) {
+  LineList kept;
+  for (Pos at = head_; at != kEnd; at = nodes_[at].next) {
+    if (keep(nodes_[at].line)) kept.InsertBefore(kEnd, std::move(nodes_[at].line));
   }
-  return *this;
+  *this = std::move(kept);
 }
 
 IniDocument IniDocument::Parse(std::string_view utf8_text) {
@@ -87,7 +93,7 @@ IniDocument IniDocument::Parse(std::string_view utf8_text) {
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     std::optional<std::string> name = SectionHeaderName(raw);
     if (name) section = std::move(*name);
-    doc.lines_.emplace_back(std::string(raw), section, name.has_value());
+    doc.lines_.InsertBefore(LineList::kEnd, Line(std::string(raw), section, name.has_value()));
     start = end + 1;
   }
   doc.RebuildIndex();
@@ -101,25 +107,27 @@ void IniDocument::RebuildIndex() {
   first_header_.reset();
   // Sized before filling: rehashing a large index costs more than building it.
   std::unordered_map<std::string, std::size_t> key_counts;
-  for (const Line& l : lines_) {
-    if (l.key_size != 0) ++key_counts[NameKey(l.section)];
+  for (Pos at = lines_.Begin(); at != LineList::kEnd; at = lines_.Next(at)) {
+    if (lines_[at].key_size != 0) ++key_counts[NameKey(lines_[at].section)];
   }
-  for (const auto& [section, count] : key_counts) sections_[section].keys.reserve(count);
+  for (const auto& [section, count] : key_counts) sections_[section].keys.Reserve(count);
+  const auto key_at = [this](Pos at) { return lines_[at].key(); };
   SectionIndex* first_block = nullptr;  // the section whose first block the pass is in
-  for (auto it = lines_.begin(); it != lines_.end(); ++it) {
-    if (it->header) {
-      if (!first_header_) first_header_ = it;
-      auto [entry, added] = sections_.try_emplace(NameKey(it->section));
+  for (Pos at = lines_.Begin(); at != LineList::kEnd; at = lines_.Next(at)) {
+    Line& line = lines_[at];
+    if (line.header) {
+      if (!first_header_) first_header_ = at;
+      auto [entry, added] = sections_.try_emplace(NameKey(line.section));
       first_block = nullptr;
       if (added || !entry->second.insert_after) {
         first_block = &entry->second;
-        first_block->insert_after = it;
+        first_block->insert_after = at;
       }
       continue;
     }
-    if (first_block && !Trim(it->text).empty()) first_block->insert_after = it;
-    if (it->key_size == 0) continue;
-    it->first = sections_[NameKey(it->section)].keys.try_emplace(NameKey(it->key()), it).second;
+    if (first_block && !Trim(line.text).empty()) first_block->insert_after = at;
+    if (line.key_size == 0) continue;
+    line.first = sections_[NameKey(line.section)].keys.TryAdd(line.key(), at, key_at);
   }
 }
 
@@ -127,14 +135,15 @@ const IniDocument::Line* IniDocument::FindKey(std::string_view section,
                                               std::string_view key) const {
   const auto found_section = sections_.find(NameKey(section));
   if (found_section == sections_.end()) return nullptr;
-  const auto found_key = found_section->second.keys.find(NameKey(key));
-  return found_key == found_section->second.keys.end() ? nullptr : &*found_key->second;
+  const Pos found_key =
+      found_section->second.keys.Find(key, [this](Pos at) { return lines_[at].key(); });
+  return found_key == IniKeyIndex::kNone ? nullptr : &lines_[found_key];
 }
 
 std::string IniDocument::Serialize() const {
   std::string out;
-  for (const Line& line : lines_) {
-    out += line.text;
+  for (Pos at = lines_.Begin(); at != LineList::kEnd; at = lines_.Next(at)) {
+    out += lines_[at].text;
     out += "\r\n";
   }
   return out;
@@ -163,51 +172,52 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
 
   SectionIndex& index = sections_[NameKey(section)];
   // The first spelling of an existing key is kept; only its value changes.
-  if (const auto found = index.keys.find(NameKey(key)); found != index.keys.end()) {
-    Line& line = *found->second;
+  const auto key_at = [this](Pos at) { return lines_[at].key(); };
+  if (const Pos found = index.keys.Find(key, key_at); found != IniKeyIndex::kNone) {
+    Line& line = lines_[found];
     line.SetText(std::string(line.key()) + "=" + stored);
     return true;
   }
 
   Line added(line_text, std::string(section), false);
   added.first = true;
-  LineList::iterator position;
+  Pos position = LineList::kEnd;
   if (index.insert_after) {
-    added.section = (*index.insert_after)->section;
-    position = lines_.insert(std::next(*index.insert_after), std::move(added));
+    added.section = lines_[*index.insert_after].section;
+    position = lines_.InsertAfter(*index.insert_after, std::move(added));
   } else if (section.empty()) {
     // Keys above the first section header belong to the unnamed section.
-    position = lines_.insert(first_header_ ? *first_header_ : lines_.end(), std::move(added));
-    index.keys.emplace(NameKey(key), position);
+    position = lines_.InsertBefore(first_header_.value_or(LineList::kEnd), std::move(added));
+    index.keys.TryAdd(key, position, key_at);
     return true;
   } else {
-    const auto header =
-        lines_.insert(lines_.end(), Line("[" + std::string(section) + "]", std::string(section),
-                                         true));
+    const Pos header = lines_.InsertBefore(
+        LineList::kEnd, Line("[" + std::string(section) + "]", std::string(section), true));
     if (!first_header_) first_header_ = header;
-    position = lines_.insert(lines_.end(), std::move(added));
+    position = lines_.InsertBefore(LineList::kEnd, std::move(added));
   }
   index.insert_after = position;
-  index.keys.emplace(NameKey(key), position);
+  index.keys.TryAdd(key, position, key_at);
   return true;
 }
 
 void IniDocument::RemoveKey(std::string_view section, std::string_view key) {
-  lines_.remove_if([&](const Line& l) {
-    return l.key_size != 0 && SameName(l.section, section) && SameName(l.key(), key);
+  lines_.Filter([&](const Line& l) {
+    return l.key_size == 0 || !SameName(l.section, section) || !SameName(l.key(), key);
   });
   RebuildIndex();
 }
 
 void IniDocument::RemoveSection(std::string_view section) {
-  lines_.remove_if([&](const Line& l) { return SameName(l.section, section); });
+  lines_.Filter([&](const Line& l) { return !SameName(l.section, section); });
   RebuildIndex();
 }
 
 std::vector<std::string> IniDocument::SectionNames() const {
   std::vector<std::string> names;
   std::unordered_map<std::string, bool> seen;
-  for (const Line& l : lines_) {
+  for (Pos at = lines_.Begin(); at != LineList::kEnd; at = lines_.Next(at)) {
+    const Line& l = lines_[at];
     if (l.header && seen.try_emplace(NameKey(l.section), true).second) names.push_back(l.section);
   }
   return names;
@@ -216,7 +226,8 @@ std::vector<std::string> IniDocument::SectionNames() const {
 std::vector<std::string> IniDocument::KeyNames(std::string_view section) const {
   std::vector<std::string> names;
   // File order, each key at its first line.
-  for (const Line& l : lines_) {
+  for (Pos at = lines_.Begin(); at != LineList::kEnd; at = lines_.Next(at)) {
+    const Line& l = lines_[at];
     if (l.first && SameName(l.section, section)) names.emplace_back(l.key());
   }
   return names;

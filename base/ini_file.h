@@ -2,12 +2,13 @@
 
 #include <filesystem>
 #include <functional>
-#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "base/ini_key_index.h"
 
 namespace base {
 
@@ -21,13 +22,6 @@ namespace base {
 // costs time in proportion to its size.
 class IniDocument {
  public:
-  IniDocument() = default;
-  IniDocument(const IniDocument& other);
-  IniDocument& operator=(const IniDocument& other);
-  IniDocument(IniDocument&&) noexcept = default;
-  IniDocument& operator=(IniDocument&&) noexcept = default;
-  ~IniDocument() = default;
-
   [[nodiscard]] static IniDocument Parse(std::string_view utf8_text);
   [[nodiscard]] std::string Serialize() const;  // CR LF after every line
 
@@ -64,13 +58,42 @@ class IniDocument {
     bool header = false;  // a "[section]" line
     bool first = false;   // the first line of its key in its section: the one the reading finds
   };
-  using LineList = std::list<Line>;  // positions stay valid while lines come and go
+  // The lines in file order, kept in one vector and linked by position: a new line is stored
+  // at the end and linked where it belongs. A position stays valid while lines are added, and a
+  // file read or built in order is walked through memory in order.
+  class LineList {
+   public:
+    using Pos = std::size_t;
+    static constexpr Pos kEnd = static_cast<Pos>(-1);
+
+    [[nodiscard]] Pos Begin() const { return head_; }
+    [[nodiscard]] Pos Next(Pos at) const { return nodes_[at].next; }
+    [[nodiscard]] Line& operator[](Pos at) { return nodes_[at].line; }
+    [[nodiscard]] const Line& operator[](Pos at) const { return nodes_[at].line; }
+    // `before` kEnd puts the line at the end.
+    Pos InsertBefore(Pos before, Line line);
+    Pos InsertAfter(Pos after, Line line) { return InsertBefore(Next(after), std::move(line)); }
+    // Keeps the lines for which `keep` holds; every position changes.
+    void Filter(const std::function<bool(const Line&)>& keep);
+
+   private:
+    struct Node {
+      Line line;
+      Pos previous;
+      Pos next;
+    };
+    std::vector<Node> nodes_;
+    Pos head_ = kEnd;
+    Pos tail_ = kEnd;
+  };
+  using Pos = LineList::Pos;
+
   struct SectionIndex {
-    // The first line of each key (ASCII-lowered name), which is the one the reading finds.
-    std::unordered_map<std::string, LineList::iterator> keys;
+    // The first line of each key, which is the one the reading finds.
+    IniKeyIndex keys;
     // Where a new key goes: the last non-blank line of the section's first block; none for the
     // keys above the first header when no "[]" line names them.
-    std::optional<LineList::iterator> insert_after;
+    std::optional<Pos> insert_after;
   };
 
   void RebuildIndex();
@@ -78,7 +101,7 @@ class IniDocument {
 
   LineList lines_;
   std::unordered_map<std::string, SectionIndex> sections_;  // by ASCII-lowered name
-  std::optional<LineList::iterator> first_header_;
+  std::optional<Pos> first_header_;
 };
 
 // Reads a whole INI file; an empty document when the file is missing or unreadable.

@@ -65,8 +65,8 @@ Figures Measure(const rules::RuleFamily& family, int count, int repetitions,
       std::fprintf(stderr, "read back %zu of %d rules\n", read.size(), count);
       std::exit(1);
     }
-    best.write_ms = std::min(
-        best.write_ms, std::chrono::duration<double, std::milli>(written - start).count());
+    best.write_ms =
+        std::min(best.write_ms, std::chrono::duration<double, std::milli>(written - start).count());
     best.read_ms =
         std::min(best.read_ms, std::chrono::duration<double, std::milli>(done - written).count());
   }
@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
                 1000.0 * figures[i].read_ms / sizes[i]);
   }
   const double scale = static_cast<double>(sizes[1]) / sizes[0];
-  std::printf("time per rule at %d against %d: write %.2fx, read %.2fx (1.0 is linear)\n",
-              sizes[1], sizes[0], figures[1].write_ms / figures[0].write_ms / scale,
+  std::printf("time per rule at %d against %d: write %.2fx, read %.2fx (1.0 is linear)\n", sizes[1],
+              sizes[0], figures[1].write_ms / figures[0].write_ms / scale,
               figures[1].read_ms / figures[0].read_ms / scale);
 
   std::error_code ignored;

@@ -133,8 +133,8 @@ TEST_F(FileIoTest, StaleTemporariesAreSweptAndNothingElse) {
       {"rule/.FriendTime.ini.tmp-fedcba987654", true},
       {"record/deep/.@@a1.ini.tmp-00000000000f", true},
       {"GroupAnswer.ini", false},
-      {"GroupAnswer.ini.tmp-0123456789ab", false},   // no leading dot
-      {".GroupAnswer.ini.tmp-0123456789a", false},   // suffix too short
+      {"GroupAnswer.ini.tmp-0123456789ab", false},    // no leading dot
+      {".GroupAnswer.ini.tmp-0123456789a", false},    // suffix too short
       {".GroupAnswer.ini.tmp-0123456789abc", false},  // suffix too long
       {".GroupAnswer.ini.tmp-0123456789AB", false},   // not the writer's digits
       {".tmp-0123456789ab", false},                   // no name

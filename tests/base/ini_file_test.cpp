@@ -229,6 +229,30 @@ TEST(IniHostileWriteTest, OnlyValuesTheReadingWouldChangeAreQuoted) {
             "k pad=\" pad\"\r\nk\"q\"=\"\"q\"\"\r\nk=\r\n");
 }
 
+// Enough keys that the index grows many times: each is still found in any letter case, the
+// first of two spellings still wins, and keys added in the middle of the file are found too.
+TEST(IniDocumentTest, LargeDocumentFindsEveryKey) {
+  std::string text = "[a]\r\n";
+  for (int i = 0; i < 5000; ++i)
+    text += "Key" + std::to_string(i) + "=v" + std::to_string(i) + "\r\n";
+  text += "[b]\r\nkey7=other\r\n[A]\r\nKEY7=late\r\n";
+  base::IniDocument doc = base::IniDocument::Parse(text);
+  for (int i = 0; i < 5000; i += 7) {
+    ASSERT_EQ(doc.Get("A", "kEy" + std::to_string(i)), "v" + std::to_string(i)) << i;
+  }
+  for (int i = 0; i < 3000; ++i) ASSERT_TRUE(doc.Set("a", "new" + std::to_string(i), "n"));
+  ASSERT_TRUE(doc.Set("A", "NEW5", "changed"));
+  EXPECT_EQ(doc.Get("a", "new5"), "changed");
+  EXPECT_EQ(doc.Get("a", "new2999"), "n");
+  EXPECT_EQ(doc.Get("a", "key7"), "v7");
+  EXPECT_EQ(doc.Get("b", "KEY7"), "other");
+  EXPECT_EQ(doc.KeyNames("a").size(), 8000u);
+  // The new keys sit at the end of the section's first block, before [b].
+  const std::string out = doc.Serialize();
+  EXPECT_LT(out.find("new2999=n\r\n"), out.find("[b]"));
+  EXPECT_EQ(base::IniDocument::Parse(out).Serialize(), out);
+}
+
 TEST(IniDocumentTest, ListsAndRemovals) {
   base::IniDocument doc =
       base::IniDocument::Parse("top=0\r\n[a]\r\nx=1\r\nY=2\r\ny=3\r\n[B]\r\nz=4\r\n[A]\r\nw=5\r\n");
