@@ -251,15 +251,15 @@ std::string PickRandomAlternative(std::string_view text) {
   return std::string(pieces[pick(ThreadRandomEngine())]);
 }
 
-std::string UrlEncodeText(std::string_view text, bool keep_unreserved, bool as_utf8) {
-  const std::string bytes = as_utf8 ? std::string(text) : Utf8ToGb18030(text);
+std::string PercentEncode(std::string_view bytes, std::string_view kept_marks,
+                          bool keep_alphanumerics) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(bytes.size() * 3);
   for (const char c : bytes) {
-    const bool unreserved = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
-                            (c >= 'a' && c <= 'z') || c == '-' || c == '.';
-    if (keep_unreserved && unreserved) {
+    const bool alphanumeric =
+        (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if ((keep_alphanumerics && alphanumeric) || kept_marks.find(c) != std::string_view::npos) {
       out += c;
     } else {
       const auto byte = static_cast<unsigned char>(c);
@@ -269,6 +269,11 @@ std::string UrlEncodeText(std::string_view text, bool keep_unreserved, bool as_u
     }
   }
   return out;
+}
+
+std::string UrlEncodeText(std::string_view text, bool keep_unreserved, bool as_utf8) {
+  const std::string bytes = as_utf8 ? std::string(text) : Utf8ToGb18030(text);
+  return PercentEncode(bytes, keep_unreserved ? "-." : "", keep_unreserved);
 }
 
 std::string DecodeBase64(std::string_view text, bool drop_trailing_zeros) {

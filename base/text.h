@@ -30,6 +30,10 @@ namespace base {
 // piece between two separators counts; the empty rest after a final separator does not.
 [[nodiscard]] std::string PickRandomAlternative(std::string_view text);
 
+// Percent-encodes (upper-case hex) every byte but the ASCII letters and digits, when kept, and
+// the bytes of `kept_marks`.
+[[nodiscard]] std::string PercentEncode(std::string_view bytes, std::string_view kept_marks,
+                                        bool keep_alphanumerics = true);
 // Percent-encodes every byte but "-", ".", digits and ASCII letters (or every byte when
 // `keep_unreserved` is off). With `as_utf8` off the text is sent in the old GBK code page.
 [[nodiscard]] std::string UrlEncodeText(std::string_view text, bool keep_unreserved = true,

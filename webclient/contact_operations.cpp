@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <optional>
 
-#include "base/http_request.h"
 #include "base/time_util.h"
 #include "webclient/friend_list.h"
 #include "webclient/group_list.h"
@@ -26,24 +25,6 @@ constexpr int kGroupUserNameColumn = 3;
 constexpr int kRequestUserNameColumn = 7;
 constexpr int kRequestTicketColumn = 8;
 
-Json BaseRequest(const base::WebSessionValues& session) {
-  Json base_request = Json::object();
-  base_request["Uin"] = NumberOrText(session.WxUin);
-  base_request["Sid"] = session.WxSid;
-  base_request["Skey"] = session.WxSkey;
-  base_request["DeviceID"] = MakeDeviceId();
-  return base_request;
-}
-
-std::string Post(base::AppState& app, const std::string& url, const std::string& body) {
-  base::HttpRequestArgs args;
-  args.url = url;
-  args.method = 1;
-  args.text_body = body;
-  args.cookies = &app.http.WxCookies;
-  return base::SendHttpRequest(app.http, args);
-}
-
 std::string UpdateRoomUrl(const base::WebSessionValues& session, const std::string& query) {
   return HttpsUrl(session.WxHost, "/cgi-bin/mmwebwx-bin/webwxupdatechatroom?" + query);
 }
@@ -60,8 +41,7 @@ std::string BuildChatRoomMemberBody(WebClient& client) {
   Json body = Json::object();
   body["DelMemberList"] = "{成员标识}";
   body["ChatRoomName"] = "{群标识}";
-  body["BaseRequest"] = BaseRequest(session);
-  body["BaseRequest"]["DeviceID"] = "e{随机数}";
+  body["BaseRequest"] = BaseRequest(session, UinForm::kNumber, "e{随机数}");
   return DumpCompact(body);
 }
 
@@ -85,7 +65,7 @@ std::string UpdateChatRoomMember(WebClient& client, const std::string& member_us
     const std::string url =
         UpdateRoomUrl(session, std::string(add ? "fun=addmember" : "fun=delmember") +
                                    "&pass_ticket=" + TokenForAddress(session.WxPassTicket));
-    if (!ReplySaysSuccess(Post(app, url, DumpCompact(body)))) return kFailure;
+    if (!ReplySaysSuccess(PostWithCookieJar(app, url, DumpCompact(body)))) return kFailure;
 
     if (add) {
       FetchGroupMemberDetails(client, member_user_name, "", group_user_name, "");
@@ -110,7 +90,8 @@ std::string ModifyChatRoomTopic(WebClient& client, const std::string& new_name,
     body["NewTopic"] = new_name;
     body["ChatRoomName"] = group_user_name;
     body["BaseRequest"] = BaseRequest(session);
-    const std::string reply = Post(app, UpdateRoomUrl(session, "fun=modtopic"), DumpCompact(body));
+    const std::string reply =
+        PostWithCookieJar(app, UpdateRoomUrl(session, "fun=modtopic"), DumpCompact(body));
     // The window thread is among the callers; its window stays alive across the request.
     if (app.port.IsWindowThread()) app.port.ProcessEvents(0);
     if (!ReplySaysSuccess(reply)) return kFailure;
@@ -135,7 +116,7 @@ int SetContactRemark(WebClient& client, const std::string& user_name, const std:
                  "/cgi-bin/mmwebwx-bin/webwxoplog?lang=zh_CN&pass_ticket=" +
                      TokenForAddress(session.WxPassTicket));
     // Any reply names "Ret"; only Ret 0 means the remark was set.
-    return ReplySaysSuccess(Post(app, url, DumpCompact(body))) ? 1 : 0;
+    return ReplySaysSuccess(PostWithCookieJar(app, url, DumpCompact(body))) ? 1 : 0;
   } catch (...) {
     return 0;
   }
@@ -147,8 +128,7 @@ void PrepareVerifyUserTemplate(WebClient& client) {
   user["Value"] = "{好友标识}";
   user["VerifyUserTicket"] = "";
   Json body = Json::object();
-  body["BaseRequest"] = BaseRequest(session);
-  body["BaseRequest"]["DeviceID"] = "e{随机号}";
+  body["BaseRequest"] = BaseRequest(session, UinForm::kNumber, "e{随机号}");
   body["Opcode"] = 2;
   body["VerifyUserListSize"] = 1;
   body["VerifyUserList"] = Json::array({user});
@@ -173,7 +153,7 @@ std::string SendFriendRequest(WebClient& client, const std::string& user_name,
     body["VerifyContent"] = message;
     const std::string url = HttpsUrl(
         session.WxHost, "/cgi-bin/mmwebwx-bin/webwxverifyuser?r=" + base::GetUnixTimestamp());
-    return ReplySaysSuccess(Post(app, url, DumpCompact(body))) ? kSuccess : kFailure;
+    return ReplySaysSuccess(PostWithCookieJar(app, url, DumpCompact(body))) ? kSuccess : kFailure;
   } catch (...) {
     return kFailure;
   }
@@ -206,7 +186,7 @@ std::string AcceptFriendRequest(WebClient& client, int row) {
                            {"{DeviceID}", MakeDeviceId()}},
                           body))
       return kFailure;
-    if (!ReplySaysSuccess(Post(app, url, DumpCompact(body)))) return kFailure;
+    if (!ReplySaysSuccess(PostWithCookieJar(app, url, DumpCompact(body)))) return kFailure;
     (void)LoadFriendListThread(client);
     return kSuccess;
   } catch (...) {

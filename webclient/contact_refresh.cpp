@@ -4,7 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include "base/http_request.h"
 #include "base/regex_matcher.h"
 #include "base/text.h"
 #include "base/time_util.h"
@@ -17,19 +16,6 @@ namespace webclient {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string Dump(const Json& json) {
-  return json.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-std::string PostToSessionHost(WebClient& client, const std::string& url, const std::string& body) {
-  return base::SendHttpRequest(client.app.http, base::HttpRequestArgs{
-                                                    .url = url,
-                                                    .method = 1,
-                                                    .text_body = body,
-                                                    .cookies = &client.app.http.WxCookies,
-                                                });
-}
 
 // A group's record as the service lists it: these five keys on consecutive lines. The member
 // count ends at the line's end, so a longer number is no count of six digits.
@@ -62,7 +48,7 @@ std::vector<GroupMember> MembersInReply(const std::string& reply,
 
 std::string GroupMembersBody(WebClient& client, const std::string& group_user_name) {
   // The group's user name may come from a message; the writer keeps it a plain JSON string.
-  const std::string item = Dump(Json{{"UserName", group_user_name}, {"ChatRoomId", ""}});
+  const std::string item = DumpCompact(Json{{"UserName", group_user_name}, {"ChatRoomId", ""}});
   std::string body = BuildBatchGetContactBody(client);
   constexpr std::string_view kPlaceholder = "{postUserName}";
   const std::size_t at = body.find(kPlaceholder);
@@ -88,25 +74,26 @@ MemberRecordEntry EntryFromArguments(WebClient& client, const GroupMember& membe
 std::string FetchContact(WebClient& client, const std::string& user_name) {
   const base::WebSessionValues session = client.app.state.session.Get();
   Json body;
-  body["BaseRequest"] = Json::parse(BaseRequestJson(session));
+  body["BaseRequest"] = BaseRequest(session);
   body["Count"] = 1;
   body["List"] = Json::array({Json{{"UserName", user_name}, {"EncryChatRoomId", ""}}});
-  return PostToSessionHost(
-      client,
+  return PostWithCookieJar(
+      client.app,
       HttpsUrl(session.WxHost,
                "/cgi-bin/mmwebwx-bin/webwxbatchgetcontact?type=ex&r=" + base::GetUnixTimestamp()),
-      Dump(body));
+      DumpCompact(body));
 }
 
 std::string FetchInitData(WebClient& client) {
   const base::WebSessionValues session = client.app.state.session.Get();
   Json body;
-  body["BaseRequest"] = Json::parse(BaseRequestJson(session, /*quote_uin=*/true));
-  return PostToSessionHost(
-      client,
-      HttpsUrl(session.WxHost, "/cgi-bin/mmwebwx-bin/webwxinit?r=-" + base::MakeRandomDigits(9) +
-                                   "&lang=zh_CN&pass_ticket=" + TokenForAddress(session.WxPassTicket)),
-      Dump(body));
+  body["BaseRequest"] = BaseRequest(session, UinForm::kQuoted);
+  return PostWithCookieJar(
+      client.app,
+      HttpsUrl(session.WxHost,
+               "/cgi-bin/mmwebwx-bin/webwxinit?r=-" + base::MakeRandomDigits(9) +
+                   "&lang=zh_CN&pass_ticket=" + TokenForAddress(session.WxPassTicket)),
+      DumpCompact(body));
 }
 
 void LoadGroupList(WebClient& client, const std::string& source) {
@@ -134,8 +121,8 @@ std::string FetchGroupMembers(WebClient& client, const std::string& group_user_n
                               const std::string& member_nick_name) {
   if (group_user_name.empty()) return {};
   const base::WebSessionValues session = client.app.state.session.Get();
-  const std::string reply = PostToSessionHost(
-      client,
+  const std::string reply = PostWithCookieJar(
+      client.app,
       HttpsUrl(session.WxHost,
                "/cgi-bin/mmwebwx-bin/webwxbatchgetcontact?type=ex&r=" + base::GetUnixTimestamp() +
                    "&lang=zh_CN&pass_ticket=" + TokenForAddress(session.WxPassTicket)),

@@ -14,6 +14,7 @@
 #include "base/thread_host.h"
 #include "base/time_util.h"
 #include "base/web_request.h"
+#include "webclient/json_template.h"
 #include "webclient/reply_elements.h"
 #include "webclient/session.h"
 
@@ -96,8 +97,7 @@ std::string RequestMemberDetails(WebClient& client, const std::string& user_name
   std::string body = BuildBatchGetContactBody(client);
   const std::size_t at = body.rfind("{postUserName}");
   if (at != std::string::npos)
-    body.replace(at, std::string_view("{postUserName}").size(),
-                 item.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    body.replace(at, std::string_view("{postUserName}").size(), DumpCompact(item));
   base::HttpRequestArgs args;
   args.url = HttpsUrl(session.WxHost, "/cgi-bin/mmwebwx-bin/webwxbatchgetcontact?type=ex&r=" +
                                           base::GetUnixTimestamp() +

@@ -3,6 +3,11 @@
 namespace webclient {
 namespace {
 
+bool WrittenAsNumber(std::string_view text) {
+  return !text.empty() && text.size() < 20 && (text.front() != '0' || text.size() == 1) &&
+         text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 void FillStrings(nlohmann::ordered_json& node, const Placeholders& values,
                  const JsonPlaceholders& whole_values) {
   if (node.is_string()) {
@@ -62,11 +67,15 @@ std::string DumpCompact(const nlohmann::ordered_json& json) {
   return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-nlohmann::ordered_json NumberOrText(const std::string& text) {
-  if (!text.empty() && text.size() < 20 && (text.front() != '0' || text.size() == 1) &&
-      text.find_first_not_of("0123456789") == std::string::npos)
-    return std::stoull(text);
-  return text;
+nlohmann::ordered_json NumberOrText(std::string_view text) {
+  if (WrittenAsNumber(text)) return std::stoull(std::string(text));
+  return std::string(text);
+}
+
+std::string NumberOrTextJson(std::string_view text) {
+  // A number's JSON text is its digits as they are: no document is needed to write it.
+  if (WrittenAsNumber(text)) return std::string(text);
+  return DumpCompact(std::string(text));
 }
 
 bool ReplySaysSuccess(std::string_view reply) {

@@ -36,8 +36,14 @@ using JsonPlaceholders = std::map<std::string, nlohmann::ordered_json, std::less
 // replaced rather than failing.
 [[nodiscard]] std::string DumpCompact(const nlohmann::ordered_json& json);
 
-// A user number as the service takes it: a bare number when the text is one, else the text.
-[[nodiscard]] nlohmann::ordered_json NumberOrText(const std::string& text);
+// A value the service handed out as a number (a user number, a synchronisation key or value) as
+// it goes back into a body: a bare number when the text is one as JSON writes numbers (digits
+// without a leading zero, at most 19 of them, so it fits 64 bits), else the text as a JSON
+// string. So "0655" stays "0655" rather than becoming 655, and nothing but a number is ever
+// written bare.
+[[nodiscard]] nlohmann::ordered_json NumberOrText(std::string_view text);
+// The same value as compact JSON text, for bodies joined from pieces of text.
+[[nodiscard]] std::string NumberOrTextJson(std::string_view text);
 
 // True when the reply says the operation succeeded: `Ret": 0` not followed by another digit.
 [[nodiscard]] bool ReplySaysSuccess(std::string_view reply);

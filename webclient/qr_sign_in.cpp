@@ -82,22 +82,7 @@ SignInClick DecideSignInClick(const base::ProgramState& state) {
   return SignInClick::kNothing;
 }
 
-std::string UuidForAddress(std::string_view uuid) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : uuid) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~' || c == '=' ||
-        c == '+') {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
-    }
-  }
-  return out;
-}
+std::string UuidForAddress(std::string_view uuid) { return base::PercentEncode(uuid, "-._~=+"); }
 
 std::string FetchQrCode(WebClient& client, QrSignInView& view) {
   base::AppState& app = client.app;

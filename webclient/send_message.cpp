@@ -29,15 +29,6 @@ constexpr const char* kUploadUserAgent =
     "2.0.50727; .NET CLR 3.5.30729; .NET CLR 3.0.30729; Media Center PC 6.0; .NET4.0C; .NET4.0E; "
     "BOIE9;ZHCN)";
 
-Json BaseRequest(const base::WebSessionValues& session, const std::string& device_placeholder) {
-  Json base_request = Json::object();
-  base_request["Uin"] = NumberOrText(session.WxUin);
-  base_request["Sid"] = session.WxSid;
-  base_request["Skey"] = session.WxSkey;
-  base_request["DeviceID"] = "e" + device_placeholder;
-  return base_request;
-}
-
 std::string TextPart(const std::string& name, const std::string& value) {
   return kBoundaryLine + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
          value + "\r\n";
@@ -153,15 +144,6 @@ std::optional<std::string> PictureMessageBody(const std::string& body_template,
   return DumpCompact(body);
 }
 
-std::string PostText(base::AppState& app, const std::string& url, const std::string& body) {
-  base::HttpRequestArgs args;
-  args.url = url;
-  args.method = 1;
-  args.text_body = body;
-  args.cookies = &app.http.WxCookies;
-  return base::SendHttpRequest(app.http, args);
-}
-
 }  // namespace
 
 void PrepareSendMessageTemplate(WebClient& client) {
@@ -174,7 +156,7 @@ void PrepareSendMessageTemplate(WebClient& client) {
   message["LocalID"] = "{LocalID}";
   message["ClientMsgId"] = "{LocalID}";
   Json body = Json::object();
-  body["BaseRequest"] = BaseRequest(session, "{随机号}");
+  body["BaseRequest"] = BaseRequest(session, UinForm::kNumber, "e{随机号}");
   body["Msg"] = std::move(message);
   body["Scene"] = 0;
   const std::string url = HttpsUrl(
@@ -195,7 +177,7 @@ void PrepareUploadTemplates(WebClient& client) {
   // The numbers of the request are quoted here and written as numbers when it is filled.
   Json request = Json::object();
   request["UploadType"] = 2;
-  request["BaseRequest"] = BaseRequest(session, "{随机数02}");
+  request["BaseRequest"] = BaseRequest(session, UinForm::kNumber, "e{随机数02}");
   request["ClientMediaId"] = "{时间戳}";
   request["TotalLen"] = "{图片字节长度}";
   request["StartPos"] = 0;
@@ -253,7 +235,8 @@ std::string SendTextMessage(WebClient& client, const std::string& text,
     message["ToUserName"] = to_user_name;
     message["LocalID"] = local_id;
     message["ClientMsgId"] = local_id;
-    const std::string reply = PostText(client.app, templates.WxSendMsgUrl, DumpCompact(body));
+    const std::string reply =
+        PostWithCookieJar(client.app, templates.WxSendMsgUrl, DumpCompact(body));
     return ReplySaysSuccess(reply) ? kSuccess : kFailure;
   } catch (...) {
     return kFailure;
@@ -314,7 +297,7 @@ std::string SendImageMessage(WebClient& client, const std::string& picture_path,
     const std::optional<std::string> message = PictureMessageBody(
         templates.WxSendMsgBodyTemplate, media_id, to_user_name, LocalMessageId(stamp));
     if (!message) return kFailure;
-    const std::string reply = PostText(
+    const std::string reply = PostWithCookieJar(
         app, HttpsUrl(session.WxHost, "/cgi-bin/mmwebwx-bin/webwxsendmsgimg?fun=async&f=json"),
         *message);
     return ReplySaysSuccess(reply) ? kSuccess : kFailure;

@@ -1,39 +1,26 @@
 #include "webclient/session.h"
 
-#include <nlohmann/json.hpp>
+#include <algorithm>
+#include <utility>
 
+#include "base/http_request.h"
+#include "base/text.h"
 #include "base/time_util.h"
+#include "webclient/json_template.h"
 
 namespace webclient {
 namespace {
 
-// Key and value of the synchronisation keys are numbers; one that is not (a service change)
-// goes as text rather than being lost.
-nlohmann::ordered_json NumberOrText(const std::string& text) {
-  if (!text.empty() && text.size() < 20 &&
-      text.find_first_not_of("0123456789") == std::string::npos)
-    return std::stoull(text);
-  return text;
-}
-
 // [{"Key":k,"Val":v},...], written out directly: the loop sends it every pass, and a JSON
-// document per pass cost more than the rest of the body. What is no number still goes through
-// the JSON writer.
+// document per pass cost more than the rest of the body.
 std::string PairListJson(const std::vector<std::pair<std::string, std::string>>& pairs) {
-  const auto append = [](std::string& out, const std::string& text) {
-    const nlohmann::ordered_json item = NumberOrText(text);
-    if (item.is_number())
-      out += std::to_string(item.get<std::uint64_t>());
-    else
-      out += item.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  };
   std::string list = "[";
   for (const auto& [key, value] : pairs) {
     if (list.size() > 1) list += ',';
     list += "{\"Key\":";
-    append(list, key);
+    list += NumberOrTextJson(key);
     list += ",\"Val\":";
-    append(list, value);
+    list += NumberOrTextJson(value);
     list += '}';
   }
   return list + "]";
@@ -55,16 +42,21 @@ std::string HttpsUrl(std::string_view host, std::string_view path_and_query) {
 
 std::string MakeDeviceId() { return "e" + base::MakeRandomDigits(15); }
 
-std::string BaseRequestJson(const base::WebSessionValues& session, bool quote_uin) {
-  nlohmann::ordered_json base_request;
-  if (quote_uin)
+nlohmann::ordered_json BaseRequest(const base::WebSessionValues& session, UinForm uin,
+                                   std::string device_id) {
+  nlohmann::ordered_json base_request = nlohmann::ordered_json::object();
+  if (uin == UinForm::kQuoted)
     base_request["Uin"] = session.WxUin;
   else
     base_request["Uin"] = NumberOrText(session.WxUin);
   base_request["Sid"] = session.WxSid;
   base_request["Skey"] = session.WxSkey;
-  base_request["DeviceID"] = MakeDeviceId();
-  return base_request.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  base_request["DeviceID"] = std::move(device_id);
+  return base_request;
+}
+
+std::string BaseRequestJson(const base::WebSessionValues& session, UinForm uin) {
+  return DumpCompact(BaseRequest(session, uin));
 }
 
 std::string SyncKeyText(const base::JsonObject& reply, std::string_view path) {
@@ -81,24 +73,7 @@ std::string SyncKeyText(const base::JsonObject& reply, std::string_view path) {
 
 std::string SyncKeyQueryText(std::string_view sync_key) { return TokenForAddress(sync_key); }
 
-std::string TokenForAddress(std::string_view token) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(token.size() + 16);
-  for (const char c : token) {
-    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '.' || c == '_' || c == '~' || c == '%';
-    if (keep) {
-      out += c;
-    } else {
-      const auto byte = static_cast<unsigned char>(c);
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
-    }
-  }
-  return out;
-}
+std::string TokenForAddress(std::string_view token) { return base::PercentEncode(token, "-._~%"); }
 
 std::vector<std::pair<std::string, std::string>> SplitSyncKeyText(std::string_view sync_key) {
   std::vector<std::pair<std::string, std::string>> pairs;
@@ -116,13 +91,10 @@ std::vector<std::pair<std::string, std::string>> SplitSyncKeyText(std::string_vi
   return pairs;
 }
 
-std::string SyncKeyListJson(std::string_view sync_key) {
-  return PairListJson(SplitSyncKeyText(sync_key));
-}
-
 std::string SyncKeyJson(std::string_view sync_key) {
-  const std::vector<std::pair<std::string, std::string>> pairs = SplitSyncKeyText(sync_key);
-  return "{\"Count\":" + std::to_string(pairs.size()) + ",\"List\":" + PairListJson(pairs) + "}";
+  const auto underscores = std::count(sync_key.begin(), sync_key.end(), '_');
+  return "{\"Count\":\"" + std::to_string(underscores) +
+         "\",\"List\":" + PairListJson(SplitSyncKeyText(sync_key)) + "}";
 }
 
 std::string HeaderLine(std::string_view name, std::string_view value) {
@@ -184,6 +156,15 @@ SessionReply SendSessionRequest(base::AppState& app, base::WebRequest& request,
     app.http.WxCookies.Merge(cookies);
   }
   return reply;
+}
+
+std::string PostWithCookieJar(base::AppState& app, const std::string& url, std::string body) {
+  base::HttpRequestArgs args;
+  args.url = url;
+  args.method = 1;
+  args.text_body = std::move(body);
+  args.cookies = &app.http.WxCookies;
+  return base::SendHttpRequest(app.http, args);
 }
 
 }  // namespace webclient

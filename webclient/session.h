@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "base/app_state.h"
 #include "base/json_object.h"
 #include "base/web_request.h"
@@ -22,10 +24,19 @@ namespace webclient {
 // "e" followed by 15 random digits, made afresh for every body and every synccheck.
 [[nodiscard]] std::string MakeDeviceId();
 
+// How a BaseRequest carries the user number: a quoted text in webwxinit, a bare number in every
+// other body.
+enum class UinForm { kNumber, kQuoted };
+
 // The BaseRequest object of every JSON body sent to the session host: Uin, Sid, Skey, DeviceID
-// in this order. Uin is a bare number except in webwxinit, where it is quoted.
+// in this order. The DeviceID is a fresh one unless a template keeps its placeholder there
+// ("e{随机数}") to fill per request.
+[[nodiscard]] nlohmann::ordered_json BaseRequest(const base::WebSessionValues& session,
+                                                 UinForm uin = UinForm::kNumber,
+                                                 std::string device_id = MakeDeviceId());
+// The same object as compact JSON text, for bodies joined from pieces of text.
 [[nodiscard]] std::string BaseRequestJson(const base::WebSessionValues& session,
-                                          bool quote_uin = false);
+                                          UinForm uin = UinForm::kNumber);
 
 // The synchronisation keys as the program keeps them: Key "_" Val per element of SyncKey.List,
 // joined by "|". Empty for an empty or missing list.
@@ -42,11 +53,9 @@ namespace webclient {
 // value). Pieces without "_" are left out.
 [[nodiscard]] std::vector<std::pair<std::string, std::string>> SplitSyncKeyText(
     std::string_view sync_key);
-// The SyncKey object of a webwxsync body ({"Count":n,"List":[{"Key":k,"Val":v},...]}) with
-// keys and values as numbers.
+// The SyncKey object of the loop's webwxsync body: Count, the number of "_" in the keys, as
+// quoted text, and List, {"Key":k,"Val":v} per piece, each a number where it is one.
 [[nodiscard]] std::string SyncKeyJson(std::string_view sync_key);
-// Its List alone: [{"Key":k,"Val":v},...].
-[[nodiscard]] std::string SyncKeyListJson(std::string_view sync_key);
 
 // One header line, "Name: value".
 [[nodiscard]] std::string HeaderLine(std::string_view name, std::string_view value);
@@ -86,6 +95,10 @@ struct SessionReply {
 // not be made gives an empty reply.
 SessionReply SendSessionRequest(base::AppState& app, base::WebRequest& request,
                                 const SessionRequest& what);
+
+// POSTs a text body through SendHttpRequest with the default header lines, the cookie jar sent
+// and then merged with the reply's cookies; the reply's text (empty when the request failed).
+std::string PostWithCookieJar(base::AppState& app, const std::string& url, std::string body);
 
 // The https address of a path on a host.
 [[nodiscard]] std::string HttpsUrl(std::string_view host, std::string_view path_and_query);

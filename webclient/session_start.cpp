@@ -16,6 +16,7 @@
 #include "base/web_request.h"
 #include "webclient/friend_list.h"
 #include "webclient/group_list.h"
+#include "webclient/json_template.h"
 #include "webclient/send_message.h"
 #include "webclient/session.h"
 #include "webclient/sign_out.h"
@@ -35,17 +36,6 @@ bool StopRequested() { return base::CurrentStopToken().stop_requested(); }
 // The session start gives up when its thread is stopped or the session has been signed out.
 bool SessionEnding(const WebClient& client) {
   return StopRequested() || client.app.state.WxSignedIn == 0;
-}
-
-std::string Dump(const nlohmann::ordered_json& value) {
-  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
-// A value the service sends as a number goes into a body as one; anything else goes as a JSON
-// string, so that no reply text can change the body's structure.
-std::string NumberOrString(const std::string& text) {
-  if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos) return text;
-  return Dump(text);
 }
 
 // A random number written bare into a body never begins with 0.
@@ -109,7 +99,9 @@ void InitializeWebSession(WebClient& client) {
                             session.WxPassTicket);
     what.way = HeaderWay::kExact;
     what.headers = WebwxinitHeaderBlock(app.settings);
-    what.body = R"({"BaseRequest":)" + BaseRequestJson(session, true) + "}";
+    nlohmann::ordered_json body = nlohmann::ordered_json::object();
+    body["BaseRequest"] = BaseRequest(session, UinForm::kQuoted);
+    what.body = DumpCompact(body);
     reply_text = SendSessionRequest(app, request, what).body;
   }
   if (SessionEnding(client)) return;
@@ -133,7 +125,7 @@ void InitializeWebSession(WebClient& client) {
   const int keys = reply.GetCount("SyncKey.List");
   for (int i = 0; i < keys; ++i)
     ReplaceFirst(sync_body, "{Val" + std::to_string(i + 1) + "}",
-                 NumberOrString(reply.GetText("SyncKey.List[" + std::to_string(i) + "].Val")));
+                 NumberOrTextJson(reply.GetText("SyncKey.List[" + std::to_string(i) + "].Val")));
   ReplaceFirst(sync_body, "{rr}", RandomNumberDigits(10));
   session = app.state.session.Update([&](base::WebSessionValues& s) {
     s.MyNickName = reply.GetText("User.NickName");
@@ -192,9 +184,12 @@ std::string SetContactPinned(WebClient& client, const std::string& user_name, in
   what.method = "POST";
   what.url = HttpsUrl(session.WxHost, "/cgi-bin/mmwebwx-bin/webwxoplog");
   what.way = HeaderWay::kNone;
-  what.body = "{\"UserName\":" + Dump(user_name) +
-              ",\"CmdId\":3,\"OP\":" + std::string(pin != 0 ? "1" : "0") +
-              ",\"BaseRequest\":" + BaseRequestJson(session) + "}";
+  nlohmann::ordered_json body = nlohmann::ordered_json::object();
+  body["UserName"] = user_name;
+  body["CmdId"] = 3;
+  body["OP"] = pin != 0 ? 1 : 0;
+  body["BaseRequest"] = BaseRequest(session);
+  what.body = DumpCompact(body);
   const SessionReply reply = SendSessionRequest(app, request, what);
   return reply.body.find("\"Ret\": 0,") != std::string::npos ? "成功" : "失败";
 }

@@ -65,16 +65,13 @@ SyncState AskSynccheck(WebClient& client, base::WebRequest& request, const std::
   return state;
 }
 
-// The webwxsync body: BaseRequest, SyncKey with its count as quoted text, rr. Each member is
-// written as the JSON writer writes it; they are joined as text, which spares a document per
-// pass.
+// The webwxsync body: BaseRequest, SyncKey, rr. The members are joined as text, which spares a
+// document per pass.
 std::string WebwxsyncBody(const base::WebSessionValues& session) {
-  std::size_t pairs = 0;
-  for (char c : session.WxSyncKey) pairs += c == '_' ? 1 : 0;
   // "-1728" and six digits: the leading "1" keeps the number a number.
-  return "{\"BaseRequest\":" + BaseRequestJson(session) + ",\"SyncKey\":{\"Count\":\"" +
-         std::to_string(pairs) + "\",\"List\":" + SyncKeyListJson(session.WxSyncKey) +
-         "},\"rr\":-1728" + base::MakeRandomDigits(6) + "}";
+  return "{\"BaseRequest\":" + BaseRequestJson(session) +
+         ",\"SyncKey\":" + SyncKeyJson(session.WxSyncKey) + ",\"rr\":-1728" +
+         base::MakeRandomDigits(6) + "}";
 }
 
 }  // namespace
@@ -98,9 +95,8 @@ void RunSyncLoop(WebClient& client) {
     if (state != 1) {
       const auto rest = kQuietRoundSpacing - (Clock::now() - round_start);
       if (rest > Clock::duration::zero())
-        (void)base::WaitWithMessagePump(
-            client.app.port,
-            std::chrono::ceil<std::chrono::milliseconds>(rest).count());
+        (void)base::WaitWithMessagePump(client.app.port,
+                                        std::chrono::ceil<std::chrono::milliseconds>(rest).count());
       continue;
     }
     if (StopRequested()) return;
@@ -148,10 +144,10 @@ std::string FetchNewMessages(WebClient& client, std::vector<ReceivedMessage>& me
   const base::WebSessionValues session = client.app.state.session.Get();
   SessionRequest what;
   what.method = "POST";
-  what.url = HttpsUrl(session.WxHost, "/cgi-bin/mmwebwx-bin/webwxsync?sid=" +
-                                          TokenForAddress(session.WxSid) + "&skey=" +
-                                          TokenForAddress(session.WxSkey) + "&pass_ticket=" +
-                                          TokenForAddress(session.WxPassTicket));
+  what.url = HttpsUrl(session.WxHost,
+                      "/cgi-bin/mmwebwx-bin/webwxsync?sid=" + TokenForAddress(session.WxSid) +
+                          "&skey=" + TokenForAddress(session.WxSkey) +
+                          "&pass_ticket=" + TokenForAddress(session.WxPassTicket));
   what.body = WebwxsyncBody(session);
   base::WebRequest request(client.app);
   SessionReply reply = SendSessionRequest(client.app, request, what);

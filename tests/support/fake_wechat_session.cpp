@@ -21,10 +21,17 @@ Json Number(const std::string& digits) {
 
 Json BaseResponse(int ret = 0) { return Json{{"Ret", ret}, {"ErrMsg", ""}}; }
 
+// A key or value given in double quotes goes out as that JSON string rather than a number.
+Json KeyOrValue(const std::string& text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+    return text.substr(1, text.size() - 2);
+  return Number(text);
+}
+
 Json SyncKeyObject(const std::vector<std::pair<std::string, std::string>>& keys) {
   Json list = Json::array();
   for (const auto& [key, value] : keys)
-    list.push_back({{"Key", Number(key)}, {"Val", Number(value)}});
+    list.push_back({{"Key", KeyOrValue(key)}, {"Val", KeyOrValue(value)}});
   return Json{{"Count", keys.size()}, {"List", std::move(list)}};
 }
 

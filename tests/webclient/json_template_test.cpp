@@ -22,12 +22,34 @@ TEST(JsonTemplateTest, FillsStringValuesOnlyAndEscapesThem) {
   EXPECT_FALSE(webclient::FillJsonTemplate("[1]", {}, out));
 }
 
-TEST(JsonTemplateTest, UinIsANumberOnlyWhenItIsOne) {
-  EXPECT_EQ(webclient::NumberOrText("2100123456"), Json(2100123456u));
-  EXPECT_EQ(webclient::NumberOrText("0"), Json(0u));
-  EXPECT_EQ(webclient::NumberOrText("012"), Json("012"));
-  EXPECT_EQ(webclient::NumberOrText(""), Json(""));
-  EXPECT_EQ(webclient::NumberOrText("12a"), Json("12a"));
+// A value goes bare only when JSON would write that number with the same digits; anything else
+// keeps its text as a string, so the service gets back exactly what it sent and the body stays
+// JSON.
+TEST(JsonTemplateTest, NumberOnlyWhenTheTextIsOneAsWritten) {
+  struct Case {
+    const char* text;
+    Json value;
+    const char* json;
+  };
+  const Case cases[] = {
+      {"0", Json(0u), "0"},
+      {"655", Json(655u), "655"},
+      {"2100123456", Json(2100123456u), "2100123456"},
+      {"1234567890123456789", Json(1234567890123456789u), "1234567890123456789"},
+      {"0655", Json("0655"), R"("0655")"},
+      {"012", Json("012"), R"("012")"},
+      {"", Json(""), R"("")"},
+      {"12345678901234567890", Json("12345678901234567890"), R"("12345678901234567890")"},
+      {"1e3", Json("1e3"), R"("1e3")"},
+      {"-1", Json("-1"), R"("-1")"},
+      {"12a", Json("12a"), R"("12a")"},
+      {"6\"}", Json("6\"}"), R"("6\"}")"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(webclient::NumberOrText(c.text), c.value) << c.text;
+    EXPECT_EQ(webclient::NumberOrTextJson(c.text), c.json) << c.text;
+    EXPECT_EQ(Json::parse(webclient::NumberOrTextJson(c.text)), c.value) << c.text;
+  }
 }
 
 TEST(JsonTemplateTest, SuccessOnlyWhenTheReplySaysRetZero) {

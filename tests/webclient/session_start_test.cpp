@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <regex>
+#include <thread>
 
 #include "session_test_support.h"
 #include "webclient/member_records.h"
@@ -151,17 +151,27 @@ TEST(SessionStartTest, SyncKeysFillTheGroupListBody) {
   struct Case {
     std::vector<std::pair<std::string, std::string>> keys;
     std::string sync_key, list;
+    bool json;  // whether the body is JSON as sent
   };
   const std::vector<Case> cases = {
       {{{"1", "7"}, {"2", "8"}, {"3", "9"}, {"1000", "10"}},
        "1_7|2_8|3_9|1000_10",
-       R"([{"Key":1,"Val":7},{"Key":2,"Val":8},{"Key":3,"Val":9},{"Key":1000,"Val":10}])"},
+       R"([{"Key":1,"Val":7},{"Key":2,"Val":8},{"Key":3,"Val":9},{"Key":1000,"Val":10}])",
+       true},
+      // Too few keys leave the last placeholder standing.
       {{{"11", "7"}, {"12", "8"}, {"13", "9"}},
        "11_7|12_8|13_9",
-       R"([{"Key":1,"Val":7},{"Key":2,"Val":8},{"Key":3,"Val":9},{"Key":1000,"Val":{Val4}}])"},
+       R"([{"Key":1,"Val":7},{"Key":2,"Val":8},{"Key":3,"Val":9},{"Key":1000,"Val":{Val4}}])",
+       false},
       {{{"1", "7"}, {"2", "8"}, {"3", "9"}, {"1000", "10"}, {"1001", "11"}},
        "1_7|2_8|3_9|1000_10|1001_11",
-       R"([{"Key":1,"Val":7},{"Key":2,"Val":8},{"Key":3,"Val":9},{"Key":1000,"Val":10}])"},
+       R"([{"Key":1,"Val":7},{"Key":2,"Val":8},{"Key":3,"Val":9},{"Key":1000,"Val":10}])",
+       true},
+      // A value the service sent as text goes back as that text, not as a bare 0655.
+      {{{"1", "\"0655\""}, {"2", "8"}, {"3", "\"x\"y\""}, {"1000", "10"}},
+       "1_0655|2_8|3_x\"y|1000_10",
+       R"([{"Key":1,"Val":"0655"},{"Key":2,"Val":8},{"Key":3,"Val":"x\"y"},{"Key":1000,"Val":10}])",
+       true},
   };
   for (const Case& c : cases) {
     SessionFixture web;
@@ -174,6 +184,8 @@ TEST(SessionStartTest, SyncKeysFillTheGroupListBody) {
     ASSERT_EQ(syncs.size(), 1u);
     EXPECT_NE(syncs[0].body.find(R"("SyncKey":{"Count":4,"List":)" + c.list + "}"),
               std::string::npos)
+        << syncs[0].body;
+    EXPECT_EQ(nlohmann::ordered_json::parse(syncs[0].body, nullptr, false).is_discarded(), !c.json)
         << syncs[0].body;
     EXPECT_TRUE(InOrder(TextsOf(web.port, "标签_提示"),
                         {"读取群列表失败，请在手机微信上将要操作的群保存到通讯录",

@@ -39,7 +39,8 @@ TEST(SessionTest, BaseRequestQuotesUinOnlyWhenAsked) {
   s.WxSid = "si\"d";
   s.WxSkey = "@crypt_1";
   const auto plain = nlohmann::ordered_json::parse(webclient::BaseRequestJson(s));
-  const auto quoted = nlohmann::ordered_json::parse(webclient::BaseRequestJson(s, true));
+  const auto quoted =
+      nlohmann::ordered_json::parse(webclient::BaseRequestJson(s, webclient::UinForm::kQuoted));
   EXPECT_TRUE(plain["Uin"].is_number());
   EXPECT_EQ(plain["Uin"].get<std::uint64_t>(), 2100123456u);
   EXPECT_EQ(quoted["Uin"], "2100123456");
@@ -48,6 +49,12 @@ TEST(SessionTest, BaseRequestQuotesUinOnlyWhenAsked) {
   for (const auto& item : plain.items()) order.push_back(item.key());
   EXPECT_EQ(order, (std::vector<std::string>{"Uin", "Sid", "Skey", "DeviceID"}));
   EXPECT_NE(plain["DeviceID"], quoted["DeviceID"]);
+  // A template keeps its own placeholder where each request puts a fresh DeviceID.
+  EXPECT_EQ(webclient::BaseRequest(s, webclient::UinForm::kNumber, "e{随机数}")["DeviceID"],
+            "e{随机数}");
+  // A user number the service sent with a leading zero is no number: it goes back as it came.
+  s.WxUin = "0655";
+  EXPECT_EQ(webclient::BaseRequest(s)["Uin"], "0655");
 }
 
 TEST(SessionTest, SyncKeysBothWays) {
@@ -59,16 +66,36 @@ TEST(SessionTest, SyncKeysBothWays) {
   EXPECT_EQ(text, "1_655|2_656|3_657|1000_1480");
   EXPECT_EQ(webclient::SyncKeyQueryText(text), "1_655%7C2_656%7C3_657%7C1000_1480");
   EXPECT_EQ(webclient::SyncKeyJson(text),
-            R"({"Count":4,"List":[{"Key":1,"Val":655},{"Key":2,"Val":656},)"
+            R"({"Count":"4","List":[{"Key":1,"Val":655},{"Key":2,"Val":656},)"
             R"({"Key":3,"Val":657},{"Key":1000,"Val":1480}]})");
   base::JsonObject empty;
   ASSERT_TRUE(empty.Parse(R"({"SyncKey":{"Count":0,"List":[]}})"));
   EXPECT_EQ(webclient::SyncKeyText(empty), "");
-  EXPECT_EQ(webclient::SyncKeyJson(""), R"({"Count":0,"List":[]})");
-  // Leading zeros go with the number; what is no number goes as text, quoted and escaped.
-  EXPECT_EQ(webclient::SyncKeyJson("1_0655|k\"_v\\|12345678901234567890_1"),
-            R"({"Count":3,"List":[{"Key":1,"Val":655},{"Key":"k\"","Val":"v\\"},)"
-            R"({"Key":"12345678901234567890","Val":1}]})");
+  EXPECT_EQ(webclient::SyncKeyJson(""), R"({"Count":"0","List":[]})");
+}
+
+// Keys and values go back as the service sent them: a number where the text is one as JSON
+// writes it, else the text itself, quoted and escaped. Count is the number of "_" in the text.
+TEST(SessionTest, SyncKeyObjectKeepsEveryKeyAsSent) {
+  struct Case {
+    const char* sync_key;
+    const char* json;
+  };
+  const Case cases[] = {
+      {"1_0655|2_656", R"({"Count":"2","List":[{"Key":1,"Val":"0655"},{"Key":2,"Val":656}]})"},
+      {"0655_1", R"({"Count":"1","List":[{"Key":"0655","Val":1}]})"},
+      {"k\"_v\\", R"({"Count":"1","List":[{"Key":"k\"","Val":"v\\"}]})"},
+      {"12345678901234567890_1",
+       R"({"Count":"1","List":[{"Key":"12345678901234567890","Val":1}]})"},
+      {"1_1e3|2_-1|3_", R"({"Count":"3","List":[{"Key":1,"Val":"1e3"},{"Key":2,"Val":"-1"},)"
+                        R"({"Key":3,"Val":""}]})"},
+      {"1_a_b", R"({"Count":"2","List":[{"Key":1,"Val":"b"}]})"},
+  };
+  for (const Case& c : cases) {
+    const std::string json = webclient::SyncKeyJson(c.sync_key);
+    EXPECT_EQ(json, c.json) << c.sync_key;
+    EXPECT_FALSE(nlohmann::ordered_json::parse(json, nullptr, false).is_discarded()) << json;
+  }
   // A piece is split at its first "_" for the key and its last for the value.
   EXPECT_EQ(webclient::SplitSyncKeyText("1_a_b|x|2_c"),
             (std::vector<std::pair<std::string, std::string>>{{"1", "b"}, {"2", "c"}}));

@@ -159,6 +159,23 @@ TEST_F(SyncLoopTest, APassFetchesDispatchesAndAsksFromTheNewKeys) {
   EXPECT_EQ(asked[1].QueryValue("synckey"), "1_700%7C2_701%7C1000_1481");
 }
 
+// A key the service sent as text (a leading zero) goes back as that text: the body stays JSON and
+// the service gets its own key again.
+TEST_F(SyncLoopTest, AKeySentAsTextGoesBackAsText) {
+  app().state.session.Update([](base::WebSessionValues& s) { s.WxSyncKey = "1_0655|0655_2"; });
+  sync.ServeWebwxsync({fake::WebwxsyncText(std::vector<fake::SyncMessage>{}, {{1, 700}})});
+  std::vector<webclient::ReceivedMessage> messages;
+  EXPECT_FALSE(webclient::FetchNewMessages(client, messages).empty());
+
+  const std::vector<RecordedRequest> fetched = server.RequestsTo(fake::kWebwxsyncPath);
+  ASSERT_EQ(fetched.size(), 1u);
+  const auto body = nlohmann::ordered_json::parse(fetched[0].body, nullptr, false);
+  ASSERT_FALSE(body.is_discarded()) << fetched[0].body;
+  EXPECT_EQ(body["SyncKey"],
+            nlohmann::ordered_json::parse(
+                R"({"Count":"2","List":[{"Key":1,"Val":"0655"},{"Key":"0655","Val":2}]})"));
+}
+
 TEST_F(SyncLoopTest, EmptyWebwxsyncReplySignsOutWithoutAText) {
   sync.ServeSynccheck({{0, 2}});
   sync.ServeWebwxsync({""});
