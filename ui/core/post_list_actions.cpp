@@ -1,0 +1,46 @@
+#include "ui/core/post_list_actions.h"
+
+#include "ui/core/forum_page.h"
+
+namespace ui {
+namespace {
+
+const std::string& Cell(const std::vector<std::string>& cells, std::size_t column) {
+  static const std::string empty;
+  return column < cells.size() ? cells[column] : empty;
+}
+
+PostListAction Copy(const std::string& text, const char* done) {
+  if (text.empty()) return {.status = "复制失败，没有内容"};
+  return {.status = done, .clipboard = text};
+}
+
+}  // namespace
+
+PostListAction OnPostClicked(const std::vector<std::string>& cells) {
+  if (Cell(cells, 2).empty()) return {};
+  return {.status = Cell(cells, 1)};
+}
+
+PostListAction OnPostOpened(const std::vector<std::string>& cells) {
+  // The link was made absolute when the row was read; anything else is not opened.
+  const auto url = ResolveForumAddress("", Cell(cells, 2));
+  if (!url) return {.status = "打开失败，没有内容"};
+  return {.status = "已调用默认浏览器打开链接", .open_url = *url};
+}
+
+PostListAction OnPostTitleCopied(const std::vector<std::string>& cells) {
+  return Copy(Cell(cells, 1), "复制标题完成！");
+}
+
+PostListAction OnPostLinkCopied(const std::vector<std::string>& cells) {
+  return Copy(Cell(cells, 2), "复制链接完成！");
+}
+
+FeedbackSubmit CheckFeedbackInput(std::string_view title, std::string_view text) {
+  if (title.empty()) return FeedbackSubmit::FocusTitle;
+  if (text.empty()) return FeedbackSubmit::FocusText;
+  return FeedbackSubmit::Post;
+}
+
+}  // namespace ui
