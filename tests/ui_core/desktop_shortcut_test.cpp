@@ -45,6 +45,7 @@ TEST(DesktopFolder, FollowsTheUsersFolderSettings) {
   const std::vector<std::pair<std::string, fs::path>> cases = {
       {"# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/桌面\"\n", "/home/u/桌面"},
       {"XDG_DOWNLOAD_DIR=\"$HOME/dl\"\nXDG_DESKTOP_DIR=\"/data/desk\"\n", "/data/desk"},
+      {"XDG_DESKTOP_DIR=\"$HOME\"\n", "/home/u"},
       {"XDG_DESKTOP_DIR=\"relative\"\n", "/home/u/Desktop"},
       {"", "/home/u/Desktop"},
   };

@@ -50,6 +50,7 @@ std::filesystem::path DesktopFolderFrom(std::string_view user_dirs_text,
     at = end + 1;
     if (line.rfind("XDG_DESKTOP_DIR=", 0) != 0) continue;
     std::string value = base::GetTextBetween(line, "=\"", "\"");
+    if (value == "$HOME") value = home.string();
     if (value.rfind("$HOME/", 0) == 0) value = (home / value.substr(6)).string();
     if (!value.empty() && value.front() == '/') return value;
   }
