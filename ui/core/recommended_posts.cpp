@@ -64,9 +64,10 @@ void RecommendedPostsLoader::Refresh(std::string forum_root) {
   }
   std::erase_if(loads_, [&](base::ThreadId id) { return !threads_.IsRunning(id); });
   for (base::ThreadId id : loads_) threads_.RequestStop(id);
-  const base::ThreadId id =
-      threads_.Start("recommended posts", [this, generation, root = std::move(forum_root)](
-                                              std::stop_token) { Load(generation, root); });
+  const base::ThreadId id = threads_.Start(
+      "recommended posts", [this, generation, root = std::move(forum_root)](std::stop_token stop) {
+        Load(stop, generation, root);
+      });
   if (id != 0) loads_.push_back(id);
 }
 
@@ -81,8 +82,8 @@ bool RecommendedPostsLoader::WaitUntilIdle(std::chrono::milliseconds deadline) {
   return true;
 }
 
-void RecommendedPostsLoader::Load(std::uint64_t generation, const std::string& forum_root) {
-  const std::stop_token stop = base::CurrentStopToken();
+void RecommendedPostsLoader::Load(const std::stop_token& stop, std::uint64_t generation,
+                                  const std::string& forum_root) {
   const auto index = ResolveForumAddress(forum_root, kRecommendedIndexPath);
   if (index) {
     const auto sections =

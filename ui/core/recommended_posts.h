@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,7 +61,8 @@ class RecommendedPostsLoader {
   bool WaitUntilIdle(std::chrono::milliseconds deadline);
 
  private:
-  void Load(std::uint64_t generation, const std::string& forum_root);
+  // A stop also ends the request in flight (the host's token is the thread's own).
+  void Load(const std::stop_token& stop, std::uint64_t generation, const std::string& forum_root);
   // Appends the posts when the load is still the current one; numbering follows the table.
   bool Append(std::uint64_t generation, const std::vector<ForumPost>& posts);
 
