@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const base::IniDocument document = base::IniDocument::Parse(base::Gb18030ToUtf8(bytes));
   for (const rules::RuleFamily& family : rules::AllRuleFamilies()) {
     const auto rows = rules::ParseRuleDocument(family, document);
-    (void)rules::BuildRuleDocument(family, rows).Serialize();
+    if (const auto built = rules::BuildRuleDocument(family, rows)) (void)built->Serialize();
   }
   return 0;
 }
