@@ -19,6 +19,8 @@ namespace {
 struct Startup {
   std::unique_ptr<ui::QtWindowPort> port;
   std::unique_ptr<app::Program> program;
+  // First to go: its destruction signs out and stops the workers while the program lives.
+  std::unique_ptr<ui::MainWindow> window;
 };
 
 Startup RunStartup() {
@@ -31,10 +33,10 @@ Startup RunStartup() {
   started.port = std::make_unique<ui::QtWindowPort>();
   started.program = std::make_unique<app::Program>(base::Paths::ForExecutable(), *started.port);
   (void)started.program->Start();
-  auto* window = new ui::MainWindow(started.program->state(), started.program->client());
-  window->setAttribute(Qt::WA_DeleteOnClose);
-  started.port->SetRoot(window);
-  window->show();
+  started.window =
+      std::make_unique<ui::MainWindow>(started.program->state(), started.program->client());
+  started.port->SetRoot(started.window.get());
+  started.window->show();
   return started;
 }
 
@@ -44,8 +46,10 @@ int RunProgram(int argc, char** argv) {
   QApplication application(argc, argv);
   Startup started = RunStartup();
   const int result = application.exec();
-  // The workers stop and the program-wide values are released once, before the windows' port;
-  // a worker that does not stop in time ends the process here, with nothing freed under it.
+  // The window goes first: it signs out and stops the workers. Then the program-wide values are
+  // released once, before the windows' port; a worker that does not stop in time ends the
+  // process here, with nothing freed under it.
+  started.window.reset();
   if (started.program) started.program->StopForExit(result);
   started.program.reset();
   return result;

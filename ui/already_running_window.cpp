@@ -7,10 +7,9 @@
 namespace ui {
 
 AlreadyRunningWindow::AlreadyRunningWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+    : FramelessWindow(parent, QSize(380, 250)) {
   setObjectName("AlreadyRunningWindow");
   setAttribute(Qt::WA_DeleteOnClose);
-  setFixedSize(380, 250);
 
   auto* frame = new QFrame(this);
   frame->setObjectName("外形框1");
@@ -28,9 +27,9 @@ AlreadyRunningWindow::AlreadyRunningWindow(QWidget* parent)
   second->setAlignment(Qt::AlignCenter);
 
   auto* ok = new QPushButton(QStringLiteral("确定"), this);
-  ok->setObjectName("按钮_确定");
+  ok->setObjectName("超级按钮1");
   ok->setGeometry(158, 174, 56, 32);
-  connect(ok, &QPushButton::clicked, this, &QWidget::close);
+  connect(ok, &QPushButton::clicked, this, &FramelessWindow::CloseNow);
 }
 
 }  // namespace ui

@@ -1,170 +1,324 @@
 #include "ui/main_window.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QMouseEvent>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "base/app_state.h"
-#include "ui/qr_login_window.h"
-#include "webclient/qr_sign_in.h"
-#include "webclient/sign_out.h"
+#include "rules/main_window_logic.h"
+#include "rules/message_lamps.h"
+#include "ui/button_look.h"
+#include "ui/drawn_pictures.h"
+#include "ui/page_kit.h"
+#include "ui/table_model.h"
+#include "webclient/member_records.h"
+#include "webclient/group_list.h"
 #include "webclient/web_client.h"
 
 namespace ui {
 namespace {
 
-constexpr base::Rgb kLampGrey{192, 192, 192};
 // The sign-in button's look before the first sign-in: blue, pink under the mouse.
 constexpr base::ButtonColours kSignInButtonColours{{0, 136, 255}, {255, 80, 128}, {0, 136, 255}};
+constexpr const char* kLamps[] = {"超级按钮_灯_状态", "超级按钮_灯_好友消息",
+                                  "超级按钮_灯_群组消息", "超级按钮_灯_转帐消息"};
+constexpr std::initializer_list<const char*> kFriendPanel{
+    "超级按钮_好友_好友列表", "超级按钮_好友_聊天消息", "超级按钮_好友_验证消息",
+    "超级按钮_好友_操作日志"};
+constexpr std::initializer_list<const char*> kGroupPanel{"超级按钮_群_群成员", "超级按钮_群_群聊天",
+                                                         "超级按钮_群_操作日志"};
+constexpr std::initializer_list<const char*> kTransferPanel{
+    "超级按钮_转帐_转帐消息", "超级按钮_转帐_转帐明细", "超级按钮_转帐_操作日志"};
 
-QPushButton* Lamp(const char* name, const char* hint, QWidget* parent) {
-  auto* lamp = new QPushButton(parent);
-  lamp->setObjectName(QString::fromUtf8(name));
-  lamp->setFixedSize(8, 8);
-  lamp->setToolTip(QString::fromUtf8(hint));
-  lamp->setFocusPolicy(Qt::NoFocus);
-  return lamp;
+QString Q(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QTimer* Timer(QObject* owner, const char* name, int period) {
+  auto* timer = new QTimer(owner);
+  timer->setObjectName(QString::fromUtf8(name));
+  if (period > 0) timer->start(period);
+  return timer;
 }
 
 }  // namespace
 
-MainWindow::MainWindow(base::AppState& app, webclient::WebClient& client, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), app_(app), client_(client) {
+MainWindow::MainWindow(base::AppState& app, webclient::WebClient& client, MainWindowOptions options)
+    : FramelessWindow(nullptr, QSize(800, 600)), app_(app), client_(client), options_(std::move(options)) {
   setObjectName("MainWindow");
   setWindowTitle(QStringLiteral("青岚群助"));
-  setFixedSize(800, 600);
+  // The window hides into the tray and dialogs come and go: the program ends only through its
+  // exit confirmation.
+  QApplication::setQuitOnLastWindowClosed(false);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(BuildTopBar());
-
-  pages_ = new QStackedWidget(this);
+  pages_ = new QTabWidget(this);
   pages_->setObjectName("高级选择夹_主界面");
-  for (const char* title : {"帐号登录", "好友管理", "群组管理", "转帐管理", "使用帮助", "设置"}) {
-    auto* page = new QWidget(pages_);
-    page->setObjectName(QString::fromUtf8(title));
-    pages_->addWidget(page);
-  }
-  BuildSignInPage(pages_->widget(0));
+  pages_->setDocumentMode(true);
   layout->addWidget(pages_, 1);
   layout->addWidget(BuildBottomStrip());
 
-  for (const char* lamp : {"超级按钮_灯_状态", "超级按钮_灯_好友消息", "超级按钮_灯_群组消息",
-                           "超级按钮_灯_转帐消息"})
-    app_.port.SetButtonColours(lamp, {kLampGrey, kLampGrey, kLampGrey});
+  BuildMenus();
+  BuildPages();
+  WireLamps();
+  WireSideButtons();
+  connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::OnMainPageChanged);
+
+  Timer(this, "时钟1", rules::kForumTimerPeriodMs);
+  Timer(this, "时钟_公告", 0);
+
+  for (const char* lamp : kLamps)
+    app_.port.SetButtonColours(lamp, {rules::kLampGrey, rules::kLampGrey, rules::kLampGrey});
   app_.port.SetButtonColours("超级按钮_登录", kSignInButtonColours);
+  HighlightNavButton(Button("超级按钮_主导航_帐户信息"));
+  InitMainWindow();
 }
 
-void MainWindow::BuildSignInPage(QWidget* page) {
-  auto* sign_in = new QPushButton(QStringLiteral("微信登录"), page);
-  sign_in->setObjectName("超级按钮_登录");
-  sign_in->setGeometry(320, 330, 160, 44);
-  connect(sign_in, &QPushButton::clicked, this, &MainWindow::OnSignInClicked);
+MainWindow::~MainWindow() { EndWorkOnce(); }
+
+void MainWindow::InitMainWindow() {
+  // 1: pages change only through the navigation, never through a tab strip.
+  pages_->tabBar()->hide();
+  for (auto* tabs : findChildren<QTabWidget*>()) tabs->tabBar()->hide();
+  // 3, 5 and 8: folders, rule loads and the member database.
+  rules::StartMainWindowWork(app_);
+  // 7: the announcement rotation of the first page.
+  if (auto* timer = Control<QTimer>(QStringLiteral("时钟_公告"))) timer->start(rules::kAnnouncementPeriodMs);
 }
 
-void MainWindow::OnSignInClicked() {
-  const webclient::SignInClick click = webclient::DecideSignInClick(app_.state);
-  if (click == webclient::SignInClick::kNothing) return;
-  if (click == webclient::SignInClick::kSignOut) {
-    (void)webclient::SignOutWeChatThread(client_);
-    return;
+void MainWindow::BuildPages() {
+  const PageKit kit{*this, app_};
+  for (const char* title : {"帐号登录", "好友管理", "群组管理", "转帐管理", "使用帮助", "设置"}) {
+    auto* page = new QWidget(pages_);
+    page->setObjectName(QStringLiteral("高级选择夹_主界面_") + QString::fromUtf8(title));
+    pages_->addTab(page, QString::fromUtf8(title));
   }
-  if (qr_window_ == nullptr) {
-    qr_window_ = new QrLoginWindow(client_, this);
-    qr_window_->move(geometry().center() - qr_window_->rect().center());
+  BuildSignInPage(kit, pages_->widget(rules::kPageSignIn));
+  BuildFriendsPage(kit, pages_->widget(rules::kPageFriends));
+  BuildGroupsPage(kit, pages_->widget(rules::kPageGroups));
+  BuildTransfersPage(kit, pages_->widget(rules::kPageTransfers));
+  BuildRecommendedPage(kit, pages_->widget(rules::kPageRecommended));
+  connect(Button("超级按钮_登录"), &QPushButton::clicked, this, &MainWindow::OnSignInClicked);
+
+  // The log boxes' own buttons.
+  for (auto [button, log] : {std::pair{"超级按钮_好友_清空日志", "编辑框_好友日志"},
+                             std::pair{"超级按钮_好友_清空日志1", "编辑框_群组日志"},
+                             std::pair{"超级按钮_好友_清空日志2", "编辑框_转帐日志"}})
+    connect(Button(button), &QPushButton::clicked, this,
+            [edit = Control<QPlainTextEdit>(QString::fromUtf8(log))] { edit->clear(); });
+  // The request page's buttons do what their twins on the message pages do, on their own list.
+  connect(Button("超级按钮_好友_清空聊天记录1"), &QPushButton::clicked, this,
+          [this] { app_.tables.超级列表框_好友_监控_验证消息.DeleteAllRows(); });
+  connect(Button("超级按钮_好友_删除选中1"), &QPushButton::clicked, this, [this] {
+    auto* view = List("超级列表框_好友_监控_验证消息");
+    auto* model = qobject_cast<TableModel*>(view->model());
+    if (model != nullptr && view->currentIndex().isValid())
+      (void)model->DeleteShownRow(view->currentIndex().row());
+  });
+  // "转帐明细" and "处理日志" show the transfer log.
+  for (const char* button : {"超级按钮_财务_自动回复2", "超级按钮_好友_列表_定时发送3"})
+    connect(Button(button), &QPushButton::clicked, this,
+            [this] { ShowInnerPage("高级选择夹_财务管理", 2); });
+}
+
+QPushButton* MainWindow::Button(const char* name) const {
+  return findChild<QPushButton*>(QString::fromUtf8(name));
+}
+
+QTreeView* MainWindow::List(const char* name) const {
+  return findChild<QTreeView*>(QString::fromUtf8(name));
+}
+
+QMenu* MainWindow::Menu(const QString& title) const {
+  return findChild<QMenu*>(QStringLiteral("菜单_") + title);
+}
+
+QAction* MainWindow::MenuItem(const char* menu, const char* item) const {
+  QMenu* m = Menu(QString::fromUtf8(menu));
+  if (m == nullptr) return nullptr;
+  for (QAction* action : m->actions())
+    if (action->text() == QString::fromUtf8(item)) return action;
+  return nullptr;
+}
+
+int MainWindow::SelectedRow(const char* list) const {
+  QTreeView* view = List(list);
+  if (view == nullptr || !view->currentIndex().isValid()) return -1;
+  auto* model = qobject_cast<TableModel*>(view->model());
+  if (model == nullptr) return -1;
+  const base::RowId id = model->IdAt(view->currentIndex().row());
+  return id == 0 ? -1 : model->table().IndexOfId(id);
+}
+
+void MainWindow::ShowPage(int page, const char* nav_button) {
+  pages_->setCurrentIndex(page);
+  HighlightNavButton(Button(nav_button));
+  for (const rules::NavigationEntry& entry : rules::kNavigation) {
+    if (entry.page != page || entry.focus.empty()) continue;
+    if (auto* target = Control(Q(entry.focus))) target->setFocus();
   }
-  qr_window_->show();
-  qr_window_->raise();
-  qr_window_->activateWindow();
 }
 
-QWidget* MainWindow::BuildTopBar() {
-  auto* bar = new QWidget(this);
-  bar->setObjectName("顶栏");
-  bar->setFixedHeight(80);
-  bar->setAutoFillBackground(true);
-  QPalette palette = bar->palette();
-  palette.setColor(QPalette::Window, QColor(0, 136, 255));
-  bar->setPalette(palette);
-
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(0, 0, 4, 0);
-  row->setSpacing(0);
-  for (const char* name : {"超级按钮_主导航_帐户信息", "超级按钮_主导航_好友管理",
-                           "超级按钮_主导航_群组管理", "超级按钮_主导航_财务管理",
-                           "超级按钮_主导航_精品推荐"}) {
-    auto* nav = new QPushButton(bar);
-    nav->setObjectName(QString::fromUtf8(name));
-    nav->setFixedSize(80, 80);
-    nav->setFlat(true);
-    row->addWidget(nav);
+void MainWindow::超级按钮_主导航_帐户信息_被单击() {
+  ShowPage(rules::kPageSignIn, "超级按钮_主导航_帐户信息");
+}
+void MainWindow::超级按钮_主导航_好友管理_被单击() {
+  ShowPage(rules::kPageFriends, "超级按钮_主导航_好友管理");
+}
+void MainWindow::超级按钮_主导航_群组管理_被单击() {
+  ShowPage(rules::kPageGroups, "超级按钮_主导航_群组管理");
+  if (app_.tables.超级列表框_群成员.RowCount() == 0) {
+    // The record file may be long: read on a worker, the rows arrive through the table.
+    const std::string group = app_.tables.超级列表框_群列表.GetCell(0, 3);
+    app_.threads.Start("GroupMemberRecord", [&client = client_, group](std::stop_token) {
+      webclient::LoadGroupMemberRecord(client, group);
+    });
   }
-  auto* banner = new QLabel(QStringLiteral("亲爱的 好基友，赶快用我吧，我等不急啦"), bar);
-  banner->setObjectName("标签_帐户提示");
-  banner->setAlignment(Qt::AlignCenter);
-  QPalette white = banner->palette();
-  white.setColor(QPalette::WindowText, Qt::white);
-  banner->setPalette(white);
-  row->addWidget(banner, 1);
+  app_.port.SetText("标签_提示", std::string(rules::kSaveGroupsHint));
+}
+void MainWindow::超级按钮_主导航_财务管理_被单击() {
+  ShowPage(rules::kPageTransfers, "超级按钮_主导航_财务管理");
+}
+void MainWindow::超级按钮_主导航_精品推荐_被单击() {
+  ShowPage(rules::kPageRecommended, "超级按钮_主导航_精品推荐");
+}
 
-  auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(2);
-  for (auto [name, caption] : {std::pair{"超级按钮_设置", "∨"}, std::pair{"超级按钮_最小", "-"},
-                               std::pair{"超级按钮_关闭", "×"}}) {
-    auto* button = new QPushButton(QString::fromUtf8(caption), bar);
-    button->setObjectName(QString::fromUtf8(name));
-    button->setFixedSize(24, 20);
-    button->setFlat(true);
-    button->setPalette(white);
-    buttons->addWidget(button);
+void MainWindow::ShowInnerPage(const char* tabs, int page) {
+  if (auto* t = Control<QTabWidget>(QString::fromUtf8(tabs))) t->setCurrentIndex(page);
+}
+
+void MainWindow::超级按钮_好友_好友列表_被单击() {
+  ShowInnerPage("高级选择夹_好友管理", 0);
+  HighlightFriendTabButton(Button("超级按钮_好友_好友列表"));
+}
+void MainWindow::超级按钮_好友_聊天消息_被单击() {
+  ShowInnerPage("高级选择夹_好友管理", 1);
+  HighlightFriendTabButton(Button("超级按钮_好友_聊天消息"));
+  rules::GreyLampBackground(app_.port, "超级按钮_灯_好友消息");
+}
+void MainWindow::超级按钮_好友_验证消息_被单击() {
+  ShowInnerPage("高级选择夹_好友管理", 2);
+  HighlightFriendTabButton(Button("超级按钮_好友_验证消息"));
+}
+void MainWindow::超级按钮_好友_操作日志_被单击() {
+  ShowInnerPage("高级选择夹_好友管理", 3);
+  HighlightFriendTabButton(Button("超级按钮_好友_操作日志"));
+}
+void MainWindow::超级按钮_群_群成员_被单击() {
+  ShowInnerPage("高级选择夹_群组管理", 0);
+  HighlightGroupTabButton(Button("超级按钮_群_群成员"));
+  const int selected = SelectedRow("超级列表框_群列表");
+  app_.port.SetText("标签_提示",
+                    rules::SelectedGroupHint(app_.tables.超级列表框_群列表.GetCell(selected, 1)));
+}
+void MainWindow::超级按钮_群_群聊天_被单击() {
+  ShowInnerPage("高级选择夹_群组管理", 1);
+  HighlightGroupTabButton(Button("超级按钮_群_群聊天"));
+  rules::GreyLampBackground(app_.port, "超级按钮_灯_群组消息");
+}
+void MainWindow::超级按钮_群_操作日志_被单击() {
+  ShowInnerPage("高级选择夹_群组管理", 2);
+  HighlightGroupTabButton(Button("超级按钮_群_操作日志"));
+}
+void MainWindow::超级按钮_转帐_转帐消息_被单击() {
+  ShowInnerPage("高级选择夹_财务管理", 0);
+  HighlightSide(kTransferPanel, Button("超级按钮_转帐_转帐消息"));
+}
+void MainWindow::超级按钮_转帐_转帐明细_被单击() {
+  ShowInnerPage("高级选择夹_财务管理", 1);
+  HighlightSide(kTransferPanel, Button("超级按钮_转帐_转帐明细"));
+}
+void MainWindow::超级按钮_转帐_操作日志_被单击() {
+  ShowInnerPage("高级选择夹_财务管理", 2);
+  HighlightSide(kTransferPanel, Button("超级按钮_转帐_操作日志"));
+}
+
+void MainWindow::WireSideButtons() {
+  const std::pair<const char*, void (MainWindow::*)()> handlers[] = {
+      {"超级按钮_主导航_帐户信息", &MainWindow::超级按钮_主导航_帐户信息_被单击},
+      {"超级按钮_主导航_好友管理", &MainWindow::超级按钮_主导航_好友管理_被单击},
+      {"超级按钮_主导航_群组管理", &MainWindow::超级按钮_主导航_群组管理_被单击},
+      {"超级按钮_主导航_财务管理", &MainWindow::超级按钮_主导航_财务管理_被单击},
+      {"超级按钮_主导航_精品推荐", &MainWindow::超级按钮_主导航_精品推荐_被单击},
+      {"超级按钮_好友_好友列表", &MainWindow::超级按钮_好友_好友列表_被单击},
+      {"超级按钮_好友_聊天消息", &MainWindow::超级按钮_好友_聊天消息_被单击},
+      {"超级按钮_好友_验证消息", &MainWindow::超级按钮_好友_验证消息_被单击},
+      {"超级按钮_好友_操作日志", &MainWindow::超级按钮_好友_操作日志_被单击},
+      {"超级按钮_群_群成员", &MainWindow::超级按钮_群_群成员_被单击},
+      {"超级按钮_群_群聊天", &MainWindow::超级按钮_群_群聊天_被单击},
+      {"超级按钮_群_操作日志", &MainWindow::超级按钮_群_操作日志_被单击},
+      {"超级按钮_转帐_转帐消息", &MainWindow::超级按钮_转帐_转帐消息_被单击},
+      {"超级按钮_转帐_转帐明细", &MainWindow::超级按钮_转帐_转帐明细_被单击},
+      {"超级按钮_转帐_操作日志", &MainWindow::超级按钮_转帐_操作日志_被单击},
+  };
+  for (auto [name, handler] : handlers) connect(Button(name), &QPushButton::clicked, this, handler);
+  HighlightFriendTabButton(Button("超级按钮_好友_好友列表"));
+  HighlightGroupTabButton(Button("超级按钮_群_群成员"));
+  HighlightSide(kTransferPanel, Button("超级按钮_转帐_转帐消息"));
+}
+
+void MainWindow::WireLamps() {
+  connect(Button("超级按钮_灯_状态"), &QPushButton::clicked, this,
+          [this] { app_.port.SetText("标签_提示", rules::StatusLampText(app_.port)); });
+  connect(Button("超级按钮_灯_好友消息"), &QPushButton::clicked, this, [this] {
+    超级按钮_主导航_好友管理_被单击();
+    超级按钮_好友_聊天消息_被单击();
+    rules::SetFriendMessageLamp(app_.port, 0);
+  });
+  connect(Button("超级按钮_灯_群组消息"), &QPushButton::clicked, this, [this] {
+    超级按钮_主导航_群组管理_被单击();
+    超级按钮_群_群聊天_被单击();
+    rules::SetGroupMessageLamp(app_.port, 0);
+  });
+  connect(Button("超级按钮_灯_转帐消息"), &QPushButton::clicked, this, [this] {
+    超级按钮_主导航_财务管理_被单击();
+    超级按钮_转帐_转帐消息_被单击();
+    rules::SetTransferMessageLamp(app_.port, 0);
+  });
+}
+
+void MainWindow::HighlightNavButton(QPushButton* chosen) {
+  int index = 0;
+  for (const rules::NavigationEntry& entry : rules::kNavigation) {
+    if (auto* button = Button(std::string(entry.button).c_str()))
+      button->setIcon(NavigationPicture(index, false));
+    ++index;
   }
-  row->addLayout(buttons);
-  row->setAlignment(buttons, Qt::AlignTop);
-
-  connect(bar->findChild<QPushButton*>(QStringLiteral("超级按钮_最小")), &QPushButton::clicked,
-          this, &QWidget::showMinimized);
-  connect(bar->findChild<QPushButton*>(QStringLiteral("超级按钮_关闭")), &QPushButton::clicked,
-          this, &QWidget::close);
-  return bar;
+  if (chosen == nullptr) return;
+  index = 0;
+  for (const rules::NavigationEntry& entry : rules::kNavigation) {
+    if (chosen->objectName() == Q(entry.button)) chosen->setIcon(NavigationPicture(index, true));
+    ++index;
+  }
 }
 
-QWidget* MainWindow::BuildBottomStrip() {
-  auto* strip = new QWidget(this);
-  strip->setObjectName("底栏");
-  strip->setFixedHeight(24);
-  auto* row = new QHBoxLayout(strip);
-  row->setContentsMargins(6, 0, 6, 0);
-  row->setSpacing(4);
-
-  auto* lamps = new QWidget(strip);
-  lamps->setObjectName("外形框10");
-  auto* lamp_row = new QHBoxLayout(lamps);
-  lamp_row->setContentsMargins(0, 0, 0, 0);
-  lamp_row->setSpacing(3);
-  lamp_row->addWidget(Lamp("超级按钮_灯_状态", "没有工作", lamps));
-  lamp_row->addWidget(Lamp("超级按钮_灯_好友消息", "无好友消息", lamps));
-  lamp_row->addWidget(Lamp("超级按钮_灯_群组消息", "无群组消息", lamps));
-  lamp_row->addWidget(Lamp("超级按钮_灯_转帐消息", "无转帐消息", lamps));
-  row->addWidget(lamps);
-
-  auto* status = new QLabel(QStringLiteral("提示信息"), strip);
-  status->setObjectName("标签_提示");
-  row->addWidget(status, 1);
-  return strip;
+void MainWindow::HighlightSide(std::initializer_list<const char*> panel, QPushButton* chosen) {
+  for (const char* name : panel)
+    if (auto* button = Button(name)) ApplyButtonColours(button, rules::kSideOther);
+  if (chosen != nullptr) ApplyButtonColours(chosen, rules::kSideChosen);
 }
 
-void MainWindow::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton)
-    drag_offset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
-}
+void MainWindow::HighlightFriendTabButton(QPushButton* chosen) { HighlightSide(kFriendPanel, chosen); }
+void MainWindow::HighlightGroupTabButton(QPushButton* chosen) { HighlightSide(kGroupPanel, chosen); }
 
-void MainWindow::mouseMoveEvent(QMouseEvent* event) {
-  // Borderless: the window is moved by dragging its own surface.
-  if (event->buttons() & Qt::LeftButton) move(event->globalPosition().toPoint() - drag_offset_);
+void MainWindow::OnMainPageChanged(int page) {
+  auto* timer = Control<QTimer>(QStringLiteral("时钟_公告"));
+  const int period = rules::AnnouncementPeriodForPage(page);
+  if (period > 0) {
+    timer->start(period);  // a full period from the return to the page
+  } else {
+    timer->stop();
+  }
 }
 
 }  // namespace ui

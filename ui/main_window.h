@@ -1,10 +1,16 @@
 #pragma once
 
 #include <QPointer>
-#include <QWidget>
+#include <chrono>
+#include <functional>
 
-class QLabel;
-class QStackedWidget;
+#include "ui/frameless_window.h"
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTreeView;
 
 namespace base {
 class AppState;
@@ -15,33 +21,107 @@ struct WebClient;
 
 namespace ui {
 
+class ExitConfirmWindow;
 class QrLoginWindow;
 
-// The program's shell: a borderless 800 x 600 window with its own top bar, the page area that
-// the navigation buttons switch, and the bottom strip with the lamps and the status line.
-class MainWindow : public QWidget {
+struct MainWindowOptions {
+  // Whether a system tray is there to hide into; empty: ask the desktop.
+  std::function<bool()> tray_available;
+  // Ends the event loop once the work has ended; empty: QCoreApplication::quit.
+  std::function<void()> quit;
+  // How long the end of the program waits for the sign-out, then for the workers.
+  std::chrono::milliseconds exit_deadline{5000};
+};
+
+// The program's shell: a borderless 800 x 600 window with its own top bar, the page control
+// that the navigation buttons switch, and the bottom strip with the lamps and the status line.
+// Every control carries its control name as objectName; other windows find and wire them
+// through the lookups below.
+class MainWindow : public FramelessWindow {
   Q_OBJECT
 
  public:
-  MainWindow(base::AppState& app, webclient::WebClient& client, QWidget* parent = nullptr);
+  MainWindow(base::AppState& app, webclient::WebClient& client, MainWindowOptions options = {});
+  // Signs out and stops every worker, unless the exit confirmation did so already.
+  ~MainWindow() override;
+
+  [[nodiscard]] base::AppState& app() const { return app_; }
+  [[nodiscard]] webclient::WebClient& client() const { return client_; }
+
+  // Lookups by control name; nullptr when there is none.
+  template <class T = QWidget>
+  [[nodiscard]] T* Control(const QString& name) const {
+    return findChild<T*>(name);
+  }
+  [[nodiscard]] QPushButton* Button(const char* name) const;
+  [[nodiscard]] QTreeView* List(const char* name) const;
+  // The popup menus by title (设置, 好友列表, ...) and their items by text.
+  [[nodiscard]] QMenu* Menu(const QString& title) const;
+  [[nodiscard]] QAction* MenuItem(const char* menu, const char* item) const;
+  // The table index of the row selected in the list of that name, found by the row's id, so
+  // that rows the workers moved meanwhile do not matter; -1 when none is selected or it is gone.
+  [[nodiscard]] int SelectedRow(const char* list) const;
+
+  // Navigation, also run by other windows to bring a page forward.
+  void 超级按钮_主导航_帐户信息_被单击();
+  void 超级按钮_主导航_好友管理_被单击();
+  void 超级按钮_主导航_群组管理_被单击();
+  void 超级按钮_主导航_财务管理_被单击();
+  void 超级按钮_主导航_精品推荐_被单击();
+  void 超级按钮_好友_好友列表_被单击();
+  void 超级按钮_好友_聊天消息_被单击();
+  void 超级按钮_好友_验证消息_被单击();
+  void 超级按钮_好友_操作日志_被单击();
+  void 超级按钮_群_群成员_被单击();
+  void 超级按钮_群_群聊天_被单击();
+  void 超级按钮_群_操作日志_被单击();
+  void 超级按钮_转帐_转帐消息_被单击();
+  void 超级按钮_转帐_转帐明细_被单击();
+  void 超级按钮_转帐_操作日志_被单击();
+
+  // Exactly one navigation button shows its highlighted picture afterwards.
+  void HighlightNavButton(QPushButton* chosen);
+  // The chosen side button pink, the other buttons of its panel green.
+  void HighlightFriendTabButton(QPushButton* chosen);
+  void HighlightGroupTabButton(QPushButton* chosen);
+
+  // The menu item 退出软件: the modal confirmation.
+  void ShowExitConfirmation();
+  // "嗯": signs out, stops every worker within the deadline, then ends the event loop.
+  void EndProgram();
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
+  // "×": hides the window into the tray; with no tray the window is minimised.
+  void OnCloseButton() override;
 
  private:
+  void InitMainWindow();
   QWidget* BuildTopBar();
   QWidget* BuildBottomStrip();
-  void BuildSignInPage(QWidget* page);
+  void BuildMenus();
+  void BuildPages();
+  void WireLamps();
+  void WireSideButtons();
+  void ShowPage(int page, const char* nav_button);
+  void ShowInnerPage(const char* tabs, int page);
+  void HighlightSide(std::initializer_list<const char*> panel, QPushButton* chosen);
+  void OnMainPageChanged(int page);
+  void OnTrayActivated(int reason);
+  void RestoreFromTray();
+  void PopUpSettingsMenu();
   // 超级按钮_登录: by the session's phase, opens the one QR window, signs out, or does nothing
   // while a session starts or ends.
   void OnSignInClicked();
+  void EndWorkOnce();
 
   base::AppState& app_;
   webclient::WebClient& client_;
+  MainWindowOptions options_;
+  QTabWidget* pages_ = nullptr;
+  QSystemTrayIcon* tray_ = nullptr;
   QPointer<QrLoginWindow> qr_window_;
-  QStackedWidget* pages_ = nullptr;
-  QPoint drag_offset_;
+  QPointer<ExitConfirmWindow> exit_window_;
+  bool work_ended_ = false;
 };
 
 }  // namespace ui

@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QImage>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -35,7 +34,7 @@ class QrWindowBridge : public webclient::QrSignInView {
     Post([picture](QrLoginWindow& w) { w.ShowScannerAvatar(picture); });
   }
   void Close() override {
-    Post([](QrLoginWindow& w) { w.close(); });
+    Post([](QrLoginWindow& w) { w.CloseNow(); });
   }
 
  private:
@@ -101,20 +100,15 @@ QImage PlaceholderAvatar() {
 
 QrLoginWindow::QrLoginWindow(webclient::WebClient& client, QWidget* owner,
                              webclient::QrSignInOptions options)
-    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), client_(client) {
+    : FramelessWindow(owner, QSize(kWidth, kHeight)), client_(client) {
   setObjectName("QrLoginWindow");
   setWindowTitle(QStringLiteral("微信登录"));
   setAttribute(Qt::WA_DeleteOnClose);
-  setFixedSize(kWidth, kHeight);
-
-  caption_ = new QLabel(QString::fromUtf8(webclient::kQrCaptionScan.data(),
-                                          static_cast<int>(webclient::kQrCaptionScan.size())),
-                        this);
-  caption_->setObjectName("标签1");
-  caption_->setGeometry(8, 0, 184, 24);
-
-  auto* close_button = Button("超级按钮2", "×", QRect(219, 0, 24, 24), this);
-  connect(close_button, &QPushButton::clicked, this, &QWidget::close);
+  AddTitleRow("标签1",
+              QString::fromUtf8(webclient::kQrCaptionScan.data(),
+                                static_cast<int>(webclient::kQrCaptionScan.size())),
+              "超级按钮2");
+  caption_ = TitleLabel();
 
   picture_ = new QLabel(this);
   picture_->setObjectName("图片框1");
@@ -176,18 +170,8 @@ void QrLoginWindow::StopWork() {
 }
 
 void QrLoginWindow::closeEvent(QCloseEvent* event) {
-  StopWork();
-  event->accept();
-}
-
-void QrLoginWindow::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton)
-    drag_offset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
-}
-
-void QrLoginWindow::mouseMoveEvent(QMouseEvent* event) {
-  // Borderless: the window is moved by dragging its own surface.
-  if (event->buttons() & Qt::LeftButton) move(event->globalPosition().toPoint() - drag_offset_);
+  FramelessWindow::closeEvent(event);
+  if (event->isAccepted()) StopWork();
 }
 
 }  // namespace ui

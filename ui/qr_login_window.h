@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/frameless_window.h"
 #include <memory>
 #include <string>
 
@@ -17,7 +17,7 @@ class QrWindowBridge;
 // The QR sign-in window: 244 x 314, borderless, owned by the main window. It starts the QR
 // thread when it is made and shows what that thread reports; closing it stops the thread, which
 // abandons the request in flight and returns on its own (the window does not wait for it).
-class QrLoginWindow : public QWidget {
+class QrLoginWindow : public FramelessWindow {
   Q_OBJECT
 
  public:
@@ -35,8 +35,6 @@ class QrLoginWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
   void RefreshQrCode();
@@ -49,7 +47,6 @@ class QrLoginWindow : public QWidget {
   QLabel* picture_ = nullptr;
   base::ThreadId sign_in_thread_ = 0;
   base::ThreadId refresh_thread_ = 0;
-  QPoint drag_offset_;
 };
 
 // The pictures shown while no real one is there, drawn here rather than shipped as files.

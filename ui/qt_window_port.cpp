@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include "ui/button_look.h"
+
 namespace ui {
 namespace {
 
@@ -16,8 +18,6 @@ constexpr base::Rgb kOrange{255, 128, 0};
 constexpr base::Rgb kWhite{255, 255, 255};
 constexpr int kFlashSwitches = 5;
 constexpr int kFlashIntervalMs = 100;
-
-QString Css(base::Rgb c) { return QStringLiteral("rgb(%1,%2,%3)").arg(c.red).arg(c.green).arg(c.blue); }
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -28,8 +28,16 @@ QtWindowPort::QtWindowPort(QObject* parent) : QObject(parent) {}
 void QtWindowPort::SetRoot(QWidget* root) { root_ = root; }
 
 template <class F>
-void QtWindowPort::Post(F&& fn) {
-  QMetaObject::invokeMethod(this, std::forward<F>(fn), Qt::QueuedConnection);
+void QtWindowPort::Record(const std::string& control, F&& change) {
+  std::lock_guard lock(pending_mutex_);
+  change(pending_[control]);
+  ScheduleFlushLocked();
+}
+
+void QtWindowPort::ScheduleFlushLocked() {
+  if (flush_queued_) return;
+  flush_queued_ = true;
+  QMetaObject::invokeMethod(this, &QtWindowPort::Flush, Qt::QueuedConnection);
 }
 
 QObject* QtWindowPort::Find(const std::string& control) const {
@@ -38,12 +46,65 @@ QObject* QtWindowPort::Find(const std::string& control) const {
   return root_->findChild<QObject*>(Q(control));
 }
 
+std::size_t QtWindowPort::PendingWrites() const {
+  std::lock_guard lock(pending_mutex_);
+  return pending_.size() + boxes_.size();
+}
+
+void QtWindowPort::Flush() {
+  std::map<std::string, Pending> pending;
+  std::vector<MessageBox> boxes;
+  {
+    std::lock_guard lock(pending_mutex_);
+    pending.swap(pending_);
+    boxes.swap(boxes_);
+    flush_queued_ = false;
+  }
+  for (auto& [control, what] : pending) Apply(control, what);
+  for (const MessageBox& b : boxes) {
+    auto* box = new QMessageBox(QMessageBox::Warning, Q(b.title), Q(b.text), QMessageBox::Ok, root_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+  }
+}
+
+void QtWindowPort::Apply(const std::string& control, Pending& what) {
+  QObject* target = Find(control);
+  if (auto* timer = qobject_cast<QTimer*>(target)) {
+    if (!what.timer_period) return;
+    if (*what.timer_period <= 0) {
+      timer->stop();
+    } else {
+      timer->start(*what.timer_period);
+    }
+    return;
+  }
+  auto* widget = qobject_cast<QWidget*>(target);
+  if (widget == nullptr) return;
+  if (what.colours) ApplyButtonColours(widget, *what.colours);
+  if (what.text_colour) ApplyTextColour(widget, *what.text_colour);
+  if (what.text) {
+    if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(Q(*what.text));
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setText(Q(*what.text));
+    else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) edit->setPlainText(Q(*what.text));
+  }
+  if (!what.lines.empty()) {
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) {
+      QStringList lines;
+      lines.reserve(static_cast<qsizetype>(what.lines.size()));
+      for (const std::string& line : what.lines) lines << Q(line);
+      edit->appendPlainText(lines.join(QLatin1Char('\n')));
+    }
+  }
+  if (what.hint) widget->setToolTip(Q(*what.hint));
+  if (what.enabled) widget->setEnabled(*what.enabled);
+  if (what.flash) FlashStep(widget, kFlashSwitches);
+}
+
 void QtWindowPort::SetText(const std::string& control, const std::string& text) {
-  Post([this, control, text] {
-    QObject* target = Find(control);
-    if (auto* label = qobject_cast<QLabel*>(target)) label->setText(Q(text));
-    else if (auto* button = qobject_cast<QAbstractButton*>(target)) button->setText(Q(text));
-    else if (auto* edit = qobject_cast<QPlainTextEdit*>(target)) edit->setPlainText(Q(text));
+  Record(control, [&](Pending& p) {
+    p.text = text;
+    p.lines.clear();  // the new text replaces them too
   });
 }
 
@@ -55,15 +116,11 @@ void QtWindowPort::ApplyTextColour(QWidget* widget, base::Rgb colour) {
 }
 
 void QtWindowPort::SetTextColour(const std::string& control, base::Rgb colour) {
-  Post([this, control, colour] {
-    if (auto* widget = qobject_cast<QWidget*>(Find(control))) ApplyTextColour(widget, colour);
-  });
+  Record(control, [&](Pending& p) { p.text_colour = colour; });
 }
 
 void QtWindowPort::Flash(const std::string& control) {
-  Post([this, control] {
-    if (auto* widget = qobject_cast<QWidget*>(Find(control))) FlashStep(widget, kFlashSwitches);
-  });
+  Record(control, [](Pending& p) { p.flash = true; });
 }
 
 // From white the colours run orange, white, orange, white, orange, then white for good. Two
@@ -85,14 +142,7 @@ void QtWindowPort::SetButtonColours(const std::string& control, base::ButtonColo
     std::lock_guard lock(colours_mutex_);
     colours_[control] = colours;
   }
-  Post([this, control, colours] {
-    auto* widget = qobject_cast<QWidget*>(Find(control));
-    if (!widget) return;
-    widget->setStyleSheet(QStringLiteral("QAbstractButton{background-color:%1;border:none}"
-                                         "QAbstractButton:hover{background-color:%2}"
-                                         "QAbstractButton:focus{background-color:%3}")
-                              .arg(Css(colours.normal), Css(colours.hot), Css(colours.focused)));
-  });
+  Record(control, [&](Pending& p) { p.colours = colours; });
 }
 
 base::ButtonColours QtWindowPort::GetButtonColours(const std::string& control) const {
@@ -102,41 +152,25 @@ base::ButtonColours QtWindowPort::GetButtonColours(const std::string& control) c
 }
 
 void QtWindowPort::SetHint(const std::string& control, const std::string& hint) {
-  Post([this, control, hint] {
-    if (auto* widget = qobject_cast<QWidget*>(Find(control))) widget->setToolTip(Q(hint));
-  });
+  Record(control, [&](Pending& p) { p.hint = hint; });
 }
 
 void QtWindowPort::SetEnabled(const std::string& control, bool enabled) {
-  Post([this, control, enabled] {
-    if (auto* widget = qobject_cast<QWidget*>(Find(control))) widget->setEnabled(enabled);
-  });
+  Record(control, [&](Pending& p) { p.enabled = enabled; });
 }
 
 void QtWindowPort::AppendLine(const std::string& control, const std::string& line) {
-  Post([this, control, line] {
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(Find(control))) edit->appendPlainText(Q(line));
-  });
+  Record(control, [&](Pending& p) { p.lines.push_back(line); });
 }
 
 void QtWindowPort::SetTimerPeriod(const std::string& control, int milliseconds) {
-  Post([this, control, milliseconds] {
-    auto* timer = qobject_cast<QTimer*>(Find(control));
-    if (!timer) return;
-    if (milliseconds <= 0) {
-      timer->stop();
-    } else {
-      timer->start(milliseconds);
-    }
-  });
+  Record(control, [&](Pending& p) { p.timer_period = milliseconds; });
 }
 
 void QtWindowPort::ShowMessageBox(const std::string& title, const std::string& text) {
-  Post([this, title, text] {
-    auto* box = new QMessageBox(QMessageBox::Warning, Q(title), Q(text), QMessageBox::Ok, root_);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
-  });
+  std::lock_guard lock(pending_mutex_);
+  boxes_.push_back({title, text});
+  ScheduleFlushLocked();
 }
 
 bool QtWindowPort::IsWindowThread() const { return QThread::currentThread() == thread(); }

@@ -5,13 +5,18 @@
 #include <QWidget>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "base/window_port.h"
 
 namespace ui {
 
-// The window port on Qt: every call is queued to the window thread and carried out there on
-// the widget (or timer) whose objectName is the control name, below the registered root.
+// The window port on Qt: every call is recorded and carried out on the window thread on the
+// widget (or timer) whose objectName is the control name, below the registered root. Writes are
+// coalesced per control: of a burst of texts, colours, hints or timer periods only the last value
+// is applied, all in one flush per turn of the event loop; log lines are batched, never dropped.
+// So a worker writing in a loop costs the window one update, and the queue never grows with it.
 // Created on the window thread.
 class QtWindowPort : public QObject, public base::WindowPort {
   Q_OBJECT
@@ -35,9 +40,30 @@ class QtWindowPort : public QObject, public base::WindowPort {
   [[nodiscard]] bool IsWindowThread() const override;
   void ProcessEvents(int max_milliseconds) override;
 
+  // Controls with writes not yet applied (plus message boxes waiting); for tests of bursts.
+  [[nodiscard]] std::size_t PendingWrites() const;
+
  private:
+  // What is still to be written into one control.
+  struct Pending {
+    std::optional<std::string> text;
+    std::optional<base::Rgb> text_colour;
+    std::optional<base::ButtonColours> colours;
+    std::optional<std::string> hint;
+    std::optional<bool> enabled;
+    std::optional<int> timer_period;
+    std::vector<std::string> lines;
+    bool flash = false;
+  };
+  struct MessageBox {
+    std::string title, text;
+  };
+
   template <class F>
-  void Post(F&& fn);
+  void Record(const std::string& control, F&& change);
+  void ScheduleFlushLocked();
+  void Flush();
+  void Apply(const std::string& control, Pending& pending);
   [[nodiscard]] QObject* Find(const std::string& control) const;
   void ApplyTextColour(QWidget* widget, base::Rgb colour);
   void FlashStep(QPointer<QWidget> widget, int remaining);
@@ -45,6 +71,11 @@ class QtWindowPort : public QObject, public base::WindowPort {
   QPointer<QWidget> root_;
   mutable std::mutex colours_mutex_;
   std::map<std::string, base::ButtonColours> colours_;
+
+  mutable std::mutex pending_mutex_;
+  std::map<std::string, Pending> pending_;
+  std::vector<MessageBox> boxes_;
+  bool flush_queued_ = false;
 };
 
 }  // namespace ui

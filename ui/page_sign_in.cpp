@@ -1,0 +1,25 @@
+#include <QLabel>
+#include <QPushButton>
+
+#include "ui/drawn_pictures.h"
+#include "ui/page_kit.h"
+
+namespace ui {
+
+void BuildSignInPage(const PageKit& kit, QWidget* page) {
+  auto* logo = kit.Button(page, "图形按钮1", "", QRect(340, 60, 120, 120), false);
+  logo->setIcon(LogoPicture(QSize(120, 120)));
+  logo->setIconSize(QSize(120, 120));
+  logo->setFlat(true);
+
+  auto* announcement = new QLabel(page);
+  announcement->setObjectName("标签70");
+  announcement->setGeometry(150, 200, 500, 60);
+  announcement->setAlignment(Qt::AlignCenter);
+  announcement->setWordWrap(true);
+
+  kit.Button(page, "超级按钮1", "查看公告", QRect(360, 270, 80, 28), false);
+  kit.Button(page, "超级按钮_登录", "微信登录", QRect(320, 330, 160, 44));
+}
+
+}  // namespace ui
