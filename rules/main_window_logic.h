@@ -53,7 +53,7 @@ inline constexpr base::ButtonColours kSideOther{{0, 224, 128}, {0, 224, 128}, {0
 
 // The start-up work of the main window that needs no window: the record and rule folders, the
 // transfer rules and prepaid-code classes on workers (not waited for), the friend-request rules
-// at once, and the member database.
+// at once, and the member database file made when missing.
 void StartMainWindowWork(base::AppState& app);
 
 }  // namespace rules

@@ -16,11 +16,13 @@ namespace testing_support {
 
 // A program folder of its own, an AppState whose hosts all point at one fake HTTPS service that
 // it trusts, a recording window port and a recording rule engine. Web-client tests build on it.
+// Window tests hand in the real port instead; it must outlive the fixture.
 class WebTestFixture {
  public:
-  WebTestFixture()
+  explicit WebTestFixture(base::WindowPort* window_port = nullptr)
       : hosts_(server),
-        app_(std::make_unique<base::AppState>(base::Paths(folder_.path()), port)) {
+        app_(std::make_unique<base::AppState>(base::Paths(folder_.path()),
+                                              window_port != nullptr ? *window_port : port)) {
     hosts_.Apply(app_->settings);
     app_->http.SetCaFile(TestCa().ca_cert.string());
   }

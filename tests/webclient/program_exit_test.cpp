@@ -1,0 +1,45 @@
+#include "webclient/program_exit.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "session_test_support.h"
+
+namespace {
+
+using session_test::FakeWeChatSession;
+using session_test::SessionFixture;
+using testing_support::ScriptedReply;
+
+class ProgramExitTest : public ::testing::Test, protected SessionFixture {};
+
+TEST_F(ProgramExitTest, SignsOutOnceAndLeavesNoWorker) {
+  fake.ServeLogout();
+  // A worker that would run for ever unless asked to stop.
+  app().threads.Start("Idle", [](std::stop_token token) {
+    while (!token.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  });
+
+  EXPECT_TRUE(webclient::EndProgramWork(client, std::chrono::seconds(5)));
+  EXPECT_EQ(server.RequestsTo(FakeWeChatSession::kLogoutPath).size(), 1u);
+  EXPECT_EQ(app().threads.RunningCount(), 0u);
+  EXPECT_EQ(app().state.WxSignedIn.load(), 0);
+
+  EXPECT_TRUE(webclient::EndProgramWork(client, std::chrono::seconds(5)));
+  EXPECT_EQ(server.RequestsTo(FakeWeChatSession::kLogoutPath).size(), 1u);
+}
+
+TEST_F(ProgramExitTest, AServiceThatNeverAnswersTheLogoutCostsTheDeadlineOnly) {
+  ScriptedReply held;
+  held.hang = true;
+  server.Reply(FakeWeChatSession::kLogoutPath, held);
+  const auto start = std::chrono::steady_clock::now();
+
+  EXPECT_TRUE(webclient::EndProgramWork(client, std::chrono::milliseconds(300)));
+
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(app().threads.RunningCount(), 0u);
+}
+
+}  // namespace
