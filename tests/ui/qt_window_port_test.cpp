@@ -75,4 +75,36 @@ TEST_F(QtWindowPortTest, FlashAlternatesAndEndsWhite) {
   EXPECT_EQ(TextColour(), QColor(255, 255, 255));
 }
 
+TEST_F(QtWindowPortTest, AWorkerBurstKeepsTheLastValueAndEveryLogLine) {
+  constexpr int kWrites = 20000;
+  std::thread([&] {
+    for (int i = 0; i < kWrites; ++i) {
+      port_.SetText("标签_提示", "第" + std::to_string(i) + "条");
+      port_.SetButtonColours("超级按钮_登录", {{static_cast<std::uint8_t>(i % 200), 0, 0}, {}, {}});
+      port_.SetHint("超级按钮_登录", std::to_string(i));
+      port_.AppendLine("编辑框_群组日志", std::to_string(i));
+    }
+  }).join();
+  // However long the burst, what waits is one entry per control.
+  EXPECT_LE(port_.PendingWrites(), 3u);
+
+  ASSERT_TRUE(ui_test::PumpUntil([&] { return port_.PendingWrites() == 0; }));
+  QCoreApplication::processEvents();
+  const int last = kWrites - 1;
+  EXPECT_EQ(label_->text(), QString::fromStdString("第" + std::to_string(last) + "条"));
+  EXPECT_EQ(button_->toolTip(), QString::number(last));
+  EXPECT_TRUE(button_->styleSheet().contains(QStringLiteral("rgb(%1,0,0)").arg(last % 200)));
+  const QStringList lines = log_->toPlainText().split('\n');
+  ASSERT_EQ(lines.size(), kWrites);
+  for (int i = 0; i < kWrites; ++i) ASSERT_EQ(lines[i], QString::number(i));
+}
+
+TEST_F(QtWindowPortTest, ANewTextReplacesTheLinesAppendedBeforeIt) {
+  port_.AppendLine("编辑框_群组日志", "旧行");
+  port_.SetText("编辑框_群组日志", "操作日志");
+  port_.AppendLine("编辑框_群组日志", "新行");
+  ui_test::PumpUntil([&] { return port_.PendingWrites() == 0; });
+  EXPECT_EQ(log_->toPlainText(), QStringLiteral("操作日志\n新行"));
+}
+
 }  // namespace

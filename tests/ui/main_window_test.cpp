@@ -1,0 +1,407 @@
+#include "ui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <memory>
+
+#include "rules/message_lamps.h"
+#include "support/fake_wechat_session.h"
+#include "support/fake_wechat_sign_in.h"
+#include "support/web_test_fixture.h"
+#include "ui/drawn_pictures.h"
+#include "ui/exit_confirm_window.h"
+#include "ui/qt_window_port.h"
+#include "ui/table_model.h"
+#include "ui_test_support.h"
+#include "webclient/member_records.h"
+#include "webclient/web_client.h"
+
+namespace {
+
+using testing_support::FakeGroup;
+using testing_support::FakeWeChatSession;
+using testing_support::FakeWeChatSignIn;
+
+constexpr base::Rgb kGrey{192, 192, 192};
+constexpr base::Rgb kPink{255, 80, 128};
+
+// The window port must outlive the program state that refers to it.
+struct PortHolder {
+  ui::QtWindowPort qt_port;
+};
+
+// Counts the requests to end the event loop that reach the application.
+class QuitWatch : public QObject {
+ public:
+  QuitWatch() { qApp->installEventFilter(this); }
+  ~QuitWatch() override { qApp->removeEventFilter(this); }
+  int quits = 0;
+
+ protected:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (target == qApp && event->type() == QEvent::Quit) ++quits;
+    return false;
+  }
+};
+
+class MainWindowTest : public ::testing::Test,
+                       protected PortHolder,
+                       protected testing_support::WebTestFixture {
+ protected:
+  MainWindowTest() : WebTestFixture(&qt_port) {}
+
+  ui::MainWindow& Open(bool tray = true) {
+    ui::MainWindowOptions options;
+    options.tray_available = [tray] { return tray; };
+    options.quit = [this] { ++quits_; };
+    window_ = std::make_unique<ui::MainWindow>(app(), client_, std::move(options));
+    qt_port.SetRoot(window_.get());
+    window_->show();
+    return *window_;
+  }
+  QPushButton* Button(const char* name) const { return window_->Button(name); }
+  template <class T>
+  T* Control(const char* name) const {
+    return window_->Control<T>(QString::fromUtf8(name));
+  }
+  int Page() const { return Control<QTabWidget>("高级选择夹_主界面")->currentIndex(); }
+  int InnerPage(const char* tabs) const { return Control<QTabWidget>(tabs)->currentIndex(); }
+  QString Status() const { return Control<QLabel>("标签_提示")->text(); }
+  bool StatusBecomes(const QString& text) {
+    return ui_test::PumpUntil([&] { return Status() == text; });
+  }
+  QTimer* AnnouncementTimer() const { return Control<QTimer>("时钟_公告"); }
+  QString SideLook(const char* button) const { return Button(button)->styleSheet(); }
+
+  webclient::WebClient client_{app(), rules};
+  std::unique_ptr<ui::MainWindow> window_;
+  int quits_ = 0;
+};
+
+TEST_F(MainWindowTest, NavigationShowsThePageHighlightsOneButtonAndRunsAnnouncementsOnPageZero) {
+  Open();
+  struct Case {
+    const char* button;
+    int page;
+  };
+  const Case cases[] = {
+      {"超级按钮_主导航_好友管理", 1}, {"超级按钮_主导航_群组管理", 2},
+      {"超级按钮_主导航_财务管理", 3}, {"超级按钮_主导航_精品推荐", 4},
+      {"超级按钮_主导航_帐户信息", 0}, {"超级按钮_主导航_群组管理", 2},
+  };
+  const char* nav[] = {"超级按钮_主导航_帐户信息", "超级按钮_主导航_好友管理",
+                       "超级按钮_主导航_群组管理", "超级按钮_主导航_财务管理",
+                       "超级按钮_主导航_精品推荐"};
+  EXPECT_TRUE(AnnouncementTimer()->isActive());
+  EXPECT_EQ(AnnouncementTimer()->interval(), 30000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    if (c.page == 0) QTest::qWait(300);  // time away from the first page
+    Button(c.button)->click();
+    EXPECT_EQ(Page(), c.page);
+    int highlighted = 0;
+    for (int i = 0; i < 5; ++i) {
+      const QImage shown = Button(nav[i])->icon().pixmap(80, 80).toImage();
+      if (shown == ui::NavigationPicture(i, true).toImage()) {
+        ++highlighted;
+        EXPECT_STREQ(nav[i], c.button);
+      } else {
+        EXPECT_EQ(shown, ui::NavigationPicture(i, false).toImage());
+      }
+    }
+    EXPECT_EQ(highlighted, 1);
+    EXPECT_EQ(AnnouncementTimer()->isActive(), c.page == 0);
+    // Back on the first page the rotation starts over with a whole period.
+    if (c.page == 0) EXPECT_GT(AnnouncementTimer()->remainingTime(), 29500);
+  }
+  EXPECT_TRUE(Control<QTimer>("时钟1")->isActive());
+  EXPECT_EQ(Control<QTimer>("时钟1")->interval(), 300000);
+  EXPECT_FALSE(Control<QTimer>("时钟_群定时")->isActive());
+  EXPECT_FALSE(Control<QTimer>("时钟_好友定时")->isActive());
+}
+
+TEST_F(MainWindowTest, StatusLampTellsStoppedFromWorkingInEveryBlinkColour) {
+  Open();
+  const std::pair<base::Rgb, const char*> cases[] = {
+      {kGrey, "软件已停止工作，请重新登录"},
+      {{0, 224, 128}, "软件各项功能工作正常，祝您工作愉快！"},
+      {{85, 242, 0}, "软件各项功能工作正常，祝您工作愉快！"},
+      {kGrey, "软件已停止工作，请重新登录"},
+  };
+  for (auto [colour, text] : cases) {
+    app().port.SetButtonColours("超级按钮_灯_状态", {colour, colour, colour});
+    Button("超级按钮_灯_状态")->click();
+    EXPECT_TRUE(StatusBecomes(QString::fromUtf8(text))) << Status().toStdString();
+  }
+}
+
+TEST_F(MainWindowTest, AMessageLampOpensItsPageAndGoesOff) {
+  Open();
+  struct Case {
+    void (*set)(base::WindowPort&, int);
+    const char* lamp;
+    int page;
+    const char* tabs;
+    int inner_page;
+    const char* off_hint;
+  };
+  const Case cases[] = {
+      {rules::SetFriendMessageLamp, "超级按钮_灯_好友消息", 1, "高级选择夹_好友管理", 1, "无好友消息"},
+      {rules::SetGroupMessageLamp, "超级按钮_灯_群组消息", 2, "高级选择夹_群组管理", 1, "无群消息"},
+      {rules::SetTransferMessageLamp, "超级按钮_灯_转帐消息", 3, "高级选择夹_财务管理", 0, "无转帐消息"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lamp);
+    c.set(app().port, 1);
+    Button("超级按钮_主导航_帐户信息")->click();
+    ui_test::PumpUntil([&] { return Button(c.lamp)->toolTip() != QString::fromUtf8(c.off_hint); });
+
+    Button(c.lamp)->click();
+
+    EXPECT_EQ(Page(), c.page);
+    EXPECT_EQ(InnerPage(c.tabs), c.inner_page);
+    EXPECT_EQ(app().port.GetButtonColours(c.lamp), (base::ButtonColours{kGrey, kGrey, kGrey}));
+    EXPECT_TRUE(ui_test::PumpUntil(
+        [&] { return Button(c.lamp)->toolTip() == QString::fromUtf8(c.off_hint); }));
+  }
+}
+
+TEST_F(MainWindowTest, GroupsPageLoadsMembersOfTheFirstGroupOnlyWhenThereAreNone) {
+  struct Case {
+    const char* name;
+    bool group_listed;
+    int members_after;
+  };
+  // In turn on one window; the record holds two members of @@g1, the first group once listed.
+  const Case cases[] = {
+      {"no group: an empty name loads nothing", false, 0},
+      {"the first group's record", true, 2},
+      {"members shown stay as they are", true, 2},
+  };
+  Open();
+  ASSERT_TRUE(webclient::ReplaceMemberRecord(app().paths, "@@g1",
+                                             {{.UserName = "@m1", .NickName = "甲"},
+                                              {.UserName = "@m2", .NickName = "乙"}}));
+  auto* members = window_->List("超级列表框_群成员")->model();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.group_listed && app().tables.超级列表框_群列表.RowCount() == 0)
+      app().tables.超级列表框_群列表.AppendRow({"1", "青岚群", "2", "@@g1"});
+    app().port.SetText("标签_提示", "");
+    Button("超级按钮_主导航_帐户信息")->click();
+
+    Button("超级按钮_主导航_群组管理")->click();
+
+    EXPECT_EQ(Page(), 2);
+    EXPECT_TRUE(StatusBecomes(QStringLiteral("请在手机微信上把要操作的群保存到通讯录")));
+    EXPECT_TRUE(ui_test::PumpUntil([&] {
+      return app().threads.RunningCount() == 0 && members->rowCount() == c.members_after;
+    }));
+  }
+}
+
+TEST_F(MainWindowTest, SideButtonsShowTheirPagesColourTheirPanelAndWriteTheirHints) {
+  Open();
+  const QString chosen = window_->Button("超级按钮_好友_好友列表")->styleSheet();
+  const QString other = window_->Button("超级按钮_好友_聊天消息")->styleSheet();
+  ASSERT_NE(chosen, other);
+
+  Button("超级按钮_好友_验证消息")->click();
+  EXPECT_EQ(InnerPage("高级选择夹_好友管理"), 2);
+  EXPECT_EQ(SideLook("超级按钮_好友_验证消息"), chosen);
+  EXPECT_EQ(SideLook("超级按钮_好友_好友列表"), other);
+
+  Button("超级按钮_转帐_操作日志")->click();
+  EXPECT_EQ(InnerPage("高级选择夹_财务管理"), 2);
+  EXPECT_EQ(SideLook("超级按钮_转帐_操作日志"), chosen);
+  EXPECT_EQ(SideLook("超级按钮_转帐_转帐消息"), other);
+  // "转帐明细" shows the log page and leaves the panel as it is.
+  Button("超级按钮_转帐_转帐消息")->click();
+  Button("超级按钮_财务_自动回复2")->click();
+  EXPECT_EQ(InnerPage("高级选择夹_财务管理"), 2);
+  EXPECT_EQ(SideLook("超级按钮_转帐_转帐消息"), chosen);
+  EXPECT_EQ(SideLook("超级按钮_转帐_操作日志"), other);
+
+  // "成员管理" names the selected group, or none.
+  auto& groups = app().tables.超级列表框_群列表;
+  groups.AppendRow({"1", "甲群", "3", "@@a"});
+  groups.AppendRow({"2", "乙群", "4", "@@b"});
+  QTreeView* view = window_->List("超级列表框_群列表");
+  ASSERT_TRUE(ui_test::PumpUntil([&] { return view->model()->rowCount() == 2; }));
+  Button("超级按钮_群_群成员")->click();
+  EXPECT_TRUE(StatusBecomes(QStringLiteral("当前选中群为： 点击下方对应按扭显示成员列表...")));
+  view->setCurrentIndex(view->model()->index(1, 1));
+  Button("超级按钮_群_群成员")->click();
+  EXPECT_TRUE(StatusBecomes(QStringLiteral("当前选中群为：乙群 点击下方对应按扭显示成员列表...")));
+}
+
+TEST_F(MainWindowTest, SelectedRowIsFoundByItsIdWhileWorkersMoveRows) {
+  Open();
+  auto& requests = app().tables.超级列表框_好友_监控_验证消息;
+  for (const char* who : {"甲", "乙", "丙"}) requests.AppendRow({"", who});
+  QTreeView* view = window_->List("超级列表框_好友_监控_验证消息");
+  ASSERT_TRUE(ui_test::PumpUntil([&] { return view->model()->rowCount() == 3; }));
+  EXPECT_EQ(window_->SelectedRow("超级列表框_好友_监控_验证消息"), -1);
+  view->setCurrentIndex(view->model()->index(1, 1));  // 乙
+
+  // A worker puts a row at the top before the view has caught up.
+  requests.InsertRow(0);
+  EXPECT_EQ(window_->SelectedRow("超级列表框_好友_监控_验证消息"), 2);
+
+  // "删除选中" removes 乙 from the table, wherever it is now.
+  Button("超级按钮_好友_删除选中1")->click();
+  ASSERT_TRUE(ui_test::PumpUntil([&] { return view->model()->rowCount() == 3; }));
+  EXPECT_EQ(requests.FindRow("乙", 0, 1), -1);
+  EXPECT_EQ(requests.RowCount(), 3);
+
+  // Gone meanwhile: no row.
+  view->setCurrentIndex(view->model()->index(2, 1));
+  requests.DeleteRow(2);
+  EXPECT_EQ(window_->SelectedRow("超级列表框_好友_监控_验证消息"), -1);
+
+  Button("超级按钮_好友_清空聊天记录1")->click();
+  EXPECT_EQ(requests.RowCount(), 0);
+}
+
+TEST_F(MainWindowTest, LogButtonsEmptyTheirOwnBox) {
+  Open();
+  const std::pair<const char*, const char*> cases[] = {
+      {"超级按钮_好友_清空日志", "编辑框_好友日志"},
+      {"超级按钮_好友_清空日志1", "编辑框_群组日志"},
+      {"超级按钮_好友_清空日志2", "编辑框_转帐日志"},
+  };
+  for (auto [button, log] : cases) app().port.AppendLine(log, "一行");
+  ASSERT_TRUE(ui_test::PumpUntil(
+      [&] { return Control<QPlainTextEdit>("编辑框_转帐日志")->toPlainText() == "一行"; }));
+  for (auto [button, log] : cases) {
+    Button(button)->click();
+    EXPECT_TRUE(Control<QPlainTextEdit>(log)->toPlainText().isEmpty()) << log;
+    for (auto [other_button, other_log] : cases)
+      if (other_log != log && std::string(other_button) > button)
+        EXPECT_FALSE(Control<QPlainTextEdit>(other_log)->toPlainText().isEmpty()) << other_log;
+  }
+}
+
+TEST_F(MainWindowTest, CloseHidesIntoTheTrayWithTheSessionAndTimersRunning) {
+  Open();
+  SignIn();
+  Control<QTimer>("时钟_群定时")->start(20000);
+
+  // The window manager's close is the same as "×".
+  window_->close();
+  ASSERT_TRUE(ui_test::PumpUntil([&] { return window_->isHidden(); }));
+  auto* tray = window_->findChild<QSystemTrayIcon*>();
+  ASSERT_NE(tray, nullptr);
+  EXPECT_EQ(tray->toolTip(), QStringLiteral("青岚群助"));
+  EXPECT_EQ(tray->icon().pixmap(16, 16).size(), QSize(16, 16));
+  EXPECT_EQ(app().state.WxSignedIn.load(), 1);
+  EXPECT_TRUE(Control<QTimer>("时钟1")->isActive());
+  EXPECT_TRUE(Control<QTimer>("时钟_公告")->isActive());
+  EXPECT_TRUE(Control<QTimer>("时钟_群定时")->isActive());
+
+  // A right click offers the settings menu; a double click does nothing.
+  emit tray->activated(QSystemTrayIcon::Context);
+  EXPECT_TRUE(ui_test::PumpUntil([&] { return window_->Menu("设置")->isVisible(); }));
+  window_->Menu("设置")->hide();
+  emit tray->activated(QSystemTrayIcon::DoubleClick);
+  EXPECT_TRUE(window_->isHidden());
+
+  // A left click brings the same window back and the icon goes.
+  QPointer<ui::MainWindow> same = window_.get();
+  emit tray->activated(QSystemTrayIcon::Trigger);
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_TRUE(window_->findChildren<QSystemTrayIcon*>().isEmpty());
+  EXPECT_EQ(same.data(), window_.get());
+  EXPECT_EQ(quits_, 0);
+}
+
+TEST_F(MainWindowTest, WithoutATrayCloseMinimises) {
+  Open(false);
+  Button("超级按钮_关闭")->click();
+  EXPECT_TRUE(window_->isMinimized());
+  EXPECT_TRUE(window_->findChildren<QSystemTrayIcon*>().isEmpty());
+}
+
+TEST_F(MainWindowTest, ExitConfirmationClosesOnlyOnNoOrCrossAndNeverQuitsByItself) {
+  QApplication::setQuitOnLastWindowClosed(true);
+  QuitWatch watch;
+  Open();
+  Button("超级按钮_关闭")->click();
+  ASSERT_TRUE(window_->isHidden());
+
+  for (const char* closer : {"超级按钮2", "超级按钮3", "Escape", "window manager"}) {
+    SCOPED_TRACE(closer);
+    window_->MenuItem("设置", "退出软件")->trigger();
+    QPointer<ui::ExitConfirmWindow> dialog = window_->findChild<ui::ExitConfirmWindow*>();
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->size(), QSize(275, 178));
+    EXPECT_TRUE(dialog->isModal());
+    EXPECT_EQ(dialog->findChild<QLabel*>("标签3")->text(), QStringLiteral("青岚群助"));
+    EXPECT_EQ(dialog->findChild<QLabel*>("标签2")->text(), QStringLiteral("您确定要退出吗？"));
+    const std::string how = closer;
+    if (how == "Escape") {
+      QTest::keyClick(dialog, Qt::Key_Escape);
+      QTest::qWait(50);
+      EXPECT_TRUE(dialog->isVisible());  // Esc closes nothing
+      dialog->CloseNow();
+    } else if (how == "window manager") {
+      dialog->close();
+    } else {
+      dialog->findChild<QPushButton*>(QString::fromUtf8(closer))->click();
+    }
+    EXPECT_TRUE(ui_test::PumpUntil([&] { return dialog.isNull(); }));
+  }
+  QTest::qWait(50);
+  EXPECT_EQ(watch.quits, 0);
+  EXPECT_EQ(quits_, 0);
+  EXPECT_TRUE(window_->isHidden());
+}
+
+TEST_F(MainWindowTest, SignInFromTheButtonListsGroupsAndFriendsAndYesSignsOutAndEnds) {
+  FakeWeChatSignIn sign_in(server, hosts());
+  FakeWeChatSession session(server);
+  sign_in.ServeQrCodes({"u1"});
+  sign_in.ServeLoginPolls({FakeWeChatSignIn::Poll(testing_support::LoginConfirmedText(
+      FakeWeChatSignIn::RedirectAddress(hosts().main_web)))});
+  sign_in.ServeTokens({testing_support::SessionTokens{}});
+  session.ServeSession({FakeGroup{"@@g1", "青岚群", {{.uin = "11", .user_name = "@m1", .nick_name = "甲"}}}});
+  Open();
+
+  Button("超级按钮_登录")->click();
+
+  QTreeView* groups = window_->List("超级列表框_群列表");
+  QTreeView* friends = window_->List("超级列表框_好友_列表_名单");
+  ASSERT_TRUE(ui_test::PumpUntil(
+      [&] { return groups->model()->rowCount() == 1 && friends->model()->rowCount() > 0; },
+      20000));
+  EXPECT_EQ(groups->model()->index(0, 1).data().toString(), QStringLiteral("青岚群"));
+  EXPECT_TRUE(ui_test::PumpUntil([&] { return Button("超级按钮_登录")->text() == "退出微信"; }));
+
+  window_->MenuItem("设置", "退出软件")->trigger();
+  auto* dialog = window_->findChild<ui::ExitConfirmWindow*>();
+  ASSERT_NE(dialog, nullptr);
+  dialog->findChild<QPushButton*>("超级按钮1")->click();
+
+  EXPECT_EQ(server.RequestsTo(FakeWeChatSession::kLogoutPath).size(), 1u);
+  EXPECT_EQ(app().threads.RunningCount(), 0u);
+  EXPECT_EQ(app().state.WxSignedIn.load(), 0);
+  EXPECT_EQ(quits_, 1);
+  EXPECT_TRUE(window_->isHidden());
+  // Its destruction has nothing left to end.
+  window_.reset();
+  EXPECT_EQ(server.RequestsTo(FakeWeChatSession::kLogoutPath).size(), 1u);
+}
+
+}  // namespace
