@@ -22,7 +22,7 @@ void BuildFriendsPage(const PageKit& kit, QWidget* page) {
   QWidget* friends = tabs->widget(0);
   kit.List(friends, "超级列表框_好友_列表_名单", list,
            {"序号", "网名", "备注名", "帐号", "性别", "所在地", "签名"}, "好友列表");
-  kit.ButtonRow(friends, kButtonRowY,
+  kit.ButtonRow(friends, kButtonRowY, list.width(),
                 {{"超级按钮_好友_反选", "反选", false},
                  {"超级按钮_好友_全选", "全选", false},
                  {"超级按钮_好友_刷新好友", "刷新", false},
@@ -37,14 +37,14 @@ void BuildFriendsPage(const PageKit& kit, QWidget* page) {
   QWidget* messages = tabs->widget(1);
   kit.List(messages, "超级列表框_好友_聊天消息", list, {"序号", "发送人", "接收人", "内容", "处理时间"},
            "好友聊天");
-  kit.ButtonRow(messages, kButtonRowY,
+  kit.ButtonRow(messages, kButtonRowY, list.width(),
                 {{"超级按钮_好友_清空聊天记录", "清空", false},
                  {"超级按钮_好友_消息筛选", "消息筛选", false}});
 
   QWidget* requests = tabs->widget(2);
   kit.List(requests, "超级列表框_好友_监控_验证消息", list,
            {"序号", "请求人", "帐号", "性别", "所在地", "消息内容", "处理时间", "处理状态"}, "好友验证");
-  kit.ButtonRow(requests, kButtonRowY,
+  kit.ButtonRow(requests, kButtonRowY, list.width(),
                 {{"超级按钮_好友_清空聊天记录1", "清空", true},
                  {"超级按钮_好友_删除选中1", "删除选中", true},
                  {"超级按钮_好友_验证_智能处理", "自动处理", false}});

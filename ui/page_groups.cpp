@@ -29,7 +29,7 @@ void BuildGroupsPage(const PageKit& kit, QWidget* page) {
 
   QWidget* members = tabs->widget(0);
   kit.List(members, "超级列表框_群成员", list, {"序号", "昵称", "群名片", "帐号", "好友", "性别", "所在地"});
-  kit.ButtonRow(members, kButtonRowY,
+  kit.ButtonRow(members, kButtonRowY, list.width(),
                 {{"超级按钮_群列表_群名锁定", "群名锁定", false},
                  {"超级按钮_群列表_成员锁定", "成员锁定", false},
                  {"超级按钮_群列表_批量群发", "批量群发", false},
@@ -39,7 +39,7 @@ void BuildGroupsPage(const PageKit& kit, QWidget* page) {
 
   QWidget* messages = tabs->widget(1);
   kit.List(messages, "超级列表框_群组_实时消息", list, {"序号", "发送人", "接收群", "内容", "处理时间"});
-  kit.ButtonRow(messages, kButtonRowY,
+  kit.ButtonRow(messages, kButtonRowY, list.width(),
                 {{"超级按钮_群列表_禁字过虑", "禁字过虑", false},
                  {"超级按钮_群列表_炸群保护", "炸群保护", false},
                  {"超级按钮_群列表_定时发送", "定时发送", false},

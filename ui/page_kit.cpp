@@ -1,11 +1,11 @@
 #include "ui/page_kit.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTimer>
 #include <QTabWidget>
@@ -52,24 +52,23 @@ QTreeView* PageKit::List(QWidget* parent, const char* name, QRect place,
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  // The captions sit over the shown columns, as wide as they are.
+  // The captions sit over the shown columns, as wide as they are, and scroll with the list.
   auto* caption_row = new QWidget(box);
   caption_row->setObjectName(QString::fromUtf8(name) + QStringLiteral("_列名"));
   caption_row->setFixedHeight(kCaptionHeight);
   caption_row->setStyleSheet(QStringLiteral("QLabel{background:rgb(222,236,250);color:rgb(40,60,90);"
                                             "border-right:1px solid rgb(190,210,232)}"));
-  auto* row = new QHBoxLayout(caption_row);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
+  auto* strip = new QWidget(caption_row);
+  int x = 0;
   auto caption = captions.begin();
   for (const base::Column& c : table->Columns()) {
     if (c.width == 0 || caption == captions.end()) continue;
-    auto* label = new QLabel(QString::fromUtf8(*caption++), caption_row);
+    auto* label = new QLabel(QString::fromUtf8(*caption++), strip);
     label->setAlignment(Qt::AlignCenter);
-    label->setFixedWidth(c.width);
-    row->addWidget(label);
+    label->setGeometry(x, 0, c.width, kCaptionHeight);
+    x += c.width;
   }
-  row->addStretch(1);
+  strip->setGeometry(0, 0, x, kCaptionHeight);
   column->addWidget(caption_row);
 
   auto* view = new QTreeView(box);
@@ -79,6 +78,8 @@ QTreeView* PageKit::List(QWidget* parent, const char* name, QRect place,
   view->header()->hide();
   view->setAlternatingRowColors(true);
   column->addWidget(view, 1);
+  QObject::connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, strip,
+                   [strip](int value) { strip->move(-value, 0); });
 
   if (menu != nullptr) {
     view->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -115,9 +116,10 @@ QTabWidget* PageKit::InnerTabs(QWidget* parent, const char* name, QRect place,
   return tabs;
 }
 
-void PageKit::ButtonRow(QWidget* parent, int y, std::initializer_list<RowButton> buttons) const {
+void PageKit::ButtonRow(QWidget* parent, int y, int row_width,
+                        std::initializer_list<RowButton> buttons) const {
   const int count = static_cast<int>(buttons.size());
-  const int width = std::min(84, (kInnerTabPlace.width() - 8) / count - 4);
+  const int width = std::min(84, (row_width - 8) / count - 4);
   int x = 4;
   for (const RowButton& b : buttons) {
     Button(parent, b.name, b.caption, QRect(x, y, width, 28), b.enabled);

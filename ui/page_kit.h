@@ -36,13 +36,15 @@ struct PageKit {
   // An inner page control without a tab strip, with pages of these titles.
   QTabWidget* InnerTabs(QWidget* parent, const char* name, QRect place,
                         std::initializer_list<const char*> titles) const;
-  // A row of buttons under a list: (name, caption, enabled) in order, from the left.
+  // A row of buttons under a list, (name, caption, enabled) in order from the left, sharing the
+  // row's width.
   struct RowButton {
     const char* name;
     const char* caption;
     bool enabled;
   };
-  void ButtonRow(QWidget* parent, int y, std::initializer_list<RowButton> buttons) const;
+  void ButtonRow(QWidget* parent, int y, int row_width,
+                 std::initializer_list<RowButton> buttons) const;
   // A log page: the box, its "清空" button and, when given, the notice beside the button.
   void LogPage(QWidget* page, const char* log, const char* initial, const char* clear_button,
                const char* notice) const;

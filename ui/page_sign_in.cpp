@@ -1,3 +1,4 @@
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
@@ -8,7 +9,10 @@ namespace ui {
 
 void BuildSignInPage(const PageKit& kit, QWidget* page) {
   auto* logo = kit.Button(page, "图形按钮1", "", QRect(340, 60, 120, 120), false);
-  logo->setIcon(LogoPicture(QSize(120, 120)));
+  // The same picture while the button waits to be wired, not a greyed one.
+  QIcon logo_icon(LogoPicture(QSize(120, 120)));
+  logo_icon.addPixmap(LogoPicture(QSize(120, 120)), QIcon::Disabled);
+  logo->setIcon(logo_icon);
   logo->setIconSize(QSize(120, 120));
   logo->setFlat(true);
 

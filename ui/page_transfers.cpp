@@ -21,7 +21,7 @@ void BuildTransfersPage(const PageKit& kit, QWidget* page) {
   kit.List(transfers, "超级列表框_转帐_实时消息", list,
            {"序号", "交易类型", "收款人", "转帐人", "交易金额", "交易号", "交易时间", "收款状态"},
            "转帐列表");
-  kit.ButtonRow(transfers, kButtonRowY,
+  kit.ButtonRow(transfers, kButtonRowY, list.width(),
                 {{"超级按钮_转帐_清空转帐记录", "清空", false},
                  {"超级按钮_财务_自动回复2", "转帐明细", true},
                  {"超级按钮_财务_自动回复", "自动回复", false},
@@ -31,7 +31,7 @@ void BuildTransfersPage(const PageKit& kit, QWidget* page) {
   kit.List(cards, "超级列表框_转帐_卡密_规则列表", list,
            {"序号", "卡名", "售价（元）", "库存（条）", "附加内容", "最后领卡人", "最后发送时间"},
            "卡密管理");
-  kit.ButtonRow(cards, kButtonRowY,
+  kit.ButtonRow(cards, kButtonRowY, list.width(),
                 {{"超级按钮_转帐_卡密_清空", "清空", false},
                  {"超级按钮_好友_列表_定时发送3", "处理日志", true},
                  {"超级按钮_转帐_卡密管理", "卡密管理", false},
