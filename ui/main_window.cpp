@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -114,12 +115,11 @@ void MainWindow::BuildPages() {
   for (auto [button, log] : {std::pair{"超级按钮_好友_清空日志", "编辑框_好友日志"},
                              std::pair{"超级按钮_好友_清空日志1", "编辑框_群组日志"},
                              std::pair{"超级按钮_好友_清空日志2", "编辑框_转帐日志"}})
-    connect(Button(button), &QPushButton::clicked, this,
-            [edit = Control<QPlainTextEdit>(QString::fromUtf8(log))] { edit->clear(); });
+    WireButton(button, [edit = Control<QPlainTextEdit>(QString::fromUtf8(log))] { edit->clear(); });
   // The request page's buttons do what their twins on the message pages do, on their own list.
-  connect(Button("超级按钮_好友_清空聊天记录1"), &QPushButton::clicked, this,
-          [this] { app_.tables.超级列表框_好友_监控_验证消息.DeleteAllRows(); });
-  connect(Button("超级按钮_好友_删除选中1"), &QPushButton::clicked, this, [this] {
+  WireButton("超级按钮_好友_清空聊天记录1",
+             [this] { app_.tables.超级列表框_好友_监控_验证消息.DeleteAllRows(); });
+  WireButton("超级按钮_好友_删除选中1", [this] {
     auto* view = List("超级列表框_好友_监控_验证消息");
     auto* model = qobject_cast<TableModel*>(view->model());
     if (model != nullptr && view->currentIndex().isValid())
@@ -127,8 +127,7 @@ void MainWindow::BuildPages() {
   });
   // "转帐明细" and "处理日志" show the transfer log.
   for (const char* button : {"超级按钮_财务_自动回复2", "超级按钮_好友_列表_定时发送3"})
-    connect(Button(button), &QPushButton::clicked, this,
-            [this] { ShowInnerPage("高级选择夹_财务管理", 2); });
+    WireButton(button, [this] { ShowInnerPage("高级选择夹_财务管理", 2); });
 }
 
 QPushButton* MainWindow::Button(const char* name) const {
@@ -149,6 +148,22 @@ QAction* MainWindow::MenuItem(const char* menu, const char* item) const {
   for (QAction* action : m->actions())
     if (action->text() == QString::fromUtf8(item)) return action;
   return nullptr;
+}
+
+bool MainWindow::WireButton(const char* name, std::function<void()> handler) {
+  QPushButton* button = Button(name);
+  if (button == nullptr) return false;
+  button->setEnabled(true);
+  connect(button, &QPushButton::clicked, this, std::move(handler));
+  return true;
+}
+
+bool MainWindow::WireMenuItem(const char* menu, const char* item, std::function<void()> handler) {
+  QAction* action = MenuItem(menu, item);
+  if (action == nullptr) return false;
+  action->setEnabled(true);
+  connect(action, &QAction::triggered, this, std::move(handler));
+  return true;
 }
 
 int MainWindow::SelectedRow(const char* list) const {

@@ -58,6 +58,11 @@ class MainWindow : public FramelessWindow {
   // The popup menus by title (设置, 好友列表, ...) and their items by text.
   [[nodiscard]] QMenu* Menu(const QString& title) const;
   [[nodiscard]] QAction* MenuItem(const char* menu, const char* item) const;
+  // Enables a page button or menu item that waited for its window and runs the handler on each
+  // click; false when there is no such control.
+  bool WireButton(const char* name, std::function<void()> handler);
+  bool WireMenuItem(const char* menu, const char* item, std::function<void()> handler);
+
   // The table index of the row selected in the list of that name, found by the row's id, so
   // that rows the workers moved meanwhile do not matter; -1 when none is selected or it is gone.
   [[nodiscard]] int SelectedRow(const char* list) const;

@@ -32,9 +32,7 @@ void MainWindow::BuildMenus() {
     menu->setObjectName(QStringLiteral("菜单_") + QString::fromUtf8(spec.title));
     for (const char* item : spec.items) menu->addAction(QString::fromUtf8(item))->setEnabled(false);
   }
-  QAction* exit = MenuItem("设置", "退出软件");
-  exit->setEnabled(true);
-  connect(exit, &QAction::triggered, this, &MainWindow::ShowExitConfirmation);
+  WireMenuItem("设置", "退出软件", [this] { ShowExitConfirmation(); });
 }
 
 }  // namespace ui

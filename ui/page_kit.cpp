@@ -122,7 +122,7 @@ void PageKit::ButtonRow(QWidget* parent, int y, int row_width,
   const int width = std::min(84, (row_width - 8) / count - 4);
   int x = 4;
   for (const RowButton& b : buttons) {
-    Button(parent, b.name, b.caption, QRect(x, y, width, 28), b.enabled);
+    Button(parent, b.name, b.caption, QRect(x, y, width, 28), false);
     x += width + 4;
   }
 }
@@ -134,7 +134,7 @@ namespace ui {
 void PageKit::LogPage(QWidget* page, const char* log, const char* initial,
                       const char* clear_button, const char* notice) const {
   LogBox(page, log, QRect(0, 0, kInnerTabPlace.width(), kListHeight), initial);
-  Button(page, clear_button, "清空", QRect(4, kButtonRowY, 84, 28));
+  Button(page, clear_button, "清空", QRect(4, kButtonRowY, 84, 28), false);
   if (notice == nullptr) return;
   auto* label = new QLabel(QString::fromUtf8(notice), page);
   label->setGeometry(96, kButtonRowY - 4, kInnerTabPlace.width() - 100, 36);

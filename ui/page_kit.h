@@ -36,12 +36,11 @@ struct PageKit {
   // An inner page control without a tab strip, with pages of these titles.
   QTabWidget* InnerTabs(QWidget* parent, const char* name, QRect place,
                         std::initializer_list<const char*> titles) const;
-  // A row of buttons under a list, (name, caption, enabled) in order from the left, sharing the
-  // row's width.
+  // A row of buttons under a list, in order from the left, sharing the row's width. They start
+  // disabled: MainWindow::WireButton enables each as its handler is connected.
   struct RowButton {
     const char* name;
     const char* caption;
-    bool enabled;
   };
   void ButtonRow(QWidget* parent, int y, int row_width,
                  std::initializer_list<RowButton> buttons) const;

@@ -274,6 +274,26 @@ TEST_F(MainWindowTest, SelectedRowIsFoundByItsIdWhileWorkersMoveRows) {
   EXPECT_EQ(requests.RowCount(), 0);
 }
 
+TEST_F(MainWindowTest, ControlsOfWindowsNotWiredWaitDisabledUntilWired) {
+  Open();
+  QPushButton* search = Button("超级按钮_好友_搜索");
+  QAction* about = window_->MenuItem("设置", "关于我们");
+  ASSERT_NE(search, nullptr);
+  ASSERT_NE(about, nullptr);
+  EXPECT_FALSE(search->isEnabled());
+  EXPECT_FALSE(about->isEnabled());
+  EXPECT_TRUE(window_->MenuItem("设置", "退出软件")->isEnabled());
+
+  int clicks = 0;
+  EXPECT_TRUE(window_->WireButton("超级按钮_好友_搜索", [&] { ++clicks; }));
+  EXPECT_TRUE(window_->WireMenuItem("设置", "关于我们", [&] { clicks += 10; }));
+  EXPECT_FALSE(window_->WireButton("没有这个按钮", [] {}));
+  EXPECT_FALSE(window_->WireMenuItem("设置", "没有这项", [] {}));
+  search->click();
+  about->trigger();
+  EXPECT_EQ(clicks, 11);
+}
+
 TEST_F(MainWindowTest, LogButtonsEmptyTheirOwnBox) {
   Open();
   const std::pair<const char*, const char*> cases[] = {
