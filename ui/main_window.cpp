@@ -166,14 +166,7 @@ bool MainWindow::WireMenuItem(const char* menu, const char* item, std::function<
   return true;
 }
 
-int MainWindow::SelectedRow(const char* list) const {
-  QTreeView* view = List(list);
-  if (view == nullptr || !view->currentIndex().isValid()) return -1;
-  auto* model = qobject_cast<TableModel*>(view->model());
-  if (model == nullptr) return -1;
-  const base::RowId id = model->IdAt(view->currentIndex().row());
-  return id == 0 ? -1 : model->table().IndexOfId(id);
-}
+int MainWindow::SelectedRow(const char* list) const { return SelectedTableRow(List(list)); }
 
 void MainWindow::ShowPage(int page, const char* nav_button) {
   pages_->setCurrentIndex(page);

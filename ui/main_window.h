@@ -63,8 +63,7 @@ class MainWindow : public FramelessWindow {
   bool WireButton(const char* name, std::function<void()> handler);
   bool WireMenuItem(const char* menu, const char* item, std::function<void()> handler);
 
-  // The table index of the row selected in the list of that name, found by the row's id, so
-  // that rows the workers moved meanwhile do not matter; -1 when none is selected or it is gone.
+  // The table index of the row selected in the list of that name (SelectedTableRow).
   [[nodiscard]] int SelectedRow(const char* list) const;
 
   // Navigation, also run by other windows to bring a page forward.

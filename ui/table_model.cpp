@@ -116,6 +116,14 @@ void TableModel::Sync() {
   }
 }
 
+int SelectedTableRow(const QAbstractItemView* view) {
+  if (view == nullptr || !view->currentIndex().isValid()) return -1;
+  const auto* model = qobject_cast<const TableModel*>(view->model());
+  if (model == nullptr) return -1;
+  const base::RowId id = model->IdAt(view->currentIndex().row());
+  return id == 0 ? -1 : model->table().IndexOfId(id);
+}
+
 void ConfigureTableView(QTreeView* view, TableModel* model) {
   view->setModel(model);
   view->setRootIsDecorated(false);

@@ -7,6 +7,7 @@
 
 #include "base/table.h"
 
+class QAbstractItemView;
 class QTreeView;
 
 namespace ui {
@@ -52,6 +53,11 @@ class TableModel : public QAbstractTableModel {
   std::shared_ptr<WakeTarget> wake_target_;
   std::vector<base::Row> rows_;
 };
+
+// The table index of the row selected in a view of a TableModel, found by the row's id, so that
+// rows the workers inserted or deleted meanwhile do not matter; -1 when none is selected, the
+// row is gone or the view shows no TableModel.
+[[nodiscard]] int SelectedTableRow(const QAbstractItemView* view);
 
 // Sets the view up for the model: captions, widths, and the zero-width columns hidden.
 void ConfigureTableView(QTreeView* view, TableModel* model);
