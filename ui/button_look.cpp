@@ -5,7 +5,9 @@
 namespace ui {
 namespace {
 
-QString Css(base::Rgb c) { return QStringLiteral("rgb(%1,%2,%3)").arg(c.red).arg(c.green).arg(c.blue); }
+QString Css(base::Rgb c) {
+  return QStringLiteral("rgb(%1,%2,%3)").arg(c.red).arg(c.green).arg(c.blue);
+}
 
 }  // namespace
 

@@ -19,8 +19,8 @@
 #include "ui/drawn_pictures.h"
 #include "ui/page_kit.h"
 #include "ui/table_model.h"
-#include "webclient/member_records.h"
 #include "webclient/group_list.h"
+#include "webclient/member_records.h"
 #include "webclient/web_client.h"
 
 namespace ui {
@@ -52,7 +52,10 @@ QTimer* Timer(QObject* owner, const char* name, int period) {
 }  // namespace
 
 MainWindow::MainWindow(base::AppState& app, webclient::WebClient& client, MainWindowOptions options)
-    : FramelessWindow(nullptr, QSize(800, 600)), app_(app), client_(client), options_(std::move(options)) {
+    : FramelessWindow(nullptr, QSize(800, 600)),
+      app_(app),
+      client_(client),
+      options_(std::move(options)) {
   setObjectName("MainWindow");
   setWindowTitle(QStringLiteral("青岚群助"));
   // The window hides into the tray and dialogs come and go: the program ends only through its
@@ -94,7 +97,8 @@ void MainWindow::InitMainWindow() {
   // 3, 5 and 8: folders, rule loads and the member database.
   rules::StartMainWindowWork(app_);
   // 7: the announcement rotation of the first page.
-  if (auto* timer = Control<QTimer>(QStringLiteral("时钟_公告"))) timer->start(rules::kAnnouncementPeriodMs);
+  if (auto* timer = Control<QTimer>(QStringLiteral("时钟_公告")))
+    timer->start(rules::kAnnouncementPeriodMs);
 }
 
 void MainWindow::BuildPages() {
@@ -316,8 +320,12 @@ void MainWindow::HighlightSide(std::initializer_list<const char*> panel, QPushBu
   if (chosen != nullptr) ApplyButtonColours(chosen, rules::kSideChosen);
 }
 
-void MainWindow::HighlightFriendTabButton(QPushButton* chosen) { HighlightSide(kFriendPanel, chosen); }
-void MainWindow::HighlightGroupTabButton(QPushButton* chosen) { HighlightSide(kGroupPanel, chosen); }
+void MainWindow::HighlightFriendTabButton(QPushButton* chosen) {
+  HighlightSide(kFriendPanel, chosen);
+}
+void MainWindow::HighlightGroupTabButton(QPushButton* chosen) {
+  HighlightSide(kGroupPanel, chosen);
+}
 
 void MainWindow::OnMainPageChanged(int page) {
   auto* timer = Control<QTimer>(QStringLiteral("时钟_公告"));

@@ -51,9 +51,9 @@ QWidget* MainWindow::BuildTopBar() {
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(0, 0, 4, 0);
   row->setSpacing(0);
-  for (const char* name : {"超级按钮_主导航_帐户信息", "超级按钮_主导航_好友管理",
-                           "超级按钮_主导航_群组管理", "超级按钮_主导航_财务管理",
-                           "超级按钮_主导航_精品推荐"}) {
+  for (const char* name :
+       {"超级按钮_主导航_帐户信息", "超级按钮_主导航_好友管理", "超级按钮_主导航_群组管理",
+        "超级按钮_主导航_财务管理", "超级按钮_主导航_精品推荐"}) {
     auto* nav = new QPushButton(bar);
     nav->setObjectName(QString::fromUtf8(name));
     nav->setFixedSize(80, 80);
@@ -142,8 +142,10 @@ void MainWindow::OnCloseButton() {
 }
 
 void MainWindow::OnTrayActivated(int reason) {
-  if (reason == QSystemTrayIcon::Trigger) RestoreFromTray();
-  else if (reason == QSystemTrayIcon::Context) PopUpSettingsMenu();
+  if (reason == QSystemTrayIcon::Trigger)
+    RestoreFromTray();
+  else if (reason == QSystemTrayIcon::Context)
+    PopUpSettingsMenu();
 }
 
 void MainWindow::RestoreFromTray() {
@@ -187,8 +189,10 @@ void MainWindow::EndProgram() {
   hide();
   if (tray_ != nullptr) tray_->hide();
   EndWorkOnce();
-  if (options_.quit) options_.quit();
-  else QCoreApplication::quit();
+  if (options_.quit)
+    options_.quit();
+  else
+    QCoreApplication::quit();
 }
 
 void MainWindow::EndWorkOnce() {

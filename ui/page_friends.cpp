@@ -35,15 +35,15 @@ void BuildFriendsPage(const PageKit& kit, QWidget* page) {
                  {"超级按钮_好友_列表_发起聊天", "发起聊天"}});
 
   QWidget* messages = tabs->widget(1);
-  kit.List(messages, "超级列表框_好友_聊天消息", list, {"序号", "发送人", "接收人", "内容", "处理时间"},
-           "好友聊天");
+  kit.List(messages, "超级列表框_好友_聊天消息", list,
+           {"序号", "发送人", "接收人", "内容", "处理时间"}, "好友聊天");
   kit.ButtonRow(messages, kButtonRowY, list.width(),
-                {{"超级按钮_好友_清空聊天记录", "清空"},
-                 {"超级按钮_好友_消息筛选", "消息筛选"}});
+                {{"超级按钮_好友_清空聊天记录", "清空"}, {"超级按钮_好友_消息筛选", "消息筛选"}});
 
   QWidget* requests = tabs->widget(2);
   kit.List(requests, "超级列表框_好友_监控_验证消息", list,
-           {"序号", "请求人", "帐号", "性别", "所在地", "消息内容", "处理时间", "处理状态"}, "好友验证");
+           {"序号", "请求人", "帐号", "性别", "所在地", "消息内容", "处理时间", "处理状态"},
+           "好友验证");
   kit.ButtonRow(requests, kButtonRowY, list.width(),
                 {{"超级按钮_好友_清空聊天记录1", "清空"},
                  {"超级按钮_好友_删除选中1", "删除选中"},

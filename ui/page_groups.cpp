@@ -19,7 +19,8 @@ void BuildGroupsPage(const PageKit& kit, QWidget* page) {
            {"序号", "群名", "总人数"}, "群组列表");
   kit.Button(page, "超级按钮_群列表_反选", "反选", QRect(list_x, kButtonRowY, 58, 28), false);
   kit.Button(page, "超级按钮_群列表_全选", "全选", QRect(list_x + 63, kButtonRowY, 58, 28), false);
-  kit.Button(page, "超级按钮_群列表_刷新群", "刷新", QRect(list_x + 126, kButtonRowY, 58, 28), false);
+  kit.Button(page, "超级按钮_群列表_刷新群", "刷新", QRect(list_x + 126, kButtonRowY, 58, 28),
+             false);
 
   const int tabs_x = list_x + kGroupListWidth + 4;
   const QRect place(tabs_x, 0, kPageWidth - tabs_x - 2, kPageHeight - 2);
@@ -28,7 +29,8 @@ void BuildGroupsPage(const PageKit& kit, QWidget* page) {
   const QRect list(0, 0, place.width(), kListHeight);
 
   QWidget* members = tabs->widget(0);
-  kit.List(members, "超级列表框_群成员", list, {"序号", "昵称", "群名片", "帐号", "好友", "性别", "所在地"});
+  kit.List(members, "超级列表框_群成员", list,
+           {"序号", "昵称", "群名片", "帐号", "好友", "性别", "所在地"});
   kit.ButtonRow(members, kButtonRowY, list.width(),
                 {{"超级按钮_群列表_群名锁定", "群名锁定"},
                  {"超级按钮_群列表_成员锁定", "成员锁定"},
@@ -38,7 +40,8 @@ void BuildGroupsPage(const PageKit& kit, QWidget* page) {
                  {"超级按钮_群成员_加为好友", "加为好友"}});
 
   QWidget* messages = tabs->widget(1);
-  kit.List(messages, "超级列表框_群组_实时消息", list, {"序号", "发送人", "接收群", "内容", "处理时间"});
+  kit.List(messages, "超级列表框_群组_实时消息", list,
+           {"序号", "发送人", "接收群", "内容", "处理时间"});
   kit.ButtonRow(messages, kButtonRowY, list.width(),
                 {{"超级按钮_群列表_禁字过虑", "禁字过虑"},
                  {"超级按钮_群列表_炸群保护", "炸群保护"},

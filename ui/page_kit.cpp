@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
-#include <QTimer>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -36,8 +36,9 @@ QPushButton* PageKit::Button(QWidget* parent, const char* name, const char* capt
 
 QPushButton* PageKit::SideButton(QWidget* parent, const char* name, const char* caption,
                                  int slot) const {
-  auto* button = Button(parent, name, caption,
-                        QRect(4, 8 + slot * (kSideButtonHeight + 8), kSideWidth - 8, kSideButtonHeight));
+  auto* button =
+      Button(parent, name, caption,
+             QRect(4, 8 + slot * (kSideButtonHeight + 8), kSideWidth - 8, kSideButtonHeight));
   button->setProperty("sideButton", true);
   ApplyButtonColours(button, rules::kSideOther);
   return button;
@@ -56,8 +57,9 @@ QTreeView* PageKit::List(QWidget* parent, const char* name, QRect place,
   auto* caption_row = new QWidget(box);
   caption_row->setObjectName(QString::fromUtf8(name) + QStringLiteral("_列名"));
   caption_row->setFixedHeight(kCaptionHeight);
-  caption_row->setStyleSheet(QStringLiteral("QLabel{background:rgb(222,236,250);color:rgb(40,60,90);"
-                                            "border-right:1px solid rgb(190,210,232)}"));
+  caption_row->setStyleSheet(
+      QStringLiteral("QLabel{background:rgb(222,236,250);color:rgb(40,60,90);"
+                     "border-right:1px solid rgb(190,210,232)}"));
   auto* strip = new QWidget(caption_row);
   int x = 0;
   auto caption = captions.begin();
@@ -131,8 +133,8 @@ void PageKit::ButtonRow(QWidget* parent, int y, int row_width,
 
 namespace ui {
 
-void PageKit::LogPage(QWidget* page, const char* log, const char* initial,
-                      const char* clear_button, const char* notice) const {
+void PageKit::LogPage(QWidget* page, const char* log, const char* initial, const char* clear_button,
+                      const char* notice) const {
   LogBox(page, log, QRect(0, 0, kInnerTabPlace.width(), kListHeight), initial);
   Button(page, clear_button, "清空", QRect(4, kButtonRowY, 84, 28), false);
   if (notice == nullptr) return;

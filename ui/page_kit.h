@@ -55,7 +55,8 @@ struct PageKit {
 inline constexpr int kPageWidth = 800;
 inline constexpr int kPageHeight = 496;
 inline constexpr int kSideWidth = 100;
-inline constexpr QRect kInnerTabPlace{kSideWidth + 4, 0, kPageWidth - kSideWidth - 6, kPageHeight - 2};
+inline constexpr QRect kInnerTabPlace{kSideWidth + 4, 0, kPageWidth - kSideWidth - 6,
+                                      kPageHeight - 2};
 
 // The page builders, one file each.
 void BuildSignInPage(const PageKit& kit, QWidget* page);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/frameless_window.h"
 #include <memory>
 #include <string>
+#include "ui/frameless_window.h"
 
 #include "base/thread_host.h"
 #include "webclient/qr_sign_in.h"

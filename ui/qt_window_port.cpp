@@ -62,7 +62,8 @@ void QtWindowPort::Flush() {
   }
   for (auto& [control, what] : pending) Apply(control, what);
   for (const MessageBox& b : boxes) {
-    auto* box = new QMessageBox(QMessageBox::Warning, Q(b.title), Q(b.text), QMessageBox::Ok, root_);
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, Q(b.title), Q(b.text), QMessageBox::Ok, root_);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
   }
@@ -84,9 +85,12 @@ void QtWindowPort::Apply(const std::string& control, Pending& what) {
   if (what.colours) ApplyButtonColours(widget, *what.colours);
   if (what.text_colour) ApplyTextColour(widget, *what.text_colour);
   if (what.text) {
-    if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(Q(*what.text));
-    else if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setText(Q(*what.text));
-    else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) edit->setPlainText(Q(*what.text));
+    if (auto* label = qobject_cast<QLabel*>(widget))
+      label->setText(Q(*what.text));
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+      button->setText(Q(*what.text));
+    else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget))
+      edit->setPlainText(Q(*what.text));
   }
   if (!what.lines.empty()) {
     if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) {
@@ -134,7 +138,8 @@ void QtWindowPort::FlashStep(QPointer<QWidget> widget, int remaining) {
   const QColor now = widget->palette().color(QPalette::WindowText);
   const bool orange = now == QColor(kOrange.red, kOrange.green, kOrange.blue);
   ApplyTextColour(widget, orange ? kWhite : kOrange);
-  QTimer::singleShot(kFlashIntervalMs, this, [this, widget, remaining] { FlashStep(widget, remaining - 1); });
+  QTimer::singleShot(kFlashIntervalMs, this,
+                     [this, widget, remaining] { FlashStep(widget, remaining - 1); });
 }
 
 void QtWindowPort::SetButtonColours(const std::string& control, base::ButtonColours colours) {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "rules/message_lamps.h"
 #include "rule_test_fixture.h"
+#include "rules/message_lamps.h"
 
 namespace {
 

@@ -157,9 +157,11 @@ TEST_F(MainWindowTest, AMessageLampOpensItsPageAndGoesOff) {
     const char* off_hint;
   };
   const Case cases[] = {
-      {rules::SetFriendMessageLamp, "超级按钮_灯_好友消息", 1, "高级选择夹_好友管理", 1, "无好友消息"},
+      {rules::SetFriendMessageLamp, "超级按钮_灯_好友消息", 1, "高级选择夹_好友管理", 1,
+       "无好友消息"},
       {rules::SetGroupMessageLamp, "超级按钮_灯_群组消息", 2, "高级选择夹_群组管理", 1, "无群消息"},
-      {rules::SetTransferMessageLamp, "超级按钮_灯_转帐消息", 3, "高级选择夹_财务管理", 0, "无转帐消息"},
+      {rules::SetTransferMessageLamp, "超级按钮_灯_转帐消息", 3, "高级选择夹_财务管理", 0,
+       "无转帐消息"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lamp);
@@ -190,9 +192,9 @@ TEST_F(MainWindowTest, GroupsPageLoadsMembersOfTheFirstGroupOnlyWhenThereAreNone
       {"members shown stay as they are", true, 2},
   };
   Open();
-  ASSERT_TRUE(webclient::ReplaceMemberRecord(app().paths, "@@g1",
-                                             {{.UserName = "@m1", .NickName = "甲"},
-                                              {.UserName = "@m2", .NickName = "乙"}}));
+  ASSERT_TRUE(webclient::ReplaceMemberRecord(
+      app().paths, "@@g1",
+      {{.UserName = "@m1", .NickName = "甲"}, {.UserName = "@m2", .NickName = "乙"}}));
   auto* members = window_->List("超级列表框_群成员")->model();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -393,10 +395,11 @@ TEST_F(MainWindowTest, SignInFromTheButtonListsGroupsAndFriendsAndYesSignsOutAnd
   FakeWeChatSignIn sign_in(server, hosts());
   FakeWeChatSession session(server);
   sign_in.ServeQrCodes({"u1"});
-  sign_in.ServeLoginPolls({FakeWeChatSignIn::Poll(testing_support::LoginConfirmedText(
-      FakeWeChatSignIn::RedirectAddress(hosts().main_web)))});
+  sign_in.ServeLoginPolls({FakeWeChatSignIn::Poll(
+      testing_support::LoginConfirmedText(FakeWeChatSignIn::RedirectAddress(hosts().main_web)))});
   sign_in.ServeTokens({testing_support::SessionTokens{}});
-  session.ServeSession({FakeGroup{"@@g1", "青岚群", {{.uin = "11", .user_name = "@m1", .nick_name = "甲"}}}});
+  session.ServeSession(
+      {FakeGroup{"@@g1", "青岚群", {{.uin = "11", .user_name = "@m1", .nick_name = "甲"}}}});
   Open();
 
   Button("超级按钮_登录")->click();
@@ -404,8 +407,7 @@ TEST_F(MainWindowTest, SignInFromTheButtonListsGroupsAndFriendsAndYesSignsOutAnd
   QTreeView* groups = window_->List("超级列表框_群列表");
   QTreeView* friends = window_->List("超级列表框_好友_列表_名单");
   ASSERT_TRUE(ui_test::PumpUntil(
-      [&] { return groups->model()->rowCount() == 1 && friends->model()->rowCount() > 0; },
-      20000));
+      [&] { return groups->model()->rowCount() == 1 && friends->model()->rowCount() > 0; }, 20000));
   EXPECT_EQ(groups->model()->index(0, 1).data().toString(), QStringLiteral("青岚群"));
   EXPECT_TRUE(ui_test::PumpUntil([&] { return Button("超级按钮_登录")->text() == "退出微信"; }));
 

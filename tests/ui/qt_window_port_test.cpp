@@ -67,10 +67,12 @@ TEST_F(QtWindowPortTest, FlashAlternatesAndEndsWhite) {
   ui_test::PumpUntil([&] { return TextColour() == QColor(0, 0, 0); });
   port_.Flash("标签_提示");
   bool saw_orange = false;
-  ui_test::PumpUntil([&] {
-    saw_orange = saw_orange || TextColour() == QColor(255, 128, 0);
-    return false;
-  }, 800);
+  ui_test::PumpUntil(
+      [&] {
+        saw_orange = saw_orange || TextColour() == QColor(255, 128, 0);
+        return false;
+      },
+      800);
   EXPECT_TRUE(saw_orange);
   EXPECT_EQ(TextColour(), QColor(255, 255, 255));
 }
