@@ -192,7 +192,7 @@ void MainWindow::超级按钮_主导航_群组管理_被单击() {
   if (app_.tables.超级列表框_群成员.RowCount() == 0) {
     // The record file may be long: read on a worker, the rows arrive through the table.
     const std::string group = app_.tables.超级列表框_群列表.GetCell(0, 3);
-    app_.threads.Start("GroupMemberRecord", [&client = client_, group](std::stop_token) {
+    app_.threads.Start("GroupMemberRecord", [client = client_, group](std::stop_token) mutable {
       webclient::LoadGroupMemberRecord(client, group);
     });
   }
