@@ -1,6 +1,6 @@
 #include "rules/main_window_logic.h"
 
-#include "base/folders.h"
+#include "base/first_start.h"
 #include "rules/rule_loaders.h"
 
 namespace rules {
@@ -10,13 +10,12 @@ std::string SelectedGroupHint(const std::string& group_name) {
 }
 
 void StartMainWindowWork(base::AppState& app) {
-  // Failures show later, as loaders that find no rule files.
-  (void)base::CreateDirectoryPath(app.paths.record_dir);
-  (void)base::CreateDirectoryPath(app.paths.rule_dir);
+  // The folders and the database as at the program's start (this window may be made on a folder
+  // that the start did not prepare). Failures show later, as loaders that find no rule files.
+  (void)base::PrepareProgramFolder(app);
   (void)LoadTransferAnswerRulesThread(app, kLoadIntoRuleTable);
   (void)LoadTransferSellTicketRulesThread(app);
   LoadVerificationRules(app, kLoadIntoRuleTable);
-  (void)app.database.OpenOrCreateDatabase();
 }
 
 }  // namespace rules
