@@ -14,6 +14,8 @@ void ProgramState::Clear() {
   WxVerifyUserBodyTemplate.Set({});
   forum.Set({});
   chat.Set({});
+  ChatWindowExists = 0;
+  BannerFlashThreadHandle = 0;
   message_view.Set({});
   FriendBulkSendThreadHandle = 0;
   FriendBulkSendStopFlag = 0;

@@ -80,6 +80,11 @@ struct ProgramState {
   Guarded<ForumValues> forum;
 
   Guarded<ChatValues> chat;
+  // 1 while the chat window is open: the intakes then mirror every message into its list.
+  std::atomic<int> ChatWindowExists{0};
+
+  // The thread flashing the banner label 标签_帐户提示; a new flash replaces a running one.
+  std::atomic<ThreadId> BannerFlashThreadHandle{0};
 
   Guarded<MessageViewValues> message_view;
 
@@ -98,6 +103,9 @@ struct ProgramState {
   // rows of the same tables).
   std::mutex sign_out_mutex;
   std::mutex friend_list_load_mutex;
+  // A rule table's refill looks its chats up and replaces the rows under this lock, so that of two
+  // refills the one that read the lists last is the one that stays.
+  std::mutex rule_table_refill_mutex;
 
   // Back to the start values: every text empty, every number 0, the announcement list empty.
   void Clear();

@@ -58,6 +58,27 @@ int Table::AppendRow(std::vector<std::string> cells, int check) {
   return index;
 }
 
+RowId Table::InsertFilledRow(int position, std::vector<std::string> cells, int check,
+                             Numbering numbering) {
+  bool wake = false;
+  RowId id;
+  {
+    std::lock_guard lock(mutex_);
+    const int count = static_cast<int>(rows_.size());
+    const int index = (position < 0 || position > count) ? count : position;
+    Row row = MakeRow(std::move(cells), check);
+    if (!row.cells.empty()) {
+      if (numbering == Numbering::kPosition) row.cells[0] = std::to_string(index + 1);
+      if (numbering == Numbering::kRowCount) row.cells[0] = std::to_string(count + 1);
+    }
+    id = row.id;
+    rows_.insert(rows_.begin() + index, std::move(row));
+    wake = Record({TableChange::Kind::Insert, index, -1, rows_[index]});
+  }
+  Wake(wake);
+  return id;
+}
+
 std::string Table::GetCell(int row, int column) const {
   std::lock_guard lock(mutex_);
   if (!ValidRow(row) || column < 0 || column >= ColumnCount()) return {};
@@ -183,11 +204,73 @@ void Table::ReplaceAllRows(std::vector<std::vector<std::string>> rows, std::vect
   Wake(wake);
 }
 
-int Table::IndexOfId(RowId id) const {
+std::optional<Row> Table::FindRowWhere(int column, const std::string& text) const {
   std::lock_guard lock(mutex_);
+  const int row = FindRowLocked(text, 0, column);
+  if (row < 0) return std::nullopt;
+  return rows_[row];
+}
+
+int Table::SetCellsWhere(int key_column, const std::string& key,
+                         const std::vector<std::pair<int, std::string>>& cells) {
+  bool wake = false;
+  int row;
+  {
+    std::lock_guard lock(mutex_);
+    row = FindRowLocked(key, 0, key_column);
+    if (row < 0) return -1;
+    for (const auto& [column, text] : cells) {
+      if (column < 0 || column >= ColumnCount()) continue;
+      rows_[row].cells[column] = text;
+      wake = Record({TableChange::Kind::SetCell, row, column, rows_[row]}) || wake;
+    }
+  }
+  Wake(wake);
+  return row;
+}
+
+int Table::CountRowsWhere(int column_a, const std::string& a, int column_b, const std::string& b,
+                          int stop_at) const {
+  std::lock_guard lock(mutex_);
+  if (column_a < 0 || column_a >= ColumnCount() || column_b < 0 || column_b >= ColumnCount())
+    return 0;
+  int count = 0;
+  for (const Row& row : rows_) {
+    if (row.cells[column_a] != a || row.cells[column_b] != b) continue;
+    if (++count == stop_at) break;
+  }
+  return count;
+}
+
+int Table::IndexOfIdLocked(RowId id) const {
   for (std::size_t i = 0; i < rows_.size(); ++i)
     if (rows_[i].id == id) return static_cast<int>(i);
   return -1;
+}
+
+int Table::IndexOfId(RowId id) const {
+  std::lock_guard lock(mutex_);
+  return IndexOfIdLocked(id);
+}
+
+std::optional<Row> Table::GetRowById(RowId id) const {
+  std::lock_guard lock(mutex_);
+  const int row = IndexOfIdLocked(id);
+  if (row < 0) return std::nullopt;
+  return rows_[row];
+}
+
+bool Table::SetCellById(RowId id, int column, const std::string& text) {
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    const int row = IndexOfIdLocked(id);
+    if (row < 0 || column < 0 || column >= ColumnCount()) return false;
+    rows_[row].cells[column] = text;
+    wake = Record({TableChange::Kind::SetCell, row, column, rows_[row]});
+  }
+  Wake(wake);
+  return true;
 }
 
 bool Table::SetCheckById(RowId id, int state) {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace base {
@@ -65,6 +66,22 @@ class Table {
   [[nodiscard]] std::vector<Row> GetAllRows() const;
   // Appends a row already filled, in one step; returns its index.
   int AppendRow(std::vector<std::string> cells, int check = 0);
+
+  // What a filled insert writes into column 0, decided under the same lock as the insert so
+  // that two writers never give one number twice.
+  enum class Numbering {
+    kNone,        // column 0 as given
+    kPosition,    // the row's 1-based position
+    kRowCount,    // the row count after the insert (a list whose newest row is on top)
+  };
+  // Inserts a filled row at `position` (negative or past the end: appends) in one step and
+  // returns its id. Workers that act on the row later find it by that id wherever it has moved.
+  RowId InsertFilledRow(int position, std::vector<std::string> cells, int check = 0,
+                        Numbering numbering = Numbering::kNone);
+  // Appends a filled row numbered by its position; returns its id.
+  RowId AppendNumberedRow(std::vector<std::string> cells, int check = 0) {
+    return InsertFilledRow(-1, std::move(cells), check, Numbering::kPosition);
+  }
   // Replaces every row in one step (a loader refill). Short rows are padded, long ones cut.
   void ReplaceAllRows(std::vector<std::vector<std::string>> rows, std::vector<int> checks = {});
 
@@ -78,8 +95,24 @@ class Table {
   int UpdateCellWhere(int key_column, const std::string& key, int column,
                       const CellUpdate& update);
 
-  // Stable identities, for a view whose user acts on a row that other threads may have moved.
+  // The first row whose cell in `column` equals `text` (compared as FindRow does), found and
+  // read under one lock; nullopt when there is none.
+  [[nodiscard]] std::optional<Row> FindRowWhere(int column, const std::string& text) const;
+  // Sets several cells of the first row whose `key_column` holds `key`, in one step. Returns the
+  // row's index, -1 when there is no such row; columns out of range are left out.
+  int SetCellsWhere(int key_column, const std::string& key,
+                    const std::vector<std::pair<int, std::string>>& cells);
+  // Counts, under one lock, the rows whose cell in `column_a` equals `a` and whose cell in
+  // `column_b` equals `b` (bytes), from row 0 on; the count stops once it reaches `stop_at`
+  // (when stop_at > 0).
+  [[nodiscard]] int CountRowsWhere(int column_a, const std::string& a, int column_b,
+                                   const std::string& b, int stop_at = 0) const;
+
+  // Stable identities, for a view whose user acts on a row that other threads may have moved,
+  // and for workers of lists that the user deletes from or a dialog refills.
   [[nodiscard]] int IndexOfId(RowId id) const;  // -1 when the row is gone
+  [[nodiscard]] std::optional<Row> GetRowById(RowId id) const;
+  bool SetCellById(RowId id, int column, const std::string& text);
   bool SetCheckById(RowId id, int state);
   bool DeleteRowById(RowId id);
 
@@ -106,6 +139,8 @@ class Table {
   [[nodiscard]] int FindRowLocked(const std::string& text, int start_row, int column) const;
   // UpdateCell's change; mutex_ held. True when the observer must be woken.
   bool UpdateCellLocked(int row, int column, const CellUpdate& update);
+  // The row's position, -1 when gone; mutex_ held.
+  [[nodiscard]] int IndexOfIdLocked(RowId id) const;
   [[nodiscard]] bool ValidRow(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
   Row MakeRow(std::vector<std::string> cells, int check);
   // Records a change in every observer's journal; returns true when one must be woken.

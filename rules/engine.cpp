@@ -5,17 +5,17 @@
 
 namespace rules {
 
-// Incoming messages are not acted on yet: the intakes and the rule workers come with the rule
-// families that answer them.
+// These intakes do not act on their messages yet: they come with the rule families that answer
+// them.
 void Engine::HandleFriendMessage(const std::string&, const std::string&, const std::string&,
                                  const std::string&, const std::string&) {}
-void Engine::HandleGroupMessage(const std::string&, const std::string&, const std::string&,
-                                const std::string&, const std::string&) {}
 void Engine::HandleFriendRequestMessage(const std::string&) {}
 void Engine::HandleTransferMessage(const std::string&, const std::string&, const std::string&,
                                    const std::string&) {}
 void Engine::HandleSystemMessage(const std::string&, const std::string&, const std::string&,
                                  const std::string&, const std::string&) {}
+
+void Engine::StartChatCommand(base::Table&, base::RowId) {}
 
 void Engine::LoadGroupRuleFamilies() {
   LoadGroupAnswerRules(app_, kLoadIntoRuleTable);
@@ -25,6 +25,9 @@ void Engine::LoadGroupRuleFamilies() {
   LoadTransferAddGroupRules(app_, kLoadIntoRuleTable);
   LoadGroupLockRules(app_, kLoadIntoRuleTable);
   LoadMemberLockRules(app_, kLoadIntoRuleTable);
+  // Loaded at the session start before any group was listed, the chat-command rules of groups
+  // found nothing to bind to.
+  LoadFixedApiRules(app_, kLoadIntoRuleTable);
 }
 
 void Engine::StartChatCommandRulesLoad() { LoadFixedApiRulesThread(app_, kLoadIntoRuleTable); }

@@ -3,23 +3,27 @@
 #include <string>
 
 #include "base/app_state.h"
+#include "base/table.h"
+#include "rules/member_nick_names.h"
 #include "webclient/rule_engine.h"
+#include "webclient/web_client.h"
 
 namespace rules {
 
-// The rule engine as the web client sees it.
+// The rule engine as the web client sees it. It owns the web client its workers send through:
+// the program state and the engine itself, both of which outlive every worker (the thread host
+// joins them first).
 class Engine : public webclient::RuleEngine {
  public:
-  explicit Engine(base::AppState& app) : app_(app) {}
+  explicit Engine(base::AppState& app) : app_(app), client_{app, *this} {}
 
-  // The message intakes. No rule answers a message yet: each takes its message and does
-  // nothing with it (the README says so).
+  [[nodiscard]] const webclient::WebClient& Client() const { return client_; }
+
+  // The friend, friend-request, transfer and system intakes take their message and do nothing
+  // with it yet (the README says so).
   void HandleFriendMessage(const std::string& sender, const std::string& receiver,
                            const std::string& text, const std::string& time,
                            const std::string& media_address) override;
-  void HandleGroupMessage(const std::string& sender, const std::string& group,
-                          const std::string& text, const std::string& time,
-                          const std::string& media_address) override;
   void HandleFriendRequestMessage(const std::string& element) override;
   void HandleTransferMessage(const std::string& from, const std::string& to,
                              const std::string& content, const std::string& time) override;
@@ -27,6 +31,23 @@ class Engine : public webclient::RuleEngine {
                            const std::string& content, const std::string& time,
                            const std::string& reply) override;
 
+  // A group message from the synchronisation loop, which never marks red packets.
+  void HandleGroupMessage(const std::string& sender, const std::string& group,
+                          const std::string& text, const std::string& time,
+                          const std::string& media_address) override;
+  // Lists one group message in 超级列表框_群组_实时消息 and returns the new row's id. `sender`
+  // and `group` are user names; `red_packet` "红包" marks a red-packet notice. A member's message
+  // lights the group lamp (and, marked, shows the red-packet banner); the group's row in
+  // 超级列表框_群列表 gets the last speaker, time and text. Then, for a text not beginning with
+  // "#", the group auto-reply, advertisement filter and flood guard workers start on the row
+  // unless the user sent it; a text beginning with "#" goes to the chat commands, whoever sent
+  // it. While the chat window is open the message is added to its list as well.
+  base::RowId HandleGroupMessage(const std::string& sender, const std::string& group,
+                                 const std::string& text, const std::string& time,
+                                 const std::string& media_address, const std::string& red_packet);
+
+  // At the end of the group read: the group families, then the chat-command rules again, whose
+  // group rules can only find their groups now.
   void LoadGroupRuleFamilies() override;
   void StartChatCommandRulesLoad() override;
   void ReloadFriendRuleFamilies() override;
@@ -34,7 +55,13 @@ class Engine : public webclient::RuleEngine {
                               const std::string& new_name) override;
 
  private:
+  // The chat-command worker for a row of a real-time list. Chat commands are not answered yet:
+  // the row is listed and no rule worker starts for it.
+  void StartChatCommand(base::Table& list, base::RowId row);
+
   base::AppState& app_;
+  webclient::WebClient client_;
+  MemberNickNames nick_names_;
 };
 
 }  // namespace rules

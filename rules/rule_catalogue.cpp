@@ -82,7 +82,7 @@ constexpr RuleFamily WithLookup(RuleFamily family, UserNameLookup lookup, int na
 constexpr RuleFamily MakeFixedApi() {
   RuleFamily family = WithLookup(MakeFamily(RuleFamilyId::kFixedApi, "FixedApi.ini",
                                             &Tables::超级列表框_固定接口规则, 9, kFixedApiFields),
-                                 UserNameLookup::kByTypeSeqOrName, 2, 3, 4);
+                                 UserNameLookup::kByType, 2, 3, 4);
   family.type_column = 1;
   return family;
 }
@@ -100,35 +100,35 @@ constexpr RuleFamily MakeTransferSellTicket() {
 constexpr std::array<RuleFamily, 13> kFamilies = {
     WithLookup(MakeFamily(RuleFamilyId::kGroupAnswer, "GroupAnswer.ini",
                           &Tables::超级列表框_群组_回复规则, 9, kGroupAnswerFields),
-               UserNameLookup::kGroupBySeqOrName, 1, 7, 8),
+               UserNameLookup::kGroup, 1, 7, 8),
     WithLookup(MakeFamily(RuleFamilyId::kGroupTime, "GroupTime.ini",
                           &Tables::超级列表框_群组_定时规则, 12, kGroupTimeFields),
-               UserNameLookup::kGroupBySeq, 1, 7, 10),
+               UserNameLookup::kGroup, 1, 7, 10),
     WithLookup(MakeFamily(RuleFamilyId::kGroupHarass, "GroupHarass.ini",
                           &Tables::超级列表框_群组_炸群规则, 9, kGroupHarassFields),
-               UserNameLookup::kGroupBySeqOrName, 1, 7, 8),
+               UserNameLookup::kGroup, 1, 7, 8),
     WithLookup(MakeFamily(RuleFamilyId::kGroupAdvertisement, "GroupAdvertisement.ini",
                           &Tables::超级列表框_群组_广告规则, 7, kGroupAdvertisementFields),
-               UserNameLookup::kGroupBySeqOrName, 1, 5, 6),
+               UserNameLookup::kGroup, 1, 5, 6),
     WithLookup(MakeFamily(RuleFamilyId::kGroupLock, "GroupLock.ini",
                           &Tables::超级列表框_群组_锁定群名规则, 8, kGroupLockFields),
-               UserNameLookup::kGroupBySeq, 1, 6, 7),
+               UserNameLookup::kGroup, 1, 6, 7),
     WithLookup(MakeFamily(RuleFamilyId::kMemberLock, "memberLock.ini",
                           &Tables::超级列表框_群成员_锁定成员规则, 9, kMemberLockFields),
-               UserNameLookup::kGroupBySeq, 1, 7, 8),
+               UserNameLookup::kGroup, 1, 7, 8),
     WithLookup(MakeFamily(RuleFamilyId::kFriendAnswer, "FriendAnswer.ini",
                           &Tables::超级列表框_好友_回复规则, 9, kFriendAnswerFields),
-               UserNameLookup::kFriendBySeq, 1, 7, 8),
+               UserNameLookup::kFriend, 1, 7, 8),
     WithLookup(MakeFamily(RuleFamilyId::kFriendTime, "FriendTime.ini",
                           &Tables::超级列表框_好友_定时规则, 11, kFriendTimeFields),
-               UserNameLookup::kFriendBySeq, 1, 6, 9),
+               UserNameLookup::kFriend, 1, 6, 9),
     MakeFamily(RuleFamilyId::kVerification, "Verification.ini",
                &Tables::超级列表框_好友_智能处理规则, 4, kVerificationFields),
     MakeFamily(RuleFamilyId::kTransferAnswer, "TransferAnswer.ini",
                &Tables::超级列表框_转帐_回复规则, 5, kTransferAnswerFields),
     WithLookup(MakeFamily(RuleFamilyId::kTransferAddGroup, "TransferAddGroup.ini",
                           &Tables::超级列表框_转帐_加群规则, 6, kTransferAddGroupFields),
-               UserNameLookup::kGroupBySeqOrName, 2, 4, 5),
+               UserNameLookup::kGroup, 2, 4, 5),
     MakeTransferSellTicket(),
     MakeFixedApi(),
 };

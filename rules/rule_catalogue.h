@@ -43,13 +43,14 @@ struct RuleField {
 };
 
 // Where a loader finds the current user name of the chat a rule names. User names change at
-// every sign-in, so they are looked up afresh at each load rather than read back.
+// every sign-in, so they are looked up afresh at each load rather than read back: by the stored
+// stable id, or by the stored name when the id is empty or "0" (none was known when the rule was
+// saved). A stored id that matches no chat leaves the rule unbound.
 enum class UserNameLookup {
   kNone,
-  kGroupBySeq,        // group table, by stable id alone
-  kGroupBySeqOrName,  // group table, by stable id, or by name when the stored id is empty or "0"
-  kFriendBySeq,       // full friend table, by stable id alone
-  kByTypeSeqOrName,   // group or friend table as the rule's type says, stable id or name
+  kGroup,   // the group table
+  kFriend,  // the full friend table
+  kByType,  // the group or the friend table, as the rule's type says
 };
 
 struct RuleFamily {
@@ -62,7 +63,7 @@ struct RuleFamily {
   int name_column = -1;         // display name of the rule's chat
   int user_name_column = -1;    // current user name, filled by the loader's lookup
   int seq_column = -1;          // stable id of the chat
-  int type_column = -1;         // "群组" or "好友", for kByTypeSeqOrName
+  int type_column = -1;         // "群组" or "好友", for kByType
   int stock_count_column = -1;  // prepaid codes: number of codes in the stock file
   int next_code_column = -1;    // prepaid codes: the first code of the stock file
 };

@@ -1,5 +1,6 @@
 #include "rules/rule_loaders.h"
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -29,28 +30,15 @@ struct LookupTable {
 std::string FindUserName(const base::Table& table, int match_column, const std::string& text,
                          int user_name_column) {
   if (text.empty()) return {};
-  // The row may move between the find and the read when another thread changes the table;
-  // the read row is used only when it still holds the text.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const int found = table.FindRow(text, 0, match_column);
-    if (found < 0) return {};
-    const std::optional<base::Row> row = table.GetRow(found);
-    if (row && row->cells[static_cast<std::size_t>(match_column)] == text) {
-      return row->cells[static_cast<std::size_t>(user_name_column)];
-    }
-  }
-  return {};
-}
-
-std::string BySeq(const LookupTable& in, const std::string& seq) {
-  return FindUserName(in.table, in.seq_column, seq, in.user_name_column);
+  const std::optional<base::Row> row = table.FindRowWhere(match_column, text);
+  return row ? row->cells[static_cast<std::size_t>(user_name_column)] : std::string();
 }
 
 std::string BySeqOrName(const LookupTable& in, const std::string& seq, const std::string& name) {
   if (seq.empty() || seq == "0") {
     return FindUserName(in.table, in.name_column, name, in.user_name_column);
   }
-  return BySeq(in, seq);
+  return FindUserName(in.table, in.seq_column, seq, in.user_name_column);
 }
 
 std::string LookUpUserName(base::AppState& app, const RuleFamily& family, const RuleRow& row) {
@@ -64,13 +52,11 @@ std::string LookUpUserName(base::AppState& app, const RuleFamily& family, const 
   switch (family.lookup) {
     case UserNameLookup::kNone:
       return {};
-    case UserNameLookup::kGroupBySeq:
-      return BySeq(groups, cell(family.seq_column));
-    case UserNameLookup::kGroupBySeqOrName:
+    case UserNameLookup::kGroup:
       return BySeqOrName(groups, cell(family.seq_column), cell(family.name_column));
-    case UserNameLookup::kFriendBySeq:
-      return BySeq(friends, cell(family.seq_column));
-    case UserNameLookup::kByTypeSeqOrName: {
+    case UserNameLookup::kFriend:
+      return BySeqOrName(friends, cell(family.seq_column), cell(family.name_column));
+    case UserNameLookup::kByType: {
       const std::string& type = cell(family.type_column);
       if (type == kFixedApiGroupType) {
         return BySeqOrName(groups, cell(family.seq_column), cell(family.name_column));
@@ -116,6 +102,10 @@ void Load(base::AppState& app, const RuleFamily& family, int mode, base::Table* 
   if (target == nullptr) return;
 
   std::vector<RuleRow> rules = ReadRuleFile(family, RuleFilePath(app.paths, family));
+  // A refill looks up and replaces under one lock: of two refills running at once, the one
+  // that read the group and friend tables last is the one whose rows stay.
+  std::unique_lock refill(app.state.rule_table_refill_mutex, std::defer_lock);
+  if (mode == kLoadIntoRuleTable) refill.lock();
   for (RuleRow& rule : rules) {
     if (family.user_name_column >= 0) {
       rule.cells[static_cast<std::size_t>(family.user_name_column)] =
@@ -132,6 +122,7 @@ void Load(base::AppState& app, const RuleFamily& family, int mode, base::Table* 
       checks.push_back(rule.check);
     }
     target->ReplaceAllRows(std::move(rows), std::move(checks));
+    refill.unlock();
   } else {
     for (RuleRow& rule : rules) AppendNumbered(*target, std::move(rule.cells), rule.check);
   }

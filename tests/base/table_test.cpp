@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -155,6 +156,57 @@ TEST(TableTest, RowIdsFollowTheRowWhenOthersMove) {
   EXPECT_EQ(table.FindRow("c"), -1);
 }
 
+// A worker handed a row's id reads and writes that row after others inserted before it or
+// deleted it; a row gone does nothing.
+TEST(TableTest, ByIdAccessFollowsTheRowOrFindsNothing) {
+  auto table_ptr = MakeTable({{"a"}, {"b"}});
+  base::Table& table = *table_ptr;
+  const base::RowId id = table.AppendNumberedRow({"", "x", "y"});
+  table.InsertRow(0);
+  ASSERT_TRUE(table.SetCellById(id, 2, "z"));
+  const std::optional<base::Row> row = table.GetRowById(id);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->cells, (std::vector<std::string>{"3", "x", "z"}));
+  EXPECT_EQ(table.GetCell(3, 2), "z");
+  EXPECT_FALSE(table.SetCellById(id, 3, "out of range"));
+  ASSERT_TRUE(table.DeleteRowById(id));
+  EXPECT_FALSE(table.GetRowById(id));
+  EXPECT_FALSE(table.SetCellById(id, 1, "late"));
+  EXPECT_EQ(table.FindRow("late", 0, 1), -1);
+}
+
+// Column 0 of a filled insert is numbered under the insert's own lock: by position for a list
+// that grows at the end, by the new row count for a list whose newest row is on top.
+TEST(TableTest, FilledInsertsNumberTheirRows) {
+  auto table_ptr = MakeTable({{"old"}});
+  base::Table& table = *table_ptr;
+  table.InsertFilledRow(0, {"kept", "p"}, 1);
+  table.InsertFilledRow(0, {"", "q"}, 0, base::Table::Numbering::kRowCount);
+  table.InsertFilledRow(1, {"", "r"}, 0, base::Table::Numbering::kPosition);
+  table.InsertFilledRow(99, {"", "s"}, 0, base::Table::Numbering::kPosition);
+  EXPECT_EQ(Column0(table), (std::vector<std::string>{"3", "2", "kept", "old", "5"}));
+  EXPECT_EQ(table.GetCell(2, 1), "p");
+  EXPECT_EQ(table.GetCheck(2), 1);
+}
+
+TEST(TableTest, RowsWhereTwoCellsMatch) {
+  auto table_ptr = MakeTable({{"1", "t1", "u"}, {"2", "t1", "v"}, {"3", "t1", "u"},
+                              {"4", "t2", "u"}, {"5", "t1", "u"}});
+  base::Table& table = *table_ptr;
+  EXPECT_EQ(table.CountRowsWhere(1, "t1", 2, "u"), 3);
+  EXPECT_EQ(table.CountRowsWhere(1, "t1", 2, "u", 2), 2);  // stops on reaching the limit
+  EXPECT_EQ(table.CountRowsWhere(1, "t1", 2, "U"), 0);     // bytes, not ASCII case
+  EXPECT_EQ(table.CountRowsWhere(1, "t1", 7, "u"), 0);
+  const std::optional<base::Row> found = table.FindRowWhere(2, "v");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->cells[0], "2");
+  EXPECT_FALSE(table.FindRowWhere(2, "w"));
+
+  EXPECT_EQ(table.SetCellsWhere(2, "v", {{0, "two"}, {9, "ignored"}, {1, "t9"}}), 1);
+  EXPECT_EQ(table.GetRow(1)->cells, (std::vector<std::string>{"two", "t9", "v"}));
+  EXPECT_EQ(table.SetCellsWhere(2, "w", {{0, "none"}}), -1);
+}
+
 TEST(TableTest, JournalWakesOncePerBurstAndOnlyWhenObserved) {
   auto table_ptr = MakeTable({{"a"}});
   base::Table& table = *table_ptr;
@@ -254,6 +306,20 @@ TEST(TableConcurrencyTest, UpdateCellLosesNoChange) {
   EXPECT_EQ(table.UpdateCellWhere(0, "missing", 2, lower), -1);
   EXPECT_EQ(table.UpdateCell(99, 2, lower), -1);
   EXPECT_EQ(table.UpdateCell(row, 3, lower), -1);
+}
+
+// Numbers given while other threads append too stay one per row, in row order.
+TEST(TableConcurrencyTest, NumberedAppendsNeverShareANumber) {
+  base::Table table("t", {{"a", 50}, {"b", 50}});
+  {
+    std::vector<std::jthread> workers;
+    for (int t = 0; t < 4; ++t)
+      workers.emplace_back([&] {
+        for (int i = 0; i < 200; ++i) (void)table.AppendNumberedRow({"", "x"});
+      });
+  }
+  ASSERT_EQ(table.RowCount(), 800);
+  for (int row = 0; row < 800; ++row) ASSERT_EQ(table.GetCell(row), std::to_string(row + 1));
 }
 
 }  // namespace

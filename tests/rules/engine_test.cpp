@@ -9,8 +9,9 @@ namespace {
 
 using rules_testing::RuleFixture;
 
-// The group read ends by filling the seven group families' main tables from their files; the
-// friend and chat-command families are left to the friend list.
+// The group read ends by filling the seven group families' main tables from their files, then the
+// chat-command rules again, whose group rules bind only once the groups are listed; the friend
+// families are left to the friend list.
 TEST_F(RuleFixture, GroupRuleFamiliesFillTheirTables) {
   for (const char* file : {"GroupAnswer.ini", "GroupTime.ini", "GroupHarass.ini",
                            "GroupAdvertisement.ini", "TransferAddGroup.ini", "GroupLock.ini",
@@ -25,7 +26,7 @@ TEST_F(RuleFixture, GroupRuleFamiliesFillTheirTables) {
         &t.超级列表框_群成员_锁定成员规则})
     EXPECT_GT(table->RowCount(), 0) << table->Name();
   EXPECT_EQ(t.超级列表框_好友_回复规则.RowCount(), 0);
-  EXPECT_EQ(t.超级列表框_固定接口规则.RowCount(), 0);
+  EXPECT_GT(t.超级列表框_固定接口规则.RowCount(), 0);
 }
 
 TEST_F(RuleFixture, FriendReloadFillsFriendAndChatCommandTables) {

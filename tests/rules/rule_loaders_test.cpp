@@ -112,14 +112,20 @@ TEST_F(RuleLoadersTest, UserNamesAreLookedUpAsEachFamilyAllows) {
       {RuleFamilyId::kGroupHarass, "0", "青岚交流群", "", "@@a1b2"},
       {RuleFamilyId::kGroupAdvertisement, "0", "type", "", "@@e5f6"},
       {RuleFamilyId::kTransferAddGroup, "0", "测试群", "", "@@c3d4"},
+      // Every family binds a rule saved without a known id by its name, the timed sends, the
+      // locks and the friend families included; a stored id that is gone binds nothing.
       {RuleFamilyId::kGroupTime, "1001", "", "", "@@a1b2"},
-      {RuleFamilyId::kGroupTime, "", "测试群", "", ""},   // not the first group without an id
-      {RuleFamilyId::kGroupTime, "0", "测试群", "", ""},  // no fallback on the name
+      {RuleFamilyId::kGroupTime, "", "测试群", "", "@@c3d4"},
+      {RuleFamilyId::kGroupTime, "0", "测试群", "", "@@c3d4"},
+      {RuleFamilyId::kGroupTime, "9999", "测试群", "", ""},
+      {RuleFamilyId::kGroupTime, "", "", "", ""},
       {RuleFamilyId::kGroupLock, "1003", "", "", "@@e5f6"},
-      {RuleFamilyId::kMemberLock, "", "测试群", "", ""},
+      {RuleFamilyId::kGroupLock, "0", "type", "", "@@e5f6"},
+      {RuleFamilyId::kMemberLock, "", "测试群", "", "@@c3d4"},
       {RuleFamilyId::kFriendAnswer, "2001", "", "", "@f1"},
-      {RuleFamilyId::kFriendAnswer, "", "李四", "", ""},
-      {RuleFamilyId::kFriendTime, "0", "小明", "", ""},
+      {RuleFamilyId::kFriendAnswer, "", "李四", "", "@f2"},
+      {RuleFamilyId::kFriendAnswer, "2002", "李四", "", ""},
+      {RuleFamilyId::kFriendTime, "0", "小明", "", "@f1"},
       {RuleFamilyId::kFixedApi, "0", "青岚交流群", "群组", "@@a1b2"},
       {RuleFamilyId::kFixedApi, "0", "小明", "好友", "@f1"},
       {RuleFamilyId::kFixedApi, "", "李四", "好友", "@f2"},

@@ -1,0 +1,59 @@
+#include "rules/group_advertisement_rules.h"
+
+#include <string>
+
+#include "base/time_util.h"
+#include "rules/group_message_row.h"
+#include "rules/row_worker.h"
+#include "webclient/contact_operations.h"
+#include "webclient/send_message.h"
+
+namespace rules {
+namespace {
+
+constexpr int kKeyword = 2, kNotice = 4, kRuleGroup = 5;
+constexpr int kRemoveMember = 2;
+
+}  // namespace
+
+void ApplyGroupAdvertisementRules(webclient::WebClient& client, base::RowId row) {
+  const std::optional<GroupMessage> message =
+      ReadGroupMessage(client.app.tables.超级列表框_群组_实时消息, row);
+  if (!message || message->group.empty()) return;
+  const base::Table& rules = client.app.tables.超级列表框_群组_广告规则;
+  base::WindowPort& port = client.app.port;
+
+  const int count = rules.RowCount();
+  for (int i = 0; i < count; ++i) {
+    if (WorkerStopping()) return;
+    const std::optional<base::Row> rule = rules.GetRow(i);
+    if (!rule || rule->check != 1) continue;
+    const std::string& keyword = rule->cells[kKeyword];
+    // An empty keyword would occur in every text and remove everyone who speaks.
+    if (keyword.empty() || message->text.find(keyword) == std::string::npos) continue;
+    if (rule->cells[kRuleGroup] != message->group) continue;
+
+    port.AppendLine(kGroupLog, "收到：" + message->group_name + " ；关键词：" + message->text +
+                                   "符合第：" + std::to_string(i + 1) + " 条规则..." +
+                                   base::CurrentLogTime());
+    const std::string removal = webclient::UpdateChatRoomMember(client, message->sender,
+                                                                message->group, kRemoveMember);
+    if (removal != "成功") {
+      port.AppendLine(kGroupLog, "讨厌！移出群操作：成败！" + base::CurrentLogTime());
+      continue;
+    }
+    port.AppendLine(kGroupLog, "移出群操作：成功！正在检测提示规则...");
+    const std::string notice = NoticeFor(rule->cells[kNotice], message->sender_nick);
+    if (notice.empty()) continue;
+    const std::string sent = webclient::SendTextMessage(client, notice, message->group);
+    port.AppendLine(kGroupLog, "发送" + sent + " 消息内容：" + notice + " 发送完成！" +
+                                   base::CurrentLogTime());
+  }
+}
+
+base::ThreadId ApplyGroupAdvertisementRulesThread(const webclient::WebClient& client,
+                                                  base::RowId row) {
+  return StartRowWorker(client, "group advertisement filter", &ApplyGroupAdvertisementRules, row);
+}
+
+}  // namespace rules

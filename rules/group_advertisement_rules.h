@@ -1,0 +1,17 @@
+#pragma once
+
+#include "base/table.h"
+#include "base/thread_host.h"
+#include "webclient/web_client.h"
+
+namespace rules {
+
+// Advertisement filter for one row of the group real-time list: every checked rule of
+// 超级列表框_群组_广告规则 for the message's group whose keyword occurs in the text removes the
+// sender from the group and, once removed, posts the rule's notice ("{name}" = the sender's nick
+// name), logging each step in 编辑框_群组日志. A rule without a keyword matches nothing.
+void ApplyGroupAdvertisementRules(webclient::WebClient& client, base::RowId row);
+base::ThreadId ApplyGroupAdvertisementRulesThread(const webclient::WebClient& client,
+                                                  base::RowId row);
+
+}  // namespace rules

@@ -1,0 +1,30 @@
+#include "rules/group_answer_rules.h"
+
+#include "rules/group_message_row.h"
+#include "rules/keyword_replies.h"
+#include "rules/row_worker.h"
+
+namespace rules {
+namespace {
+constexpr int kRuleGroup = 7;
+}  // namespace
+
+void ApplyGroupAnswerRules(webclient::WebClient& client, base::RowId row) {
+  const std::optional<GroupMessage> message =
+      ReadGroupMessage(client.app.tables.超级列表框_群组_实时消息, row);
+  if (!message) return;
+  const std::string& group = message->group;
+  const KeywordReplies replies{
+      client.app.tables.超级列表框_群组_回复规则, kGroupLog,
+      [&group](const base::Row& rule) -> std::optional<std::string> {
+        if (group.empty() || rule.cells[kRuleGroup] != group) return std::nullopt;
+        return group;
+      }};
+  ApplyKeywordReplies(client, replies, message->text);
+}
+
+base::ThreadId ApplyGroupAnswerRulesThread(const webclient::WebClient& client, base::RowId row) {
+  return StartRowWorker(client, "group auto-reply", &ApplyGroupAnswerRules, row);
+}
+
+}  // namespace rules

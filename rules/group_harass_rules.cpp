@@ -1,0 +1,82 @@
+#include "rules/group_harass_rules.h"
+
+#include <charconv>
+#include <string>
+
+#include "base/text.h"
+#include "base/time_util.h"
+#include "rules/group_message_row.h"
+#include "rules/row_worker.h"
+#include "webclient/contact_operations.h"
+#include "webclient/send_message.h"
+
+namespace rules {
+namespace {
+
+constexpr int kType = 2, kNumber = 4, kNotice = 6, kRuleGroup = 7;
+constexpr int kRemoveMember = 2;
+
+// The leading decimal integer of the text, as the rule dialog stores it; 0 when there is none.
+int Threshold(const std::string& text) {
+  const std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string::npos) return 0;
+  const char* first = text.data() + start;
+  if (*first == '+') ++first;
+  int value = 0;
+  const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
+  return error == std::errc() ? value : 0;
+}
+
+}  // namespace
+
+void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row) {
+  const base::Table& list = client.app.tables.超级列表框_群组_实时消息;
+  const std::optional<GroupMessage> message = ReadGroupMessage(list, row);
+  if (!message || message->group.empty()) return;
+  const base::Table& rules = client.app.tables.超级列表框_群组_炸群规则;
+  base::WindowPort& port = client.app.port;
+  const std::string received = "收到：" + message->group_name + " ；成员：" + message->sender_nick;
+
+  const int count = rules.RowCount();
+  for (int i = 0; i < count; ++i) {
+    if (WorkerStopping()) return;
+    const std::optional<base::Row> rule = rules.GetRow(i);
+    if (!rule || rule->check != 1 || rule->cells[kRuleGroup] != message->group) continue;
+    const int threshold = Threshold(rule->cells[kNumber]);
+    const std::string number = std::to_string(i + 1);
+    bool flagged = false;
+
+    if (rule->cells[kType] == "按行") {
+      const int lines = base::CountOccurrences(message->text, "<br/>");
+      if (lines >= threshold) {
+        flagged = true;
+        port.AppendLine(kGroupLog, received + " 发送的内容大等于：" + std::to_string(lines) +
+                                       " 行,符合第：" + number + " 条规则..." +
+                                       base::CurrentLogTime());
+      }
+    } else if (rule->cells[kType] == "按秒") {
+      // The message's own row is among those counted; the count stops at the threshold.
+      const int same_second = list.CountRowsWhere(group_row::kTime, message->time,
+                                                  group_row::kSender, message->sender, threshold);
+      flagged = same_second >= threshold;
+      port.AppendLine(kGroupLog, received + " 发消息间隔大等于：" +
+                                     std::to_string(same_second - 1) + " 秒/条，符合第：" + number +
+                                     " 条规则.." + base::CurrentLogTime());
+    }
+    if (!flagged) continue;
+
+    const std::string removal = webclient::UpdateChatRoomMember(client, message->sender,
+                                                                message->group, kRemoveMember);
+    const std::string notice = NoticeFor(rule->cells[kNotice], message->sender_nick);
+    if (removal == "成功" && !notice.empty())
+      (void)webclient::SendTextMessage(client, notice, message->group);
+    port.AppendLine(kGroupLog,
+                    "移出：" + message->sender_nick + " " + removal + base::CurrentLogTime());
+  }
+}
+
+base::ThreadId ApplyGroupHarassRulesThread(const webclient::WebClient& client, base::RowId row) {
+  return StartRowWorker(client, "group flood guard", &ApplyGroupHarassRules, row);
+}
+
+}  // namespace rules

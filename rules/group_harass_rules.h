@@ -1,0 +1,18 @@
+#pragma once
+
+#include "base/table.h"
+#include "base/thread_host.h"
+#include "webclient/web_client.h"
+
+namespace rules {
+
+// Flood guard for one row of the group real-time list: every checked rule of
+// 超级列表框_群组_炸群规则 for the message's group flags the message when it has at least
+// `Number` lines ("按行": counted by "<br/>") or when its sender has posted at least `Number`
+// listed messages in the same second ("按秒"); a flagged message's sender is removed and, once
+// removed, the rule's notice is posted. Later rules apply even after an earlier one removed the
+// sender.
+void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row);
+base::ThreadId ApplyGroupHarassRulesThread(const webclient::WebClient& client, base::RowId row);
+
+}  // namespace rules

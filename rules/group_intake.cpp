@@ -1,0 +1,68 @@
+// The group message intake of the rule engine.
+#include "rules/engine.h"
+
+#include "rules/group_advertisement_rules.h"
+#include "rules/group_answer_rules.h"
+#include "rules/group_harass_rules.h"
+#include "rules/group_message_row.h"
+#include "rules/intake_display.h"
+
+namespace rules {
+namespace {
+
+constexpr int kGroupNameColumn = 1;
+constexpr int kGroupUserNameColumn = 3;
+constexpr int kLastSpeakerColumn = 7, kLastTimeColumn = 8, kLastTextColumn = 9;
+
+constexpr const char* kOwnName = "我";
+
+}  // namespace
+
+void Engine::HandleGroupMessage(const std::string& sender, const std::string& group,
+                                const std::string& text, const std::string& time,
+                                const std::string& media_address) {
+  (void)HandleGroupMessage(sender, group, text, time, media_address, std::string());
+}
+
+base::RowId Engine::HandleGroupMessage(const std::string& sender, const std::string& group,
+                                       const std::string& text, const std::string& time,
+                                       const std::string& media_address,
+                                       const std::string& red_packet) {
+  base::Table& groups = app_.tables.超级列表框_群列表;
+  const std::optional<base::Row> group_row =
+      group.empty() ? std::nullopt : groups.FindRowWhere(kGroupUserNameColumn, group);
+  const std::string group_name = group_row ? group_row->cells[kGroupNameColumn] : std::string();
+
+  // The user is told apart by user name: a member who calls himself 我 is still a member.
+  const bool own = sender == app_.state.session.Get().MyUserName;
+  std::string nick = kOwnName;
+  if (!own) {
+    nick = nick_names_.Find(app_.paths, group, sender);
+    SetGroupMessageLamp(app_.port, 1);
+    if (red_packet == "红包") {
+      app_.port.SetText("标签_帐户提示", "天啊！" + nick + " 给您发红包啦");
+      (void)FlashAccountBanner(app_);
+    }
+  }
+
+  base::Table& list = app_.tables.超级列表框_群组_实时消息;
+  const base::RowId row =
+      list.AppendNumberedRow({"", nick, group_name, text, time, group, media_address, sender});
+  if (group_row)
+    (void)groups.SetCellsWhere(kGroupUserNameColumn, group,
+                               {{kLastSpeakerColumn, nick}, {kLastTimeColumn, time},
+                                {kLastTextColumn, text}});
+
+  if (text.starts_with('#')) {
+    StartChatCommand(list, row);
+  } else if (!own) {
+    (void)ApplyGroupAnswerRulesThread(client_, row);
+    (void)ApplyGroupAdvertisementRulesThread(client_, row);
+    (void)ApplyGroupHarassRulesThread(client_, row);
+  }
+
+  if (app_.state.ChatWindowExists.load() == 1) AppendChatContentRow(app_, nick, text, "成功", time);
+  return row;
+}
+
+}  // namespace rules

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "base/table.h"
+#include "base/thread_host.h"
+#include "webclient/web_client.h"
+
+namespace rules {
+
+// A rule worker: acts on one row of a real-time list, found by its id when the worker runs. A
+// row deleted meanwhile is simply not found, and the worker does nothing.
+using RowWorker = void (*)(webclient::WebClient& client, base::RowId row);
+
+// Runs the worker on a thread of the thread host. The client is copied into the thread; what it
+// refers to (the program state and the rule engine) lives until the host has joined every
+// thread. Returns 0 when no thread could be started.
+base::ThreadId StartRowWorker(const webclient::WebClient& client, std::string name,
+                              RowWorker worker, base::RowId row);
+
+// Whether the worker's thread has been asked to stop (sign-out, exit): a worker checks it
+// between rules and sends nothing more once it is set.
+[[nodiscard]] bool WorkerStopping();
+
+// A notice text with every "{name}" (with this case) replaced by the member's name.
+[[nodiscard]] std::string NoticeFor(std::string notice, const std::string& name);
+
+}  // namespace rules
