@@ -93,18 +93,11 @@ void FillFriendTables(WebClient& client) {
 
   app.port.SetText(kPrompt, "正在读取好友列表，请稍候...");
   std::vector<std::vector<std::string>> rows;
-  std::size_t start = 0;
-  while (start <= reply.size() && !reply.empty()) {
-    std::size_t end = reply.find(",{", start);
-    if (end == std::string::npos) end = reply.size();
-    const std::string piece = reply.substr(start, end - start);
-    if (piece.find("UserName") != std::string::npos) {
-      rows.push_back(FriendRowFromRecord(piece, static_cast<int>(rows.size()) + 1));
-      // Row by row, so that a long list fills the page visibly.
-      shown.AppendRow(rows.back());
-    }
-    start = end + 2;
-  }
+  ForEachContactRecord(reply, [&](std::string_view piece) {
+    rows.push_back(FriendRowFromRecord(std::string(piece), static_cast<int>(rows.size()) + 1));
+    // Row by row, so that a long list fills the page visibly.
+    shown.AppendRow(rows.back());
+  });
   // Readers look friends up in the hidden copy at any time: it changes in one step.
   hidden.ReplaceAllRows(rows);
 
@@ -114,6 +107,29 @@ void FillFriendTables(WebClient& client) {
 }
 
 }  // namespace
+
+void ForEachContactRecord(std::string_view reply,
+                          const std::function<void(std::string_view)>& record) {
+  std::size_t start = 0;
+  while (start <= reply.size() && !reply.empty()) {
+    std::size_t end = reply.find(",{", start);
+    if (end == std::string_view::npos) end = reply.size();
+    const std::string_view piece = reply.substr(start, end - start);
+    if (piece.find("UserName") != std::string_view::npos) record(piece);
+    start = end + 2;
+  }
+}
+
+std::map<std::string, std::string> GroupStableIds(std::string_view reply) {
+  std::map<std::string, std::string> ids;
+  ForEachContactRecord(reply, [&](std::string_view piece) {
+    std::string user_name = base::GetTextBetween(piece, "UserName\": \"", "\",");
+    if (!user_name.starts_with("@@")) return;
+    const std::string avatar = base::GetTextBetween(piece, "HeadImgUrl\": \"", "\",");
+    ids.emplace(std::move(user_name), base::GetTextBetween(avatar, "?seq=", "&"));
+  });
+  return ids;
+}
 
 std::string FetchContactList(WebClient& client) {
   base::AppState& app = client.app;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/thread_host.h"
@@ -11,6 +14,11 @@ namespace webclient {
 // The reply of webwxgetcontact, the whole contact list; empty when it failed or there is no
 // session host.
 [[nodiscard]] std::string FetchContactList(WebClient& client);
+// Calls `record` with each contact record of a webwxgetcontact reply, in order.
+void ForEachContactRecord(std::string_view reply, const std::function<void(std::string_view)>& record);
+// The stable ids of the groups of a webwxgetcontact reply, by the group's user name: the text
+// between "?seq=" and the next "&" of its HeadImgUrl (empty when its address holds none).
+[[nodiscard]] std::map<std::string, std::string> GroupStableIds(std::string_view reply);
 // Fetches the contact list and fills both friend tables, then prepares the friend-request and
 // upload templates and, while signed in, reloads the friend rule families.
 void LoadFriendList(WebClient& client);

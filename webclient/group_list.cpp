@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "base/thread_host.h"
 #include "base/time_util.h"
 #include "base/web_request.h"
+#include "webclient/friend_list.h"
 #include "webclient/json_template.h"
 #include "webclient/reply_elements.h"
 #include "webclient/session.h"
@@ -213,7 +215,8 @@ void RecordGroupMembers(WebClient& client, const std::string& group_user_name,
 
 }  // namespace
 
-void LoadGroupsFromSync(WebClient& client, const std::string& sync_body) {
+void LoadGroupsFromSync(WebClient& client, const std::string& sync_body,
+                        const std::string& contact_list) {
   base::AppState& app = client.app;
   const base::WebSessionValues session = app.state.session.Get();
   base::WebRequest request(app);
@@ -242,11 +245,13 @@ void LoadGroupsFromSync(WebClient& client, const std::string& sync_body) {
     return;
   }
 
+  const std::map<std::string, std::string> stable_ids = GroupStableIds(contact_list);
   for (const MatchedGroup& group : groups) {
     const std::vector<MatchedMember> members = MembersOf(group);
-    const int row =
-        group_table.AppendRow({"", group.name, std::to_string(members.size()), group.user_name});
-    group_table.SetCell(row, 0, std::to_string(row + 1));
+    const auto stable_id = stable_ids.find(group.user_name);
+    (void)group_table.AppendNumberedRow(
+        {"", group.name, std::to_string(members.size()), group.user_name,
+         stable_id == stable_ids.end() ? std::string() : stable_id->second});
     (void)StartMemberRecord(app.paths, group.user_name);
     RecordGroupMembers(client, group.user_name, members);
     if (SessionEnding(client)) return;

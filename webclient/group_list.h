@@ -9,8 +9,11 @@
 namespace webclient {
 
 // Reads the groups and their members from a webwxsync reply, lists them, saves each member's
-// identity and details, then loads the group rule families.
-void LoadGroupsFromSync(WebClient& client, const std::string& sync_body);
+// identity and details, then loads the group rule families. Each listed group gets its stable id
+// from `contact_list`, the webwxgetcontact reply the session start fetched (none there: empty),
+// so that the rules saved with it bind at this sign-in already.
+void LoadGroupsFromSync(WebClient& client, const std::string& sync_body,
+                        const std::string& contact_list = {});
 // Opens the member database; true when connected.
 bool ConnectDatabase(WebClient& client);
 void SaveMemberIdentity(WebClient& client, const std::string& user_name, const std::string& uin,

@@ -142,8 +142,9 @@ void InitializeWebSession(WebClient& client) {
   (void)base::DeleteDirectoryByBatch(app.paths.record_dir, app.paths.program_dir);
   (void)base::CreateDirectoryPath(app.paths.record_dir);
 
-  if (PinGroupsFromContactList(client) == 1 && !SessionEnding(client))
-    LoadGroupsFromSync(client, sync_body);
+  std::string contact_list;
+  if (PinGroupsFromContactList(client, &contact_list) == 1 && !SessionEnding(client))
+    LoadGroupsFromSync(client, sync_body, contact_list);
   if (SessionEnding(client)) return;
 
   PrepareSendMessageTemplate(client);
@@ -160,8 +161,10 @@ void InitializeWebSession(WebClient& client) {
   UnpinListedGroups(client);
 }
 
-int PinGroupsFromContactList(WebClient& client) {
-  const std::string reply = FetchContactList(client);
+int PinGroupsFromContactList(WebClient& client, std::string* contact_list) {
+  std::string own_reply;
+  std::string& reply = contact_list != nullptr ? *contact_list : own_reply;
+  reply = FetchContactList(client);
 
   base::RegexMatcher::Limits limits;
   limits.step_budget =

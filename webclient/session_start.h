@@ -20,8 +20,10 @@ base::ThreadId InitializeWebSessionThread(WebClient client);
 // the send templates, the synchronisation thread, the unpinning. It gives up at its next step
 // once its thread is stopped or the session is signed out.
 void InitializeWebSession(WebClient& client);
-// 1 when the contact list holds at least one group (all of them are then pinned), else 0.
-int PinGroupsFromContactList(WebClient& client);
+// 1 when the contact list holds at least one group (all of them are then pinned), else 0. The
+// contact list's reply goes to `contact_list` when given: the group read takes the groups' stable
+// ids from it.
+int PinGroupsFromContactList(WebClient& client, std::string* contact_list = nullptr);
 // Pins (pin != 0) or unpins one contact; "成功" when the service confirms, else "失败".
 std::string SetContactPinned(WebClient& client, const std::string& user_name, int pin);
 

@@ -102,6 +102,12 @@ std::string FakeWeChatSession::InitReplyText(
 
 std::string FakeWeChatSession::ContactListReplyText(
     const std::vector<std::string>& group_user_names) {
+  std::vector<FakeGroup> groups;
+  for (const std::string& user_name : group_user_names) groups.push_back({.user_name = user_name});
+  return GroupsContactListReplyText(groups);
+}
+
+std::string FakeWeChatSession::GroupsContactListReplyText(const std::vector<FakeGroup>& groups) {
   Json members = Json::array();
   members.push_back({{"Uin", 0},
                      {"UserName", "@friend01"},
@@ -116,12 +122,12 @@ std::string FakeWeChatSession::ContactListReplyText(
                      {"Province", "广东"},
                      {"City", "深圳"},
                      {"Alias", "lpy"}});
-  for (const std::string& group : group_user_names) {
+  for (const FakeGroup& group : groups) {
     members.push_back({{"Uin", 0},
-                       {"UserName", group},
+                       {"UserName", group.user_name},
                        {"NickName", "群"},
-                       {"HeadImgUrl", "/cgi-bin/mmwebwx-bin/webwxgetheadimg?seq=0&username=" +
-                                          group + "&skey=@crypt_skey"},
+                       {"HeadImgUrl", "/cgi-bin/mmwebwx-bin/webwxgetheadimg?seq=" + group.seq +
+                                          "&username=" + group.user_name + "&skey=@crypt_skey"},
                        {"ContactFlag", 2},
                        {"RemarkName", ""},
                        {"Sex", 0},
@@ -195,6 +201,10 @@ void FakeWeChatSession::ServeContacts(const std::vector<std::string>& group_user
   server_.Reply(kContactPath, {.body = ContactListReplyText(group_user_names)});
 }
 
+void FakeWeChatSession::ServeContacts(const std::vector<FakeGroup>& groups) {
+  server_.Reply(kContactPath, {.body = GroupsContactListReplyText(groups)});
+}
+
 void FakeWeChatSession::ServePinning() { server_.Reply(kOplogPath, {.body = OplogReplyText()}); }
 
 void FakeWeChatSession::ServeGroups(const std::vector<FakeGroup>& groups) {
@@ -231,9 +241,7 @@ void FakeWeChatSession::HoldSyncCheck() { server_.Reply(kSyncCheckPath, {.hang =
 
 void FakeWeChatSession::ServeSession(const std::vector<FakeGroup>& groups) {
   ServeInit("@me", "我的昵称", {{"1", "650"}, {"2", "651"}, {"3", "652"}, {"1000", "1480"}});
-  std::vector<std::string> names;
-  for (const FakeGroup& group : groups) names.push_back(group.user_name);
-  ServeContacts(names);
+  ServeContacts(groups);
   ServePinning();
   ServeGroups(groups);
   ServeMemberDetails(groups);

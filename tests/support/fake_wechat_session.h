@@ -29,6 +29,8 @@ struct FakeMember {
 struct FakeGroup {
   std::string user_name, name;
   std::vector<FakeMember> members;
+  // The stable id in the avatar address of the group's contact record.
+  std::string seq = "0";
 };
 
 class FakeWeChatSession {
@@ -53,6 +55,7 @@ class FakeWeChatSession {
                  const std::vector<std::pair<std::string, std::string>>& sync_keys,
                  const std::vector<std::string>& cookies = {});
   void ServeContacts(const std::vector<std::string>& group_user_names);
+  void ServeContacts(const std::vector<FakeGroup>& groups);
   void ServePinning();
   void ServeGroups(const std::vector<FakeGroup>& groups);
   // Answers each member of the groups by the user name and group the request names; a member it
@@ -69,6 +72,7 @@ class FakeWeChatSession {
       const std::vector<std::pair<std::string, std::string>>& sync_keys);
   [[nodiscard]] static std::string ContactListReplyText(
       const std::vector<std::string>& group_user_names);
+  [[nodiscard]] static std::string GroupsContactListReplyText(const std::vector<FakeGroup>& groups);
   [[nodiscard]] static std::string OplogReplyText();
   [[nodiscard]] static std::string GroupSyncReplyText(const std::vector<FakeGroup>& groups);
   [[nodiscard]] static std::string MemberDetailsReplyText(const FakeMember& member,

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "group_rules_fixture.h"
+#include "rules/group_advertisement_rules.h"
+#include "rules/group_answer_rules.h"
+#include "rules/group_harass_rules.h"
+
+namespace {
+
+using rules_testing::GroupRulesFixture;
+using rules_testing::WithoutTime;
+using Lines = std::vector<std::string>;
+namespace fake = testing_support::fake_send;
+
+class GroupRuleWorkersTest : public GroupRulesFixture {
+ protected:
+  webclient::WebClient client = engine.Client();
+
+  void AddAnswerRule(const std::string& keyword, const std::string& match,
+                     const std::string& content, const std::string& fixed = "固定",
+                     const std::string& type = "文本", const std::string& group = "@@g1",
+                     int check = 1) {
+    app().tables.超级列表框_群组_回复规则.AppendRow(
+        {"", "读书会", keyword, match, type, content, fixed, group, "7001"}, check);
+  }
+  void AddAdRule(const std::string& keyword, const std::string& notice) {
+    app().tables.超级列表框_群组_广告规则.AppendRow(
+        {"", "读书会", keyword, "移除加黑", notice, "@@g1", "7001"}, 1);
+  }
+  void AddFloodRule(const std::string& type, const std::string& number,
+                    const std::string& notice = "") {
+    app().tables.超级列表框_群组_炸群规则.AppendRow(
+        {"", "读书会", type, "1", number, "只移出群", notice, "@@g1", "7001"}, 1);
+  }
+  Lines LogWithoutTimes() const {
+    Lines lines;
+    for (const std::string& line : LogLines()) lines.push_back(WithoutTime(line));
+    return lines;
+  }
+};
+
+struct AnswerCase {
+  const char* name;
+  std::string text;
+  Lines sent;
+};
+
+// Keywords compare with case; "精准" needs the whole text, "模糊" only the keyword in it; every
+// matching rule answers, in rule order, and only rules that are checked and for this group.
+TEST_F(GroupRuleWorkersTest, AutoReplyAnswersEveryMatchingRuleInOrder) {
+  AddAnswerRule("你好", "精准", "精准回复");
+  AddAnswerRule("你好", "模糊", "模糊回复");
+  AddAnswerRule("abc", "模糊", "小写");
+  AddAnswerRule("你好", "模糊", "别的群", "固定", "文本", "@@other");
+  AddAnswerRule("你好", "模糊", "未勾选", "固定", "文本", "@@g1", 0);
+  const AnswerCase cases[] = {
+      {"exact", "你好", {"精准回复", "模糊回复"}},
+      {"longer", "你好啊", {"模糊回复"}},
+      {"case kept", "abc", {"小写"}},
+      {"other case", "ABC", {}},
+      {"two keywords", "abc 你好", {"模糊回复", "小写"}},
+  };
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.ClearRequests();
+    rules::ApplyGroupAnswerRules(client, ListMessage("@m1", "成员1", c.text));
+    EXPECT_EQ(SentTexts(), c.sent);
+    EXPECT_TRUE(SentTexts("@@other").empty());
+  }
+  EXPECT_EQ(WithoutTime(LogLines().front()), "自动回复：发送固定文本成功！内容为：精准回复 ");
+}
+
+TEST_F(GroupRuleWorkersTest, RandomReplySendsOneOfItsPieces) {
+  AddAnswerRule("抽签", "模糊", "上上签<br/>中签<br/>下下签", "随机");
+  for (int i = 0; i < 10; ++i)
+    rules::ApplyGroupAnswerRules(client, ListMessage("@m1", "成员1", "抽签"));
+  const Lines sent = SentTexts();
+  ASSERT_EQ(sent.size(), 10u);
+  for (const std::string& text : sent)
+    EXPECT_TRUE(text == "上上签" || text == "中签" || text == "下下签") << text;
+  EXPECT_EQ(WithoutTime(LogLines().front()), "自动回复：发送随机文本成功！内容为：" + sent[0] + " ");
+}
+
+TEST_F(GroupRuleWorkersTest, PictureRuleUploadsAndSendsThePicture) {
+  const std::filesystem::path picture = dir() / "欢迎.png";
+  std::ofstream(picture, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8) << "pixels";
+  AddAnswerRule("图", "模糊", picture.string(), "固定", "图片");
+  rules::ApplyGroupAnswerRules(client, ListMessage("@m1", "成员1", "来张图"));
+  EXPECT_EQ(server.RequestsTo(fake::kUploadPath).size(), 1u);
+  ASSERT_EQ(server.RequestsTo(fake::kSendMsgImgPath).size(), 1u);
+  EXPECT_NE(server.RequestsTo(fake::kSendMsgImgPath)[0].body.find("@@g1"), std::string::npos);
+  // A picture rule's mode is not part of its line.
+  EXPECT_EQ(WithoutTime(LogLines().front()),
+            "自动回复：发送图片成功！内容为：" + picture.string() + " ");
+}
+
+// A row gone before the worker reads it does nothing.
+TEST_F(GroupRuleWorkersTest, RowGoneSendsNothing) {
+  AddAnswerRule("你好", "模糊", "回复");
+  AddAdRule("你好", "");
+  AddFloodRule("按行", "0");
+  const base::RowId row = ListMessage("@m1", "成员1", "你好");
+  ASSERT_TRUE(app().tables.超级列表框_群组_实时消息.DeleteRowById(row));
+  rules::ApplyGroupAnswerRules(client, row);
+  rules::ApplyGroupAdvertisementRules(client, row);
+  rules::ApplyGroupHarassRules(client, row);
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(GroupRuleWorkersTest, AdvertisementRemovesTheSenderAndPostsTheNotice) {
+  AddAdRule("加微信", "");
+  AddAdRule("", "空关键词");  // would match every text
+  AddAdRule("优惠", "{name}，本群禁止广告。{name}已被移出");
+  rules::ApplyGroupAdvertisementRules(client, ListMessage("@m12", "成员12", "加微信 有优惠"));
+  EXPECT_EQ(Removals(), (Lines{"@m12 in @@g1", "@m12 in @@g1"}));
+  EXPECT_EQ(SentTexts(), (Lines{"成员12，本群禁止广告。成员12已被移出"}));
+  EXPECT_EQ(LogWithoutTimes(),
+            (Lines{"收到：读书会 ；关键词：加微信 有优惠符合第：1 条规则...",
+                   "移出群操作：成功！正在检测提示规则...",
+                   "收到：读书会 ；关键词：加微信 有优惠符合第：3 条规则...",
+                   "移出群操作：成功！正在检测提示规则...",
+                   "发送成功！ 消息内容：成员12，本群禁止广告。成员12已被移出 发送完成！"}));
+}
+
+TEST_F(GroupRuleWorkersTest, FailedRemovalSendsNoNotice) {
+  server.Reply(fake::kUpdateChatRoomPath, {.body = fake::RetText(1)});
+  AddAdRule("广告", "{name}再见");
+  rules::ApplyGroupAdvertisementRules(client, ListMessage("@m12", "成员12", "广告"));
+  EXPECT_EQ(Removals().size(), 1u);
+  EXPECT_TRUE(SentTexts().empty());
+  EXPECT_EQ(LogWithoutTimes(), (Lines{"收到：读书会 ；关键词：广告符合第：1 条规则...",
+                                      "讨厌！移出群操作：成败！"}));
+}
+
+struct LineCase {
+  const char* name;
+  std::string number, text;
+  bool flagged;
+};
+
+// "按行" counts "<br/>" (in any case) against the threshold; an empty or zero threshold flags
+// every message; a number with trailing text counts by its leading digits.
+TEST_F(GroupRuleWorkersTest, LineFloodFlagsFromTheThreshold) {
+  const LineCase cases[] = {
+      {"three breaks", "3", "1<br/>2<br/>3<br/>4", true},
+      {"two breaks", "3", "1<br/>2<br/>3", false},
+      {"upper-case tag", "1", "1<BR/>2", true},
+      {"empty number", "", "一行", true},
+      {"zero", "0", "一行", true},
+      {"leading digits", "2行", "1<br/>2", false},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    app().tables.超级列表框_群组_炸群规则.DeleteAllRows();
+    AddFloodRule("按行", c.number, "{name}刷屏");
+    server.ClearRequests();
+    rules::ApplyGroupHarassRules(client, ListMessage("@m5", "成员5", c.text));
+    EXPECT_EQ(Removals().size(), c.flagged ? 1u : 0u);
+    EXPECT_EQ(SentTexts(), c.flagged ? Lines{"成员5刷屏"} : Lines{});
+  }
+}
+
+// "按秒" counts the sender's listed messages of the same second, the message itself included,
+// each rule on its own and stopping at its threshold; later rules apply after a removal.
+TEST_F(GroupRuleWorkersTest, SecondFloodRulesCountApart) {
+  AddFloodRule("按秒", "2", "{name}慢点");
+  AddFloodRule("按秒", "3");
+  (void)ListMessage("@m5", "成员5", "一", "09:30:15");
+  (void)ListMessage("@m6", "成员6", "别人", "09:30:15");
+  (void)ListMessage("@m5", "成员5", "早", "09:30:14");
+  rules::ApplyGroupHarassRules(client, ListMessage("@m5", "成员5", "二", "09:30:15"));
+  EXPECT_EQ(Removals(), (Lines{"@m5 in @@g1"}));
+  EXPECT_EQ(SentTexts(), (Lines{"成员5慢点"}));
+  EXPECT_EQ(LogWithoutTimes(),
+            (Lines{"收到：读书会 ；成员：成员5 发消息间隔大等于：1 秒/条，符合第：1 条规则..",
+                   "移出：成员5 成功",
+                   "收到：读书会 ；成员：成员5 发消息间隔大等于：1 秒/条，符合第：2 条规则.."}));
+
+  server.ClearRequests();
+  rules::ApplyGroupHarassRules(client, ListMessage("@m5", "成员5", "三", "09:30:15"));
+  EXPECT_EQ(Removals().size(), 2u);  // now both rules reach their threshold
+}
+
+TEST_F(GroupRuleWorkersTest, FailedFloodRemovalSendsNoNotice) {
+  server.Reply(fake::kUpdateChatRoomPath, {.body = fake::RetText(1)});
+  AddFloodRule("按行", "0", "{name}再见");
+  rules::ApplyGroupHarassRules(client, ListMessage("@m5", "成员5", "x"));
+  EXPECT_TRUE(SentTexts().empty());
+  EXPECT_EQ(LogWithoutTimes(),
+            (Lines{"收到：读书会 ；成员：成员5 发送的内容大等于：0 行,符合第：1 条规则...",
+                   "移出：成员5 失败"}));
+}
+
+}  // namespace
