@@ -1,7 +1,9 @@
 #include "webclient/friend_list.h"
 
+#include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/http_request.h"
@@ -93,11 +95,18 @@ void FillFriendTables(WebClient& client) {
 
   app.port.SetText(kPrompt, "正在读取好友列表，请稍候...");
   std::vector<std::vector<std::string>> rows;
-  ForEachContactRecord(reply, [&](std::string_view piece) {
-    rows.push_back(FriendRowFromRecord(std::string(piece), static_cast<int>(rows.size()) + 1));
-    // Row by row, so that a long list fills the page visibly.
-    shown.AppendRow(rows.back());
-  });
+  std::size_t start = 0;
+  while (start <= reply.size() && !reply.empty()) {
+    std::size_t end = reply.find(",{", start);
+    if (end == std::string::npos) end = reply.size();
+    const std::string piece = reply.substr(start, end - start);
+    if (piece.find("UserName") != std::string::npos) {
+      rows.push_back(FriendRowFromRecord(piece, static_cast<int>(rows.size()) + 1));
+      // Row by row, so that a long list fills the page visibly.
+      shown.AppendRow(rows.back());
+    }
+    start = end + 2;
+  }
   // Readers look friends up in the hidden copy at any time: it changes in one step.
   hidden.ReplaceAllRows(rows);
 
@@ -108,26 +117,23 @@ void FillFriendTables(WebClient& client) {
 
 }  // namespace
 
-void ForEachContactRecord(std::string_view reply,
-                          const std::function<void(std::string_view)>& record) {
-  std::size_t start = 0;
-  while (start <= reply.size() && !reply.empty()) {
-    std::size_t end = reply.find(",{", start);
-    if (end == std::string_view::npos) end = reply.size();
-    const std::string_view piece = reply.substr(start, end - start);
-    if (piece.find("UserName") != std::string_view::npos) record(piece);
-    start = end + 2;
-  }
-}
-
 std::map<std::string, std::string> GroupStableIds(std::string_view reply) {
+  static constexpr std::string_view kUserName = "\"UserName\": \"";
   std::map<std::string, std::string> ids;
-  ForEachContactRecord(reply, [&](std::string_view piece) {
-    std::string user_name = base::GetTextBetween(piece, "UserName\": \"", "\",");
-    if (!user_name.starts_with("@@")) return;
-    const std::string avatar = base::GetTextBetween(piece, "HeadImgUrl\": \"", "\",");
-    ids.emplace(std::move(user_name), base::GetTextBetween(avatar, "?seq=", "&"));
-  });
+  for (std::size_t at = reply.find(kUserName); at != std::string_view::npos;) {
+    const std::size_t value = at + kUserName.size();
+    const std::size_t next = reply.find(kUserName, value);
+    if (reply.substr(value, 2) == "@@") {
+      // The contact's own members run up to the next contact (or member) user name.
+      const std::string_view record = reply.substr(value, next == std::string_view::npos
+                                                              ? std::string_view::npos
+                                                              : next - value);
+      std::string user_name(record.substr(0, record.find('"')));
+      const std::string avatar = base::GetTextBetween(record, "\"HeadImgUrl\": \"", "\"");
+      ids.emplace(std::move(user_name), base::GetTextBetween(avatar, "?seq=", "&"));
+    }
+    at = next;
+  }
   return ids;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -14,8 +13,6 @@ namespace webclient {
 // The reply of webwxgetcontact, the whole contact list; empty when it failed or there is no
 // session host.
 [[nodiscard]] std::string FetchContactList(WebClient& client);
-// Calls `record` with each contact record of a webwxgetcontact reply, in order.
-void ForEachContactRecord(std::string_view reply, const std::function<void(std::string_view)>& record);
 // The stable ids of the groups of a webwxgetcontact reply, by the group's user name: the text
 // between "?seq=" and the next "&" of its HeadImgUrl (empty when its address holds none).
 [[nodiscard]] std::map<std::string, std::string> GroupStableIds(std::string_view reply);
