@@ -242,6 +242,22 @@ int Table::CountRowsWhere(int column_a, const std::string& a, int column_b, cons
   return count;
 }
 
+Table::RowSet Table::RowsWhere(int column, const std::string& key) const {
+  static const RowSet kNone = std::make_shared<const std::vector<IndexedRow>>();
+  std::lock_guard lock(mutex_);
+  if (column < 0 || column >= ColumnCount()) return kNone;
+  auto [index, fresh] = key_indexes_.try_emplace(column);
+  if (fresh) {
+    std::unordered_map<std::string, std::vector<IndexedRow>> building;
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+      building[rows_[i].cells[column]].push_back({static_cast<int>(i), rows_[i]});
+    for (auto& [cell, rows] : building)
+      index->second.emplace(cell, std::make_shared<const std::vector<IndexedRow>>(std::move(rows)));
+  }
+  const auto found = index->second.find(key);
+  return found == index->second.end() ? kNone : found->second;
+}
+
 int Table::IndexOfIdLocked(RowId id) const {
   for (std::size_t i = 0; i < rows_.size(); ++i)
     if (rows_[i].id == id) return static_cast<int>(i);
@@ -325,6 +341,7 @@ Table::Journal Table::TakeChanges(ObserverId id) {
 }
 
 bool Table::Record(const TableChange& change) {
+  if (change.kind != TableChange::Kind::ShowRow) key_indexes_.clear();
   bool wake = false;
   for (auto& [id, observer] : observers_) {
     const bool was_idle = observer.journal.empty() && !observer.reset_pending;

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -108,6 +110,17 @@ class Table {
   [[nodiscard]] int CountRowsWhere(int column_a, const std::string& a, int column_b,
                                    const std::string& b, int stop_at = 0) const;
 
+  // The rows whose cell in `column` equals `key` (bytes), with their positions, in row order: a
+  // consistent set, as the table held it at one moment. Answered from an index of the column
+  // that the first look-up after a change builds, so that a worker finding the few rules of its
+  // chat among many pays for the table's size only once per change, not once per message.
+  struct IndexedRow {
+    int index;
+    Row row;
+  };
+  using RowSet = std::shared_ptr<const std::vector<IndexedRow>>;
+  [[nodiscard]] RowSet RowsWhere(int column, const std::string& key) const;
+
   // Stable identities, for a view whose user acts on a row that other threads may have moved,
   // and for workers of lists that the user deletes from or a dialog refills.
   [[nodiscard]] int IndexOfId(RowId id) const;  // -1 when the row is gone
@@ -162,6 +175,8 @@ class Table {
   RowId next_id_ = 1;
   ObserverId next_observer_ = 1;
   std::map<ObserverId, Observer> observers_;
+  // RowsWhere's indexes by column, dropped at every change; mutex_ held.
+  mutable std::unordered_map<int, std::unordered_map<std::string, RowSet>> key_indexes_;
 };
 
 }  // namespace base

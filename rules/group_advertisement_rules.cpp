@@ -23,15 +23,13 @@ void ApplyGroupAdvertisementRules(webclient::WebClient& client, base::RowId row)
   const base::Table& rules = client.app.tables.超级列表框_群组_广告规则;
   base::WindowPort& port = client.app.port;
 
-  const int count = rules.RowCount();
-  for (int i = 0; i < count; ++i) {
+  const base::Table::RowSet group_rules = rules.RowsWhere(kRuleGroup, message->group);
+  for (const auto& [i, rule] : *group_rules) {
     if (WorkerStopping()) return;
-    const std::optional<base::Row> rule = rules.GetRow(i);
-    if (!rule || rule->check != 1) continue;
-    const std::string& keyword = rule->cells[kKeyword];
+    if (rule.check != 1) continue;
+    const std::string& keyword = rule.cells[kKeyword];
     // An empty keyword would occur in every text and remove everyone who speaks.
     if (keyword.empty() || message->text.find(keyword) == std::string::npos) continue;
-    if (rule->cells[kRuleGroup] != message->group) continue;
 
     port.AppendLine(kGroupLog, "收到：" + message->group_name + " ；关键词：" + message->text +
                                    "符合第：" + std::to_string(i + 1) + " 条规则..." +
@@ -43,7 +41,7 @@ void ApplyGroupAdvertisementRules(webclient::WebClient& client, base::RowId row)
       continue;
     }
     port.AppendLine(kGroupLog, "移出群操作：成功！正在检测提示规则...");
-    const std::string notice = NoticeFor(rule->cells[kNotice], message->sender_nick);
+    const std::string notice = NoticeFor(rule.cells[kNotice], message->sender_nick);
     if (notice.empty()) continue;
     const std::string sent = webclient::SendTextMessage(client, notice, message->group);
     port.AppendLine(kGroupLog, "发送" + sent + " 消息内容：" + notice + " 发送完成！" +

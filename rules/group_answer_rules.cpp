@@ -14,13 +14,13 @@ void ApplyGroupAnswerRules(webclient::WebClient& client, base::RowId row) {
       ReadGroupMessage(client.app.tables.超级列表框_群组_实时消息, row);
   if (!message) return;
   const std::string& group = message->group;
-  const KeywordReplies replies{
-      client.app.tables.超级列表框_群组_回复规则, kGroupLog,
-      [&group](const base::Row& rule) -> std::optional<std::string> {
-        if (group.empty() || rule.cells[kRuleGroup] != group) return std::nullopt;
-        return group;
-      }};
-  ApplyKeywordReplies(client, replies, message->text);
+  if (group.empty()) return;
+  const base::Table::RowSet group_rules =
+      client.app.tables.超级列表框_群组_回复规则.RowsWhere(kRuleGroup, group);
+  std::vector<KeywordRule> rules;
+  rules.reserve(group_rules->size());
+  for (const base::Table::IndexedRow& rule : *group_rules) rules.push_back({&rule, group});
+  ApplyKeywordReplies(client, rules, message->text, kGroupLog);
 }
 
 base::ThreadId ApplyGroupAnswerRulesThread(const webclient::WebClient& client, base::RowId row) {

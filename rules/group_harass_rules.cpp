@@ -37,16 +37,15 @@ void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row) {
   base::WindowPort& port = client.app.port;
   const std::string received = "收到：" + message->group_name + " ；成员：" + message->sender_nick;
 
-  const int count = rules.RowCount();
-  for (int i = 0; i < count; ++i) {
+  const base::Table::RowSet group_rules = rules.RowsWhere(kRuleGroup, message->group);
+  for (const auto& [i, rule] : *group_rules) {
     if (WorkerStopping()) return;
-    const std::optional<base::Row> rule = rules.GetRow(i);
-    if (!rule || rule->check != 1 || rule->cells[kRuleGroup] != message->group) continue;
-    const int threshold = Threshold(rule->cells[kNumber]);
+    if (rule.check != 1) continue;
+    const int threshold = Threshold(rule.cells[kNumber]);
     const std::string number = std::to_string(i + 1);
     bool flagged = false;
 
-    if (rule->cells[kType] == "按行") {
+    if (rule.cells[kType] == "按行") {
       const int lines = base::CountOccurrences(message->text, "<br/>");
       if (lines >= threshold) {
         flagged = true;
@@ -54,7 +53,7 @@ void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row) {
                                        " 行,符合第：" + number + " 条规则..." +
                                        base::CurrentLogTime());
       }
-    } else if (rule->cells[kType] == "按秒") {
+    } else if (rule.cells[kType] == "按秒") {
       // The message's own row is among those counted; the count stops at the threshold.
       const int same_second = list.CountRowsWhere(group_row::kTime, message->time,
                                                   group_row::kSender, message->sender, threshold);
@@ -67,7 +66,7 @@ void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row) {
 
     const std::string removal = webclient::UpdateChatRoomMember(client, message->sender,
                                                                 message->group, kRemoveMember);
-    const std::string notice = NoticeFor(rule->cells[kNotice], message->sender_nick);
+    const std::string notice = NoticeFor(rule.cells[kNotice], message->sender_nick);
     if (removal == "成功" && !notice.empty())
       (void)webclient::SendTextMessage(client, notice, message->group);
     port.AppendLine(kGroupLog,

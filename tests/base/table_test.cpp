@@ -207,6 +207,32 @@ TEST(TableTest, RowsWhereTwoCellsMatch) {
   EXPECT_EQ(table.SetCellsWhere(2, "w", {{0, "none"}}), -1);
 }
 
+// The rows of one key, as the table holds them now: every change after a look-up is seen by
+// the next one, and a set handed out earlier stays as it was.
+TEST(TableTest, RowsWhereFollowsEveryChange) {
+  auto table_ptr = MakeTable({{"1", "g1", "x"}, {"2", "g2", "y"}, {"3", "g1", "z"}});
+  base::Table& table = *table_ptr;
+  const auto Positions = [&](const std::string& key) {
+    std::vector<std::string> out;
+    for (const auto& [index, row] : *table.RowsWhere(1, key))
+      out.push_back(std::to_string(index) + ":" + row.cells[2] + (row.check ? "+" : ""));
+    return out;
+  };
+  const base::Table::RowSet before = table.RowsWhere(1, "g1");
+  EXPECT_EQ(Positions("g1"), (std::vector<std::string>{"0:x", "2:z"}));
+  table.SetCheck(2, 1);
+  EXPECT_EQ(Positions("g1"), (std::vector<std::string>{"0:x", "2:z+"}));
+  table.DeleteRow(0);
+  EXPECT_EQ(Positions("g1"), (std::vector<std::string>{"1:z+"}));
+  table.SetCell(0, 1, "g1");
+  EXPECT_EQ(Positions("g1"), (std::vector<std::string>{"0:y", "1:z+"}));
+  table.ReplaceAllRows({{"1", "g3", "w"}});
+  EXPECT_TRUE(Positions("g1").empty());
+  EXPECT_EQ(Positions("g3"), (std::vector<std::string>{"0:w"}));
+  EXPECT_EQ(before->size(), 2u);
+  EXPECT_TRUE(table.RowsWhere(9, "g3")->empty());
+}
+
 TEST(TableTest, JournalWakesOncePerBurstAndOnlyWhenObserved) {
   auto table_ptr = MakeTable({{"a"}});
   base::Table& table = *table_ptr;

@@ -1,0 +1,188 @@
+// The group rule engine against the fake web service, with 100 groups of 1,000 rules in each of
+// the auto-reply, advertisement and flood tables (one auto-reply rule of each group answers).
+// Prints:
+//  - the time from a webwxsync reply in hand (read, dispatched, listed, three workers started,
+//    the rules walked) to the webwxsendmsg request reaching the service, against the time of a
+//    bare SendTextMessage to the same service: p50 and p99 of each and their ratio;
+//  - messages per second when replies of many messages come back to back;
+//  - the cost of one "按秒" count over a real-time list of 1,000 and of 100,000 rows.
+// Usage: rule_reply_bench [samples] [burst messages]
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "rules/engine.h"
+#include "support/fake_wechat_send.h"
+#include "support/fake_wechat_sync.h"
+#include "support/web_test_fixture.h"
+#include "webclient/send_message.h"
+#include "webclient/sync_dispatch.h"
+#include "webclient/sync_reply.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace send = testing_support::fake_send;
+namespace sync = testing_support::fake_sync;
+
+constexpr int kGroups = 100;
+constexpr int kRulesPerGroup = 1000;
+
+std::string GroupName(int g) { return "@@benchgroup" + std::to_string(g); }
+
+// Arrival times of the sends, as the fake service sees them.
+class Arrivals {
+ public:
+  void Add() {
+    std::lock_guard lock(mutex_);
+    times_.push_back(Clock::now());
+    changed_.notify_all();
+  }
+  // Waits for the next `count` arrivals (at most a minute); the last one's time.
+  Clock::time_point Take(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::minutes(1), [&] { return times_.size() >= count; });
+    Clock::time_point last = Clock::now();
+    for (std::size_t i = 0; i < count && !times_.empty(); ++i) {
+      last = times_.front();
+      times_.pop_front();
+    }
+    return last;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Clock::time_point> times_;
+};
+
+void FillRules(base::AppState& app) {
+  std::vector<std::vector<std::string>> answer, ad, flood;
+  std::vector<int> checks;
+  for (int g = 0; g < kGroups; ++g)
+    for (int r = 0; r < kRulesPerGroup; ++r) {
+      const std::string group = GroupName(g), keyword = "词" + std::to_string(r);
+      const bool answers = r == kRulesPerGroup - 1;
+      answer.push_back({"", "群", answers ? "ping" : keyword, "模糊", "文本", "pong", "固定", group,
+                        ""});
+      ad.push_back({"", "群", "广告" + keyword, "只移出群", "", group, ""});
+      flood.push_back({"", "群", r % 2 == 0 ? "按行" : "按秒", "1", "50", "只移出群", "", group,
+                       ""});
+      checks.push_back(1);
+    }
+  app.tables.超级列表框_群组_回复规则.ReplaceAllRows(answer, checks);
+  app.tables.超级列表框_群组_广告规则.ReplaceAllRows(ad, checks);
+  app.tables.超级列表框_群组_炸群规则.ReplaceAllRows(flood, checks);
+}
+
+std::string ReplyWith(int first, int count) {
+  std::vector<sync::SyncMessage> messages;
+  for (int i = 0; i < count; ++i) {
+    sync::SyncMessage m;
+    m.FromUserName = GroupName((first + i) % kGroups);
+    m.ToUserName = "@me";
+    m.Content = "@member" + std::to_string(i) + ":<br/>ping " + std::to_string(first + i);
+    m.MsgId = std::to_string(1000000 + first + i);
+    messages.push_back(m);
+  }
+  return sync::WebwxsyncText(messages, {{1, 1}, {2, 2}, {3, 3}, {1000, 4}});
+}
+
+double Percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  const std::size_t at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1));
+  return values[at];
+}
+
+void WaitIdle(base::AppState& app) {
+  while (app.threads.RunningCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int samples = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
+  const int burst = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2000;
+
+  testing_support::WebTestFixture web;
+  web.SignIn("@me");
+  send::ScriptAll(web.server);
+  Arrivals arrivals;
+  web.server.Handle(send::kSendMsgPath, [&](const testing_support::RecordedRequest&) {
+    arrivals.Add();
+    testing_support::ScriptedReply reply;
+    reply.body = send::SendMsgText(0);
+    return reply;
+  });
+  rules::Engine engine(web.app());
+  webclient::WebClient client = engine.Client();
+  webclient::PrepareSendMessageTemplate(client);
+  for (int g = 0; g < kGroups; ++g)
+    web.app().tables.超级列表框_群列表.AppendNumberedRow({"", "群" + std::to_string(g), "3",
+                                                       GroupName(g), ""});
+  FillRules(web.app());
+
+  // Warm the connection.
+  (void)webclient::SendTextMessage(client, "warm", GroupName(0));
+  (void)arrivals.Take(1);
+
+  std::vector<double> engine_ms, bare_ms;
+  for (int i = 0; i < samples; ++i) {
+    const std::string reply = ReplyWith(i, 1);
+    auto start = Clock::now();
+    const auto data = webclient::ReadSyncReply(reply);
+    webclient::DispatchMessages(client, data->messages, reply);
+    engine_ms.push_back(std::chrono::duration<double, std::milli>(arrivals.Take(1) - start).count());
+    WaitIdle(web.app());
+
+    start = Clock::now();
+    (void)webclient::SendTextMessage(client, "pong", GroupName(i % kGroups));
+    bare_ms.push_back(std::chrono::duration<double, std::milli>(arrivals.Take(1) - start).count());
+  }
+  const double e50 = Percentile(engine_ms, 0.5), e99 = Percentile(engine_ms, 0.99);
+  const double b50 = Percentile(bare_ms, 0.5), b99 = Percentile(bare_ms, 0.99);
+  std::printf("rules: %d groups x %d rules in each of 3 tables\n", kGroups, kRulesPerGroup);
+  std::printf("reply->send   p50 %.3f ms  p99 %.3f ms  (%d samples)\n", e50, e99, samples);
+  std::printf("bare send     p50 %.3f ms  p99 %.3f ms\n", b50, b99);
+  std::printf("ratio         p50 %.2fx (goal 1.5x)  p99 %.2fx (goal 3x)\n", e50 / b50, e99 / b99);
+
+  // Back to back: replies of 20 messages each, until `burst` messages have been answered.
+  const int per_reply = 20;
+  const auto burst_start = Clock::now();
+  for (int sent = 0; sent < burst; sent += per_reply) {
+    const std::string reply = ReplyWith(samples + sent, std::min(per_reply, burst - sent));
+    const auto data = webclient::ReadSyncReply(reply);
+    webclient::DispatchMessages(client, data->messages, reply);
+  }
+  const auto burst_end = arrivals.Take(static_cast<std::size_t>(burst));
+  WaitIdle(web.app());
+  const double seconds = std::chrono::duration<double>(burst_end - burst_start).count();
+  std::printf("throughput    %.0f msgs/s (%d messages, each answered)\n", burst / seconds, burst);
+
+  // One "按秒" count over lists of 1k and 100k rows, the sender's rows spread through them.
+  for (const int rows : {1000, 100000}) {
+    base::Table list("list", web.app().tables.超级列表框_群组_实时消息.Columns());
+    std::vector<std::vector<std::string>> cells;
+    for (int r = 0; r < rows; ++r)
+      cells.push_back({std::to_string(r + 1), "n", "群", "t", r % 97 == 0 ? "09:30:15" : "09:30:14",
+                       GroupName(0), "", r % 3 == 0 ? "@flooder" : "@other"});
+    list.ReplaceAllRows(cells);
+    const int repeats = rows >= 100000 ? 50 : 2000;
+    int found = 0;
+    const auto start = Clock::now();
+    for (int i = 0; i < repeats; ++i)
+      found += list.CountRowsWhere(4, "09:30:15", 7, "@flooder", 1000000);
+    const double us =
+        std::chrono::duration<double, std::micro>(Clock::now() - start).count() / repeats;
+    std::printf("按秒 count   %6d rows: %.1f us per message (%d matching)\n", rows, us,
+                found / repeats);
+  }
+  web.app().threads.StopAll(std::chrono::seconds(10));
+  return 0;
+}
