@@ -1,5 +1,7 @@
 #include "rules/group_answer_rules.h"
 
+#include <vector>
+
 #include "rules/group_message_row.h"
 #include "rules/keyword_replies.h"
 #include "rules/row_worker.h"

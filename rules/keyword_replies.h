@@ -1,7 +1,7 @@
 #pragma once
 
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "base/table.h"
 #include "webclient/web_client.h"
@@ -11,7 +11,9 @@ namespace rules {
 // The keyword auto-reply of the group and friend families. Their rule tables share the columns:
 // 2 keyword, 3 match ("精准" exact, anything else contains), 4 type ("文本" or "图片"), 5 content
 // (alternatives separated by "<br/>", or a picture path), 6 mode ("固定" or "随机").
-// The rules that may answer one message: those of its chat, each with the recipient of its reply.
+
+// A rule that may answer one message (one of its chat's), with the recipient of its reply: the
+// group for a group rule; for a friend rule the sender, whether the rule names him or every friend.
 struct KeywordRule {
   const base::Table::IndexedRow* rule;
   std::string recipient;
