@@ -69,11 +69,11 @@ void FillRules(base::AppState& app) {
     for (int r = 0; r < kRulesPerGroup; ++r) {
       const std::string group = GroupName(g), keyword = "词" + std::to_string(r);
       const bool answers = r == kRulesPerGroup - 1;
-      answer.push_back({"", "群", answers ? "ping" : keyword, "模糊", "文本", "pong", "固定", group,
-                        ""});
+      answer.push_back(
+          {"", "群", answers ? "ping" : keyword, "模糊", "文本", "pong", "固定", group, ""});
       ad.push_back({"", "群", "广告" + keyword, "只移出群", "", group, ""});
-      flood.push_back({"", "群", r % 2 == 0 ? "按行" : "按秒", "1", "50", "只移出群", "", group,
-                       ""});
+      flood.push_back(
+          {"", "群", r % 2 == 0 ? "按行" : "按秒", "1", "50", "只移出群", "", group, ""});
       checks.push_back(1);
     }
   app.tables.超级列表框_群组_回复规则.ReplaceAllRows(answer, checks);
@@ -124,8 +124,8 @@ int main(int argc, char** argv) {
   webclient::WebClient client = engine.Client();
   webclient::PrepareSendMessageTemplate(client);
   for (int g = 0; g < kGroups; ++g)
-    web.app().tables.超级列表框_群列表.AppendNumberedRow({"", "群" + std::to_string(g), "3",
-                                                       GroupName(g), ""});
+    web.app().tables.超级列表框_群列表.AppendNumberedRow(
+        {"", "群" + std::to_string(g), "3", GroupName(g), ""});
   FillRules(web.app());
 
   // Warm the connection.
@@ -138,7 +138,8 @@ int main(int argc, char** argv) {
     auto start = Clock::now();
     const auto data = webclient::ReadSyncReply(reply);
     webclient::DispatchMessages(client, data->messages, reply);
-    engine_ms.push_back(std::chrono::duration<double, std::milli>(arrivals.Take(1) - start).count());
+    engine_ms.push_back(
+        std::chrono::duration<double, std::milli>(arrivals.Take(1) - start).count());
     WaitIdle(web.app());
 
     start = Clock::now();

@@ -34,8 +34,8 @@ void ApplyGroupAdvertisementRules(webclient::WebClient& client, base::RowId row)
     port.AppendLine(kGroupLog, "收到：" + message->group_name + " ；关键词：" + message->text +
                                    "符合第：" + std::to_string(i + 1) + " 条规则..." +
                                    base::CurrentLogTime());
-    const std::string removal = webclient::UpdateChatRoomMember(client, message->sender,
-                                                                message->group, kRemoveMember);
+    const std::string removal =
+        webclient::UpdateChatRoomMember(client, message->sender, message->group, kRemoveMember);
     if (removal != "成功") {
       port.AppendLine(kGroupLog, "讨厌！移出群操作：成败！" + base::CurrentLogTime());
       continue;
@@ -44,8 +44,8 @@ void ApplyGroupAdvertisementRules(webclient::WebClient& client, base::RowId row)
     const std::string notice = NoticeFor(rule.cells[kNotice], message->sender_nick);
     if (notice.empty()) continue;
     const std::string sent = webclient::SendTextMessage(client, notice, message->group);
-    port.AppendLine(kGroupLog, "发送" + sent + " 消息内容：" + notice + " 发送完成！" +
-                                   base::CurrentLogTime());
+    port.AppendLine(
+        kGroupLog, "发送" + sent + " 消息内容：" + notice + " 发送完成！" + base::CurrentLogTime());
   }
 }
 

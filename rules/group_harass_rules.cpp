@@ -64,8 +64,8 @@ void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row) {
     }
     if (!flagged) continue;
 
-    const std::string removal = webclient::UpdateChatRoomMember(client, message->sender,
-                                                                message->group, kRemoveMember);
+    const std::string removal =
+        webclient::UpdateChatRoomMember(client, message->sender, message->group, kRemoveMember);
     const std::string notice = NoticeFor(rule.cells[kNotice], message->sender_nick);
     if (removal == "成功" && !notice.empty())
       (void)webclient::SendTextMessage(client, notice, message->group);

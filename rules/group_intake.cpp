@@ -49,9 +49,9 @@ base::RowId Engine::HandleGroupMessage(const std::string& sender, const std::str
   const base::RowId row =
       list.AppendNumberedRow({"", nick, group_name, text, time, group, media_address, sender});
   if (group_row)
-    (void)groups.SetCellsWhere(kGroupUserNameColumn, group,
-                               {{kLastSpeakerColumn, nick}, {kLastTimeColumn, time},
-                                {kLastTextColumn, text}});
+    (void)groups.SetCellsWhere(
+        kGroupUserNameColumn, group,
+        {{kLastSpeakerColumn, nick}, {kLastTimeColumn, time}, {kLastTextColumn, text}});
 
   if (text.starts_with('#')) {
     StartChatCommand(list, row);

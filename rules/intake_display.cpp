@@ -61,7 +61,7 @@ void AppendChatContentRow(base::AppState& app, const std::string& sender,
                           const std::string& message, const std::string& state,
                           const std::string& time) {
   (void)app.tables.超级列表框_聊天内容.InsertFilledRow(0, {"", sender, message, state, time}, 0,
-                                                base::Table::Numbering::kRowCount);
+                                                       base::Table::Numbering::kRowCount);
 }
 
 }  // namespace rules

@@ -10,8 +10,8 @@ namespace rules {
 // What the message intakes show on the main window and in the chat window.
 
 // The group and friend message lamps: 1 lights the lamp (pink, hint "新群消息" / "新好友消息"),
-// any other value switches it off (grey, "无群消息" / "无好友消息"). The lamp keeps its colour under
-// the mouse and when focused.
+// any other value switches it off (grey, "无群消息" / "无好友消息"). The lamp keeps its colour
+// under the mouse and when focused.
 void SetGroupMessageLamp(base::WindowPort& port, int state);
 void SetFriendMessageLamp(base::WindowPort& port, int state);
 

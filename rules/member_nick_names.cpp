@@ -14,12 +14,10 @@ std::string MemberNickNames::Find(const base::Paths& paths, const std::string& g
   FileIdentity identity;
   struct stat info {};
   if (::stat(path->c_str(), &info) == 0) {
-    identity = {true,
-                static_cast<std::uintmax_t>(info.st_dev),
-                static_cast<std::uintmax_t>(info.st_ino),
-                static_cast<std::uintmax_t>(info.st_size),
-                static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
-                    info.st_mtim.tv_nsec};
+    identity = {
+        true, static_cast<std::uintmax_t>(info.st_dev), static_cast<std::uintmax_t>(info.st_ino),
+        static_cast<std::uintmax_t>(info.st_size),
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
   }
 
   std::lock_guard lock(mutex_);

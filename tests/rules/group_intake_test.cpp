@@ -58,18 +58,17 @@ TEST_F(GroupIntakeTest, MessageIsListedAndServedByWhoSentIt) {
     server.ClearRequests();
     port.SetText("标签_帐户提示", "");
     const std::size_t calls_before = port.Calls().size();
-    const base::RowId id = engine.HandleGroupMessage(c.sender, c.group, c.text, "12:00:0" +
-                                                     std::to_string(listed % 10), "https://m",
-                                                     c.marker);
+    const base::RowId id = engine.HandleGroupMessage(
+        c.sender, c.group, c.text, "12:00:0" + std::to_string(listed % 10), "https://m", c.marker);
     WaitForWorkers();
     ++listed;
 
     const std::optional<base::Row> row = app().tables.超级列表框_群组_实时消息.GetRowById(id);
     ASSERT_TRUE(row);
     const std::string time = "12:00:0" + std::to_string((listed - 1) % 10);
-    EXPECT_EQ(row->cells, (std::vector<std::string>{std::to_string(listed), c.nick, c.group_name,
-                                                    c.text, time, c.group, "https://m", c.sender,
-                                                    "", ""}));
+    EXPECT_EQ(row->cells,
+              (std::vector<std::string>{std::to_string(listed), c.nick, c.group_name, c.text, time,
+                                        c.group, "https://m", c.sender, "", ""}));
     const std::optional<base::Row> group = app().tables.超级列表框_群列表.GetRow(0);
     if (c.group == "@@g1") {
       EXPECT_EQ(group->cells[7], c.nick);
@@ -94,7 +93,8 @@ TEST_F(GroupIntakeTest, MessageIsListedAndServedByWhoSentIt) {
     if (c.lamp)
       EXPECT_EQ(port.GetButtonColours("超级按钮_灯_群组消息"),
                 (base::ButtonColours{{255, 80, 128}, {255, 80, 128}, {255, 80, 128}}));
-    EXPECT_EQ(SentTexts(), c.workers ? std::vector<std::string>{"收到"} : std::vector<std::string>{});
+    EXPECT_EQ(SentTexts(),
+              c.workers ? std::vector<std::string>{"收到"} : std::vector<std::string>{});
     EXPECT_EQ(Removals().size(), c.workers ? 2u : 0u);
   }
 }

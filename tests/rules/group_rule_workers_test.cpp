@@ -82,7 +82,8 @@ TEST_F(GroupRuleWorkersTest, RandomReplySendsOneOfItsPieces) {
   ASSERT_EQ(sent.size(), 10u);
   for (const std::string& text : sent)
     EXPECT_TRUE(text == "上上签" || text == "中签" || text == "下下签") << text;
-  EXPECT_EQ(WithoutTime(LogLines().front()), "自动回复：发送随机文本成功！内容为：" + sent[0] + " ");
+  EXPECT_EQ(WithoutTime(LogLines().front()),
+            "自动回复：发送随机文本成功！内容为：" + sent[0] + " ");
 }
 
 TEST_F(GroupRuleWorkersTest, PictureRuleUploadsAndSendsThePicture) {
@@ -132,8 +133,8 @@ TEST_F(GroupRuleWorkersTest, FailedRemovalSendsNoNotice) {
   rules::ApplyGroupAdvertisementRules(client, ListMessage("@m12", "成员12", "广告"));
   EXPECT_EQ(Removals().size(), 1u);
   EXPECT_TRUE(SentTexts().empty());
-  EXPECT_EQ(LogWithoutTimes(), (Lines{"收到：读书会 ；关键词：广告符合第：1 条规则...",
-                                      "讨厌！移出群操作：成败！"}));
+  EXPECT_EQ(LogWithoutTimes(),
+            (Lines{"收到：读书会 ；关键词：广告符合第：1 条规则...", "讨厌！移出群操作：成败！"}));
 }
 
 struct LineCase {

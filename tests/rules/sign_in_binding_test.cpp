@@ -19,9 +19,8 @@ using testing_support::FakeWeChatSession;
 
 // The group families, and the chat-command rules of groups.
 constexpr RuleFamilyId kGroupFamilies[] = {
-    RuleFamilyId::kGroupAnswer,        RuleFamilyId::kGroupTime,
-    RuleFamilyId::kGroupHarass,        RuleFamilyId::kGroupAdvertisement,
-    RuleFamilyId::kTransferAddGroup,   RuleFamilyId::kGroupLock,
+    RuleFamilyId::kGroupAnswer,        RuleFamilyId::kGroupTime,        RuleFamilyId::kGroupHarass,
+    RuleFamilyId::kGroupAdvertisement, RuleFamilyId::kTransferAddGroup, RuleFamilyId::kGroupLock,
     RuleFamilyId::kMemberLock,         RuleFamilyId::kFixedApi};
 
 class SignInBindingTest : public ::testing::Test, public testing_support::WebTestFixture {
@@ -41,8 +40,7 @@ class SignInBindingTest : public ::testing::Test, public testing_support::WebTes
     for (RuleFamilyId id : kGroupFamilies) {
       const rules::RuleFamily& family = rules::GetRuleFamily(id);
       std::vector<rules::RuleRow> rows;
-      for (const auto& [stored_seq, stored_name] :
-           std::vector<std::pair<std::string, std::string>>{
+      for (const auto& [stored_seq, stored_name] : std::vector<std::pair<std::string, std::string>>{
                {seq, "旧群名"}, {"", name}, {"0", name}, {"424242", name}}) {
         rules::RuleRow row{std::vector<std::string>(static_cast<std::size_t>(family.column_count)),
                            1};
