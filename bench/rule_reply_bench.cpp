@@ -6,7 +6,10 @@
 //    bare SendTextMessage to the same service: p50 and p99 of each and their ratio;
 //  - messages per second when replies of many messages come back to back;
 //  - the cost of one "按秒" count over a real-time list of 1,000 and of 100,000 rows.
-// Usage: rule_reply_bench [samples] [burst messages]
+// Usage: rule_reply_bench [samples] [burst messages] [answer-only]
+// With "answer-only" the advertisement and flood tables stay empty: the figures then show the
+// auto-reply's own path, without the two other workers (whose flood rules each write a log line)
+// competing for the processors.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -62,7 +65,7 @@ class Arrivals {
   std::deque<Clock::time_point> times_;
 };
 
-void FillRules(base::AppState& app) {
+void FillRules(base::AppState& app, bool answer_only) {
   std::vector<std::vector<std::string>> answer, ad, flood;
   std::vector<int> checks;
   for (int g = 0; g < kGroups; ++g)
@@ -77,6 +80,7 @@ void FillRules(base::AppState& app) {
       checks.push_back(1);
     }
   app.tables.超级列表框_群组_回复规则.ReplaceAllRows(answer, checks);
+  if (answer_only) return;
   app.tables.超级列表框_群组_广告规则.ReplaceAllRows(ad, checks);
   app.tables.超级列表框_群组_炸群规则.ReplaceAllRows(flood, checks);
 }
@@ -109,6 +113,7 @@ void WaitIdle(base::AppState& app) {
 int main(int argc, char** argv) {
   const int samples = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
   const int burst = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2000;
+  const bool answer_only = argc > 3 && std::string(argv[3]) == "answer-only";
 
   testing_support::WebTestFixture web;
   web.SignIn("@me");
@@ -126,13 +131,13 @@ int main(int argc, char** argv) {
   for (int g = 0; g < kGroups; ++g)
     web.app().tables.超级列表框_群列表.AppendNumberedRow(
         {"", "群" + std::to_string(g), "3", GroupName(g), ""});
-  FillRules(web.app());
+  FillRules(web.app(), answer_only);
 
   // Warm the connection.
   (void)webclient::SendTextMessage(client, "warm", GroupName(0));
   (void)arrivals.Take(1);
 
-  std::vector<double> engine_ms, bare_ms;
+  std::vector<double> engine_ms, bare_ms, thread_ms;
   for (int i = 0; i < samples; ++i) {
     const std::string reply = ReplyWith(i, 1);
     auto start = Clock::now();
@@ -145,12 +150,23 @@ int main(int argc, char** argv) {
     start = Clock::now();
     (void)webclient::SendTextMessage(client, "pong", GroupName(i % kGroups));
     bare_ms.push_back(std::chrono::duration<double, std::milli>(arrivals.Take(1) - start).count());
+
+    start = Clock::now();
+    (void)web.app().threads.Start("bare send", [&client, i](std::stop_token) {
+      (void)webclient::SendTextMessage(client, "pong", GroupName(i % kGroups));
+    });
+    thread_ms.push_back(
+        std::chrono::duration<double, std::milli>(arrivals.Take(1) - start).count());
+    WaitIdle(web.app());
   }
   const double e50 = Percentile(engine_ms, 0.5), e99 = Percentile(engine_ms, 0.99);
   const double b50 = Percentile(bare_ms, 0.5), b99 = Percentile(bare_ms, 0.99);
-  std::printf("rules: %d groups x %d rules in each of 3 tables\n", kGroups, kRulesPerGroup);
+  std::printf("rules: %d groups x %d rules in %s\n", kGroups, kRulesPerGroup,
+              answer_only ? "the auto-reply table" : "each of 3 tables");
   std::printf("reply->send   p50 %.3f ms  p99 %.3f ms  (%d samples)\n", e50, e99, samples);
   std::printf("bare send     p50 %.3f ms  p99 %.3f ms\n", b50, b99);
+  std::printf("send, new thread p50 %.3f ms  p99 %.3f ms\n", Percentile(thread_ms, 0.5),
+              Percentile(thread_ms, 0.99));
   std::printf("ratio         p50 %.2fx (goal 1.5x)  p99 %.2fx (goal 3x)\n", e50 / b50, e99 / b99);
 
   // Back to back: replies of 20 messages each, until `burst` messages have been answered.
