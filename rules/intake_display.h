@@ -4,16 +4,11 @@
 
 #include "base/app_state.h"
 #include "base/thread_host.h"
+#include "rules/message_lamps.h"
 
 namespace rules {
 
 // What the message intakes show on the main window and in the chat window.
-
-// The group and friend message lamps: 1 lights the lamp (pink, hint "新群消息" / "新好友消息"),
-// any other value switches it off (grey, "无群消息" / "无好友消息"). The lamp keeps its colour
-// under the mouse and when focused.
-void SetGroupMessageLamp(base::WindowPort& port, int state);
-void SetFriendMessageLamp(base::WindowPort& port, int state);
 
 // Flashes the banner label 标签_帐户提示 for about three seconds (30 switches between pink and
 // grey, 100 ms apart), then leaves it grey with the user's nick name and " 您今天真棒！". Runs on a
