@@ -1,0 +1,384 @@
+#include "ui/rule_dialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "base/app_state.h"
+#include "rules/rule_file.h"
+#include "ui/emoji_picker_window.h"
+#include "ui/list_selection.h"
+#include "ui/table_model.h"
+#include "ui/text_box.h"
+
+namespace ui {
+namespace {
+
+using rules::ButtonAction;
+using rules::ControlKind;
+
+constexpr int kTitleRowHeight = 25;
+constexpr int kFillWatchMs = 20;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+void SetDigitsOnly(QLineEdit* box, bool digits_only) {
+  if (!digits_only) {
+    box->setValidator(nullptr);
+    return;
+  }
+  box->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), box));
+}
+
+QString SystemPickFile(QWidget* parent) { return QFileDialog::getOpenFileName(parent); }
+
+}  // namespace
+
+RuleDialog* RuleDialog::Open(const RuleDialogContext& context, rules::RuleFamilyId family) {
+  RuleDialog* dialog = FindOpen(family);
+  if (dialog == nullptr) {
+    const rules::RuleDialogDescription* description = rules::DescribeRuleDialog(family);
+    if (description == nullptr) return nullptr;
+    dialog = new RuleDialog(context, *description);
+    dialog->show();
+  }
+  dialog->raise();
+  dialog->activateWindow();
+  return dialog;
+}
+
+RuleDialog* RuleDialog::FindOpen(rules::RuleFamilyId family) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<RuleDialog*>(widget);
+    if (dialog != nullptr && !dialog->closing_ && dialog->description_.family == family)
+      return dialog;
+  }
+  return nullptr;
+}
+
+RuleDialog::RuleDialog(RuleDialogContext context, const rules::RuleDialogDescription& description)
+    : RuleDialogFrame(nullptr, QSize(description.width, description.height)),
+      context_(std::move(context)),
+      description_(description),
+      list_(std::make_shared<base::Table>(description.list_name, description.list_columns)) {
+  setObjectName(Q(description_.window_name));
+  setWindowTitle(Q(description_.window_title));
+  setAttribute(Qt::WA_DeleteOnClose);
+  // A rule dialog left open does not keep the program running once the main window is gone.
+  setAttribute(Qt::WA_QuitOnClose, false);
+  AddTitleRow(description_.title_label_name.c_str(), Q(description_.title_text),
+              description_.close_button_name.c_str());
+
+  auto* content = new QWidget(this);
+  content->setGeometry(1, kTitleRowHeight, width() - 2, height() - kTitleRowHeight - 1);
+  BuildControls(content);
+  BuildMenu();
+  StartFill();
+}
+
+RuleDialog::~RuleDialog() = default;
+
+void RuleDialog::BuildControls(QWidget* content) {
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(8, 2, 8, 8);
+  column->setSpacing(6);
+
+  if (!description_.list_title_labels.empty()) {
+    auto* titles = new QHBoxLayout;
+    for (const std::string& text : description_.list_title_labels) {
+      titles->addWidget(new QLabel(Q(text), content), 1);
+    }
+    column->addLayout(titles);
+  }
+
+  model_ = new TableModel(*list_, this);
+  view_ = new QTreeView(content);
+  view_->setObjectName(Q(description_.list_name));
+  ConfigureTableView(view_, model_);
+  view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view_, &QTreeView::clicked, this, &RuleDialog::OnListClicked);
+  column->addWidget(view_, 3);
+
+  std::map<int, QHBoxLayout*> rows;
+  bool has_text_edit_row = false;
+  for (const rules::DialogControl& control : description_.controls) {
+    QHBoxLayout*& row = rows[control.row];
+    if (row == nullptr) row = new QHBoxLayout;
+    QWidget* widget = BuildControl(control, content);
+    controls_[control.name] = widget;
+    const bool stretches = control.kind == ControlKind::kTextEdit ||
+                           control.kind == ControlKind::kLineEdit ||
+                           control.kind == ControlKind::kComboBox;
+    if (control.width > 0) widget->setFixedWidth(control.width);
+    row->addWidget(widget, stretches && control.width == 0 ? 1 : 0);
+    if (control.kind == ControlKind::kTextEdit) has_text_edit_row = true;
+  }
+  for (auto& [number, row] : rows) {
+    bool text_edit = false;
+    for (int i = 0; i < row->count(); ++i) {
+      text_edit |= qobject_cast<QPlainTextEdit*>(row->itemAt(i)->widget()) != nullptr;
+    }
+    column->addLayout(row, text_edit ? 2 : 0);
+  }
+  if (!has_text_edit_row) column->addStretch(0);
+
+  for (const rules::ComboReaction& reaction : description_.reactions) {
+    auto* combo = qobject_cast<QComboBox*>(controls_[reaction.combo]);
+    if (combo == nullptr) continue;
+    connect(combo, &QComboBox::activated, this,
+            [this, &reaction](int index) { ApplyReaction(reaction, index); });
+  }
+  if (!description_.reply_box.empty()) {
+    if (auto* box = qobject_cast<QPlainTextEdit*>(controls_[description_.reply_box])) {
+      box->viewport()->installEventFilter(this);
+    }
+  }
+}
+
+QWidget* RuleDialog::BuildControl(const rules::DialogControl& control, QWidget* parent) {
+  QWidget* widget = nullptr;
+  switch (control.kind) {
+    case ControlKind::kLabel:
+      widget = new QLabel(Q(control.text), parent);
+      break;
+    case ControlKind::kLineEdit: {
+      auto* box = new QLineEdit(Q(control.text), parent);
+      SetDigitsOnly(box, control.digits_only);
+      if (control.decimal) {
+        box->setValidator(new QRegularExpressionValidator(
+            QRegularExpression("[0-9]*(\\.[0-9]*)?"), box));
+      }
+      widget = box;
+      break;
+    }
+    case ControlKind::kTextEdit: {
+      auto* box = new QPlainTextEdit(Q(control.text), parent);
+      box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      widget = box;
+      break;
+    }
+    case ControlKind::kComboBox: {
+      auto* combo = new QComboBox(parent);
+      for (const std::string& item : control.items) combo->addItem(Q(item));
+      combo->setCurrentIndex(control.initial_index);
+      widget = combo;
+      break;
+    }
+    case ControlKind::kButton: {
+      auto* button = new QPushButton(Q(control.text), parent);
+      connect(button, &QPushButton::clicked, this, [this, &control] { RunButton(control); });
+      widget = button;
+      break;
+    }
+  }
+  widget->setObjectName(Q(control.name));
+  if (control.kind == ControlKind::kLineEdit || control.kind == ControlKind::kTextEdit)
+    SetBoxEditable(widget, !control.read_only);
+  if (control.disabled) widget->setEnabled(false);
+  return widget;
+}
+
+void RuleDialog::BuildMenu() {
+  if (description_.menu.empty()) return;
+  auto* menu = new QMenu(this);
+  menu->setObjectName("菜单");
+  for (const rules::MenuItem& item : description_.menu) {
+    QAction* action = menu->addAction(Q(item.text));
+    connect(action, &QAction::triggered, this, [this, &item] {
+      if (item.action == rules::MenuAction::kDeleteSelected) {
+        const int row = SelectedRowOf(*view_);
+        if (row >= 0) list_->DeleteRow(row);
+      } else if (item.action == rules::MenuAction::kDeleteAll) {
+        list_->DeleteAllRows();
+      }
+    });
+  }
+  connect(view_, &QTreeView::customContextMenuRequested, this,
+          [this, menu](QPoint at) { menu->popup(view_->viewport()->mapToGlobal(at)); });
+}
+
+void RuleDialog::StartFill() {
+  base::AppState& app = *context_.app;
+  if (description_.fill_on_window_thread) {
+    rules::LoadRules(app, description_.family, rules::kLoadIntoDialogList, list_.get(),
+                     context_.ticks);
+    return;
+  }
+  fill_thread_ = rules::LoadRulesThread(app, description_.family, rules::kLoadIntoDialogList,
+                                        list_, context_.ticks);
+  if (fill_thread_ == 0) return;
+  // Until the fill has ended, "×" would write a partial list over the file.
+  CloseButton()->setEnabled(false);
+  fill_watch_ = new QTimer(this);
+  connect(fill_watch_, &QTimer::timeout, this, &RuleDialog::CheckFillEnded);
+  fill_watch_->start(kFillWatchMs);
+}
+
+void RuleDialog::CheckFillEnded() {
+  if (context_.app->threads.IsRunning(fill_thread_)) return;
+  fill_thread_ = 0;
+  fill_watch_->stop();
+  CloseButton()->setEnabled(true);
+}
+
+rules::ControlValues RuleDialog::Values() const {
+  rules::ControlValues values;
+  for (const auto& [name, widget] : controls_) {
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+      values[name] = {combo->currentText().toStdString(), combo->currentIndex()};
+    } else if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget)) {
+      values[name] = {TextOfBox(widget).toStdString(), -1};
+    }
+  }
+  return values;
+}
+
+void RuleDialog::Edit(int mode) {
+  base::AppState& app = *context_.app;
+  const rules::TargetAccess access{
+      [&app](std::string_view name) -> const base::Table* { return app.tables.Find(name); },
+      [](const base::Table& table) { return SelectedTableRow(table); }};
+  const rules::EditResult result =
+      rules::EditRules(description_, Values(), access, mode, app.state.WxSignedIn.load() == 1,
+                       *list_, SelectedRowOf(*view_));
+  if (!result.focus.empty()) {
+    if (QWidget* box = controls_[result.focus]) box->setFocus();
+    return;
+  }
+  if (description_.select_written_row && result.last_row >= 0) SelectListRow(result.last_row);
+}
+
+void RuleDialog::SelectListRow(int row) {
+  model_->Sync();
+  const base::RowId id = list_->GetRow(row) ? list_->GetRow(row)->id : 0;
+  for (int shown = 0; shown < model_->rowCount(); ++shown) {
+    if (model_->IdAt(shown) == id) {
+      view_->setCurrentIndex(model_->index(shown, 0));
+      return;
+    }
+  }
+}
+
+void RuleDialog::RunButton(const rules::DialogControl& control) {
+  QWidget* target = control.target.empty() ? nullptr : controls_[control.target];
+  switch (control.action) {
+    case ButtonAction::kNone:
+      break;
+    case ButtonAction::kAdd:
+      Edit(rules::kAddRule);
+      break;
+    case ButtonAction::kChange:
+      Edit(rules::kChangeRule);
+      break;
+    case ButtonAction::kClearText:
+      if (target != nullptr) SetTextOfBox(target, {});
+      break;
+    case ButtonAction::kPickPicture: {
+      const QString path = context_.pick_file ? context_.pick_file(this) : SystemPickFile(this);
+      if (!path.isEmpty() && target != nullptr) SetTextOfBox(target, path);
+      break;
+    }
+    case ButtonAction::kInsertEmoji:
+      EmojiPickerWindow::Open(*context_.app);
+      break;
+    case ButtonAction::kPasteText:
+      if (target != nullptr) SetTextOfBox(target, QGuiApplication::clipboard()->text());
+      break;
+    case ButtonAction::kDeleteSelected: {
+      const int row = SelectedRowOf(*view_);
+      if (row >= 0) list_->DeleteRow(row);
+      break;
+    }
+  }
+}
+
+void RuleDialog::ApplyReaction(const rules::ComboReaction& reaction, int index) {
+  if (index < 0) return;
+  const auto item = static_cast<std::size_t>(index);
+  if (item < reaction.per_item.size()) {
+    for (const rules::ControlEffect& effect : reaction.per_item[item]) ApplyEffect(effect);
+  }
+  if (item < reaction.main_window_page.size() && !reaction.main_window_page[item].empty() &&
+      context_.show_main_page) {
+    context_.show_main_page(reaction.main_window_page[item]);
+  }
+}
+
+void RuleDialog::ApplyEffect(const rules::ControlEffect& effect) {
+  QWidget* widget = controls_[effect.control];
+  if (widget == nullptr) return;
+  auto* combo = qobject_cast<QComboBox*>(widget);
+  if (effect.items && combo != nullptr) {
+    combo->clear();
+    for (const std::string& item : *effect.items) combo->addItem(Q(item));
+  }
+  if (effect.index && combo != nullptr) combo->setCurrentIndex(*effect.index);
+  if (effect.digits_only) {
+    if (auto* box = qobject_cast<QLineEdit*>(widget)) SetDigitsOnly(box, *effect.digits_only);
+  }
+  if (effect.editable) SetBoxEditable(widget, *effect.editable);
+  if (effect.enabled) widget->setEnabled(*effect.enabled);
+  if (effect.text) SetTextOfBox(widget, Q(*effect.text));
+}
+
+void RuleDialog::OnListClicked() {
+  const int row = SelectedRowOf(*view_);
+  if (row < 0) return;
+  const rules::ListClick& click = description_.list_click;
+  if (click.pass_check_to_rule_table) {
+    base::Table& rule_table = context_.app->tables.*rules::GetRuleFamily(description_.family).table;
+    rules::PassCheckToRuleTable(*list_, row, rule_table);
+  }
+  for (const auto& [column, box] : click.load_cells) {
+    if (QWidget* widget = controls_[box]) SetTextOfBox(widget, Q(list_->GetCell(row, column)));
+  }
+}
+
+bool RuleDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    EmojiPickerWindow::CloseOpen();
+  }
+  return RuleDialogFrame::eventFilter(watched, event);
+}
+
+void RuleDialog::OnCloseButton() {
+  if (closing_ || IsFilling()) return;
+  base::AppState& app = *context_.app;
+  const rules::RuleFamily& family = rules::GetRuleFamily(description_.family);
+  hide();
+  if (!rules::WriteRuleTable(family, rules::RuleFilePath(app.paths, family), *list_)) {
+    // Nothing is lost: the list is still here, and the old file was left as it was.
+    show();
+    ShowSaveFailure();
+    return;
+  }
+  rules::LoadRulesThread(app, description_.family, rules::kLoadIntoRuleTable, {},
+                         context_.ticks);
+  closing_ = true;
+  CloseNow();
+}
+
+void RuleDialog::ShowSaveFailure() {
+  auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
+                              QStringLiteral("规则文件保存失败！"), QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+}
+
+}  // namespace ui

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "base/table.h"
+#include "base/thread_host.h"
+#include "rules/rule_dialog_description.h"
+#include "rules/rule_dialog_editing.h"
+#include "rules/rule_loaders.h"
+#include "ui/rule_dialog_frame.h"
+
+class QTimer;
+class QTreeView;
+
+namespace base {
+class AppState;
+}
+
+namespace ui {
+
+class TableModel;
+
+// What a rule dialog needs of the program around it.
+struct RuleDialogContext {
+  base::AppState* app = nullptr;
+  rules::TimedSendTicks ticks;
+  // The open-file dialog of "选择图片" (no filter, no initial folder): the chosen path, empty
+  // when none was chosen. Unset: the system's dialog.
+  std::function<QString(QWidget* parent)> pick_file;
+  // Brings a main-window page forward, for choices that name one.
+  std::function<void(const std::string& page)> show_main_page;
+};
+
+// Every rule dialog: one window class built from its family's description. It edits a copy of
+// the family's rules in its own list, filled from the rule file when it opens; its "×" (and a
+// close from the window manager) writes the file from the list, refills the family's rule
+// table and destroys the dialog.
+class RuleDialog : public RuleDialogFrame {
+  Q_OBJECT
+
+ public:
+  // Opens the family's dialog, or brings the one already open forward. nullptr for a family
+  // that has no dialog.
+  static RuleDialog* Open(const RuleDialogContext& context, rules::RuleFamilyId family);
+  [[nodiscard]] static RuleDialog* FindOpen(rules::RuleFamilyId family);
+
+  RuleDialog(RuleDialogContext context, const rules::RuleDialogDescription& description);
+  ~RuleDialog() override;
+
+  [[nodiscard]] base::Table& List() const { return *list_; }
+  [[nodiscard]] QTreeView* ListView() const { return view_; }
+  // True while the rule file is still being read into the list.
+  [[nodiscard]] bool IsFilling() const { return fill_thread_ != 0; }
+  // The inputs as the edit operation reads them.
+  [[nodiscard]] rules::ControlValues Values() const;
+
+ protected:
+  void OnCloseButton() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls(QWidget* content);
+  QWidget* BuildControl(const rules::DialogControl& control, QWidget* parent);
+  void BuildMenu();
+  void StartFill();
+  void CheckFillEnded();
+  void Edit(int mode);
+  void RunButton(const rules::DialogControl& control);
+  void ApplyReaction(const rules::ComboReaction& reaction, int index);
+  void ApplyEffect(const rules::ControlEffect& effect);
+  void OnListClicked();
+  void SelectListRow(int row);
+  void ShowSaveFailure();
+
+  RuleDialogContext context_;
+  const rules::RuleDialogDescription& description_;
+  std::shared_ptr<base::Table> list_;
+  TableModel* model_ = nullptr;
+  QTreeView* view_ = nullptr;
+  std::map<std::string, QWidget*> controls_;
+  base::ThreadId fill_thread_ = 0;
+  QTimer* fill_watch_ = nullptr;
+  bool closing_ = false;
+};
+
+}  // namespace ui
