@@ -91,7 +91,10 @@ RuleDialog::RuleDialog(RuleDialogContext context, const rules::RuleDialogDescrip
   StartFill();
 }
 
-RuleDialog::~RuleDialog() = default;
+RuleDialog::~RuleDialog() {
+  // The model observes the list, which goes with the members, before the children would.
+  delete model_;
+}
 
 void RuleDialog::BuildControls(QWidget* content) {
   auto* column = new QVBoxLayout(content);
