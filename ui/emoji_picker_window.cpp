@@ -109,13 +109,16 @@ void EmojiSheetView::paintEvent(QPaintEvent*) {
     return;
   }
   QFont font = painter.font();
-  font.setPixelSize(8);
-  painter.setFont(font);
-  painter.setPen(QColor(160, 160, 160));
   for (const rules::EmojiArea& area : page_.areas) {
     const QRect box = AreaRect(area);
+    const QString name = QString::fromStdString(area.name);
+    painter.setPen(QColor(190, 190, 190));
     painter.drawRect(box.adjusted(0, 0, -1, -1));
-    painter.drawText(box, Qt::AlignCenter | Qt::TextWrapAnywhere, QString::fromStdString(area.name));
+    // Three characters fit a cell only in a smaller size.
+    font.setPixelSize(name.size() > 2 ? 7 : 9);
+    painter.setFont(font);
+    painter.setPen(QColor(70, 70, 70));
+    painter.drawText(box, Qt::AlignCenter, name);
   }
 }
 
