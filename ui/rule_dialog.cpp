@@ -217,14 +217,16 @@ void RuleDialog::BuildMenu() {
 
 void RuleDialog::StartFill() {
   base::AppState& app = *context_.app;
-  if (description_.fill_on_window_thread) {
+  if (!description_.fill_on_window_thread) {
+    fill_thread_ = rules::LoadRulesThread(app, description_.family, rules::kLoadIntoDialogList,
+                                          list_, context_.ticks);
+  }
+  if (fill_thread_ == 0) {
+    // Also when no thread could be started: an unfilled list would empty the file on "×".
     rules::LoadRules(app, description_.family, rules::kLoadIntoDialogList, list_.get(),
                      context_.ticks);
     return;
   }
-  fill_thread_ = rules::LoadRulesThread(app, description_.family, rules::kLoadIntoDialogList,
-                                        list_, context_.ticks);
-  if (fill_thread_ == 0) return;
   // Until the fill has ended, "×" would write a partial list over the file.
   CloseButton()->setEnabled(false);
   fill_watch_ = new QTimer(this);

@@ -117,6 +117,16 @@ TEST_F(RuleDialogTest, CloseWaitsUntilTheFillHasEnded) {
   EXPECT_EQ(FileText("GroupAnswer.ini"), base::ReadFileBytes(GoldenPath("GroupAnswer.ini")).value());
 }
 
+// Once the program stops its workers no fill thread starts; a list left empty would empty the
+// file at "×".
+TEST_F(RuleDialogTest, WithoutAWorkerTheListIsFilledAtOnce) {
+  CopyGolden("Verification.ini");
+  ASSERT_TRUE(app_->threads.StopAll(std::chrono::seconds(5)));
+  ui::RuleDialog* dialog = ui::RuleDialog::Open(context_, RuleFamilyId::kVerification);
+  EXPECT_FALSE(dialog->IsFilling());
+  EXPECT_EQ(dialog->List().RowCount(), 2);
+}
+
 TEST_F(RuleDialogTest, WindowManagerCloseSavesLikeTheCross) {
   ui::RuleDialog* dialog = OpenFilled(RuleFamilyId::kVerification);
   Click(dialog, "超级按钮1");
