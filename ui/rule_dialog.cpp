@@ -102,9 +102,16 @@ void RuleDialog::BuildControls(QWidget* content) {
   column->setSpacing(6);
 
   if (!description_.list_title_labels.empty()) {
+    // Each title over its column, the last one taking what is left.
     auto* titles = new QHBoxLayout;
-    for (const std::string& text : description_.list_title_labels) {
-      titles->addWidget(new QLabel(Q(text), content), 1);
+    titles->setSpacing(0);
+    titles->setContentsMargins(1, 0, 1, 0);
+    const auto& columns = description_.list_columns;
+    for (std::size_t i = 0; i < description_.list_title_labels.size(); ++i) {
+      auto* label = new QLabel(Q(description_.list_title_labels[i]), content);
+      const bool last = i + 1 == description_.list_title_labels.size();
+      if (!last && i < columns.size()) label->setFixedWidth(columns[i].width);
+      titles->addWidget(label, last ? 1 : 0);
     }
     column->addLayout(titles);
   }
