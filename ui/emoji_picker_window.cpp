@@ -22,7 +22,7 @@ bool IsWebAddress(const QString& address) {
          address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
-QRect AreaRect(const rules::EmojiArea& area) {
+QRect AreaRect(const EmojiArea& area) {
   return QRect(area.left, area.top, area.right - area.left, area.bottom - area.top)
       .translated(EmojiSheetView::kSheetOrigin);
 }
@@ -54,7 +54,7 @@ void EmojiSheetView::Navigate(const QString& address) {
   emit beforeNavigate(address, &cancel);
   if (cancel) return;
   const std::optional<std::string> text = base::ReadGbkTextFile(address.toStdString());
-  page_ = text ? rules::ParseEmojiPage(*text) : rules::EmojiPage{};
+  page_ = text ? ParseEmojiPage(*text) : EmojiPage{};
   folder_ = QFileInfo(address).absolutePath();
   sheet_ = QImage();
   LoadPicture();
@@ -63,7 +63,7 @@ void EmojiSheetView::Navigate(const QString& address) {
 }
 
 QString EmojiSheetView::TargetAt(QPoint point) const {
-  for (const rules::EmojiArea& area : page_.areas) {
+  for (const EmojiArea& area : page_.areas) {
     if (AreaRect(area).contains(point)) return folder_ + "/" + QString::fromStdString(area.link);
   }
   return {};
@@ -109,7 +109,7 @@ void EmojiSheetView::paintEvent(QPaintEvent*) {
     return;
   }
   QFont font = painter.font();
-  for (const rules::EmojiArea& area : page_.areas) {
+  for (const EmojiArea& area : page_.areas) {
     const QRect box = AreaRect(area);
     const QString name = QString::fromStdString(area.name);
     painter.setPen(QColor(190, 190, 190));
@@ -175,15 +175,15 @@ EmojiPickerWindow::EmojiPickerWindow(base::AppState& app)
   connect(view_, &EmojiSheetView::beforeNavigate, this, &EmojiPickerWindow::OnBeforeNavigate);
   connect(view_, &EmojiSheetView::navigationComplete, this, [this] { page_loaded_ = 1; });
   page_loaded_ = 0;
-  view_->Navigate(QString::fromStdString(rules::EmojiPagePath(app.paths).string()));
+  view_->Navigate(QString::fromStdString(EmojiPagePath(app.paths).string()));
 }
 
 void EmojiPickerWindow::OnBeforeNavigate(const QString& address, bool* cancel) {
   // The first navigation is the page itself; only later ones are clicks on emoticons.
   if (page_loaded_ != 1) return;
   *cancel = true;
-  const QString code = QString::fromStdString(rules::EmojiCodeOfTarget(address.toStdString()));
-  for (const rules::EmojiEditor& editor : rules::EmojiEditors()) {
+  const QString code = QString::fromStdString(EmojiCodeOfTarget(address.toStdString()));
+  for (const EmojiEditor& editor : EmojiEditors()) {
     const QString window_name = QString::fromUtf8(editor.window.data(), editor.window.size());
     const QString box_name = QString::fromUtf8(editor.text_box.data(), editor.text_box.size());
     for (QWidget* window : QApplication::topLevelWidgets()) {

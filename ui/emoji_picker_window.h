@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "base/thread_host.h"
-#include "rules/emoji_page.h"
+#include "ui/core/emoji_page.h"
 
 namespace base {
 class AppState;
@@ -26,7 +26,7 @@ class EmojiSheetView : public QWidget {
   ~EmojiSheetView() override;
 
   void Navigate(const QString& address);
-  [[nodiscard]] const rules::EmojiPage& Page() const { return page_; }
+  [[nodiscard]] const EmojiPage& Page() const { return page_; }
   // Where a click at this point of the view navigates to; empty outside every area.
   [[nodiscard]] QString TargetAt(QPoint point) const;
   [[nodiscard]] bool HasSheet() const { return !sheet_.isNull(); }
@@ -53,7 +53,7 @@ class EmojiSheetView : public QWidget {
   std::shared_ptr<Mailbox> mailbox_;
   base::ThreadId fetch_thread_ = 0;
   QString folder_;  // the shown page's folder
-  rules::EmojiPage page_;
+  EmojiPage page_;
   QImage sheet_;
 };
 

@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "rule_window_fixture.h"
-#include "rules/emoji_page.h"
+#include "ui/core/emoji_page.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ class EmojiPickerTest : public ui_test::RuleWindowFixture {
     }
   }
   // Clicks the middle of an area and waits until the picker has closed.
-  static bool ClickArea(EmojiPickerWindow* picker, const rules::EmojiArea& area) {
+  static bool ClickArea(EmojiPickerWindow* picker, const ui::EmojiArea& area) {
     QPointer<EmojiPickerWindow> alive = picker;
     const QPoint middle = ui::EmojiSheetView::kSheetOrigin +
                           QPoint((area.left + area.right) / 2, (area.top + area.bottom) / 2);
@@ -39,16 +39,16 @@ class EmojiPickerTest : public ui_test::RuleWindowFixture {
 };
 
 TEST_F(EmojiPickerTest, EveryAreaAppendsItsCodeToEveryOpenEditor) {
-  ASSERT_TRUE(rules::WriteEmojiPageIfMissing(app_->paths, ""));
+  ASSERT_TRUE(ui::WriteEmojiPageIfMissing(app_->paths, ""));
   OpenTwoEditors();
   boxes_[0]->setPlainText("你好");
   boxes_[0]->moveCursor(QTextCursor::Start);  // the code goes to the end, not to the caret
 
   QString expected = "你好";
-  const std::vector<rules::EmojiArea> areas =
-      rules::ParseEmojiPage(rules::BuildEmojiPage("")).areas;
+  const std::vector<ui::EmojiArea> areas =
+      ui::ParseEmojiPage(ui::BuildEmojiPage("")).areas;
   ASSERT_EQ(areas.size(), 105u);
-  for (const rules::EmojiArea& area : areas) {
+  for (const ui::EmojiArea& area : areas) {
     EmojiPickerWindow* picker = EmojiPickerWindow::Open(*app_);
     ASSERT_EQ(picker->size(), QSize(470, 250));
     ASSERT_TRUE(picker->PageLoaded());
@@ -60,7 +60,7 @@ TEST_F(EmojiPickerTest, EveryAreaAppendsItsCodeToEveryOpenEditor) {
 }
 
 TEST_F(EmojiPickerTest, OnePickerAtATimeAndClicksBesideTheAreasDoNothing) {
-  ASSERT_TRUE(rules::WriteEmojiPageIfMissing(app_->paths, ""));
+  ASSERT_TRUE(ui::WriteEmojiPageIfMissing(app_->paths, ""));
   OpenTwoEditors();
   EmojiPickerWindow* picker = EmojiPickerWindow::Open(*app_);
   EXPECT_EQ(EmojiPickerWindow::Open(*app_), picker);
@@ -74,7 +74,7 @@ TEST_F(EmojiPickerTest, OnePickerAtATimeAndClicksBesideTheAreasDoNothing) {
 }
 
 TEST_F(EmojiPickerTest, APressInAReplyBoxClosesThePicker) {
-  ASSERT_TRUE(rules::WriteEmojiPageIfMissing(app_->paths, ""));
+  ASSERT_TRUE(ui::WriteEmojiPageIfMissing(app_->paths, ""));
   ui::RuleDialog* dialog = OpenFilled(RuleFamilyId::kGroupAnswer);
   Child<QPushButton>(dialog, "超级按钮_好友_列表_插入表情")->click();
   QPointer<EmojiPickerWindow> picker = EmojiPickerWindow::FindOpen();
@@ -103,7 +103,7 @@ TEST_F(EmojiPickerTest, SheetIsFetchedFromTheForum) {
   sheet.save(&buffer, "PNG");
   server_.Reply("/Software/download/qqfacePanel31e225.png",
                 {.body = png.toStdString(), .content_type = "image/png"});
-  ASSERT_TRUE(rules::WriteEmojiPageIfMissing(app_->paths, server_.Origin("forum.wx.localhost")));
+  ASSERT_TRUE(ui::WriteEmojiPageIfMissing(app_->paths, server_.Origin("forum.wx.localhost")));
 
   EmojiPickerWindow* picker = EmojiPickerWindow::Open(*app_);
   ASSERT_TRUE(PumpUntil([&] { return picker->View()->HasSheet(); }));
@@ -116,7 +116,7 @@ TEST_F(EmojiPickerTest, SheetIsFetchedFromTheForum) {
 }
 
 TEST_F(EmojiPickerTest, AMissingSheetLeavesTheLabelledGrid) {
-  ASSERT_TRUE(rules::WriteEmojiPageIfMissing(app_->paths, server_.Origin("forum.wx.localhost")));
+  ASSERT_TRUE(ui::WriteEmojiPageIfMissing(app_->paths, server_.Origin("forum.wx.localhost")));
   EmojiPickerWindow* picker = EmojiPickerWindow::Open(*app_);
   ASSERT_TRUE(server_.WaitForRequests(1));
   QTest::qWait(100);

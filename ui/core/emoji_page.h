@@ -8,7 +8,7 @@
 
 #include "base/app_state.h"
 
-namespace rules {
+namespace ui {
 
 // The emoji picker's page data/rule/qqbq.html: a picture of the emoticon sheet with an image
 // map whose areas link to the emoticons' codes ("[微笑]"). The page is written once by the main
@@ -57,4 +57,4 @@ struct EmojiEditor {
 };
 [[nodiscard]] const std::array<EmojiEditor, 7>& EmojiEditors();
 
-}  // namespace rules
+}  // namespace ui

@@ -1,4 +1,4 @@
-#include "rules/emoji_page.h"
+#include "ui/core/emoji_page.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,11 @@
 
 #include "base/encoding.h"
 #include "base/file_io.h"
-#include "support/recording_window_port.h"
 #include "support/temp_folder.h"
 
 namespace {
 
-using rules::EmojiArea;
+using ui::EmojiArea;
 
 std::size_t Count(std::string_view text, std::string_view word) {
   std::size_t count = 0;
@@ -22,8 +21,8 @@ std::size_t Count(std::string_view text, std::string_view word) {
 }
 
 TEST(EmojiPageTest, PageMapsEveryEmoticonOnItsSheetCell) {
-  const std::string html = rules::BuildEmojiPage("https://forum.example");
-  const rules::EmojiPage page = rules::ParseEmojiPage(html);
+  const std::string html = ui::BuildEmojiPage("https://forum.example");
+  const ui::EmojiPage page = ui::ParseEmojiPage(html);
 
   EXPECT_EQ(page.picture_address,
             "https://forum.example/Software/download/qqfacePanel31e225.png");
@@ -37,7 +36,7 @@ TEST(EmojiPageTest, PageMapsEveryEmoticonOnItsSheetCell) {
   std::set<std::string> codes;
   for (std::size_t i = 0; i < page.areas.size(); ++i) {
     const EmojiArea& area = page.areas[i];
-    const std::string name(rules::EmojiNames()[i]);
+    const std::string name(ui::EmojiNames()[i]);
     EXPECT_EQ(area.link, "[" + name + "]");
     EXPECT_EQ(area.name, name);
     codes.insert(area.link);
@@ -58,16 +57,16 @@ TEST(EmojiPageTest, PageMapsEveryEmoticonOnItsSheetCell) {
 TEST(EmojiPageTest, WrittenOnceInGb18030AndNeverRewritten) {
   testing_support::TempFolder folder;
   const base::Paths paths(folder.path());
-  const std::filesystem::path page = rules::EmojiPagePath(paths);
+  const std::filesystem::path page = ui::EmojiPagePath(paths);
   EXPECT_EQ(page, paths.rule_dir / "qqbq.html");
 
-  ASSERT_TRUE(rules::WriteEmojiPageIfMissing(paths, "https://forum.example"));
+  ASSERT_TRUE(ui::WriteEmojiPageIfMissing(paths, "https://forum.example"));
   const std::string bytes = base::ReadFileBytes(page).value();
-  EXPECT_EQ(bytes, base::Utf8ToGb18030(rules::BuildEmojiPage("https://forum.example")));
+  EXPECT_EQ(bytes, base::Utf8ToGb18030(ui::BuildEmojiPage("https://forum.example")));
   EXPECT_NE(bytes.find("\xCE\xA2\xD0\xA6"), std::string::npos);  // 微笑 in GBK
 
   ASSERT_TRUE(base::WriteFileAtomically(page, "<p>own page</p>"));
-  EXPECT_TRUE(rules::WriteEmojiPageIfMissing(paths, "https://other.example"));
+  EXPECT_TRUE(ui::WriteEmojiPageIfMissing(paths, "https://other.example"));
   EXPECT_EQ(base::ReadFileBytes(page).value(), "<p>own page</p>");
 }
 
@@ -101,7 +100,7 @@ TEST(EmojiPageTest, ParserTakesWellFormedAreasOnly) {
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const rules::EmojiPage page = rules::ParseEmojiPage(c.html);
+    const ui::EmojiPage page = ui::ParseEmojiPage(c.html);
     EXPECT_EQ(page.picture_address, c.picture);
     EXPECT_EQ(page.areas, c.areas);
   }
@@ -115,7 +114,7 @@ TEST(EmojiPageTest, CodeIsTheTargetsLastPart) {
       {"[NO]", "[NO]"},
       {"/opt/data/rule/", ""},
   };
-  for (const auto& [target, code] : cases) EXPECT_EQ(rules::EmojiCodeOfTarget(target), code);
+  for (const auto& [target, code] : cases) EXPECT_EQ(ui::EmojiCodeOfTarget(target), code);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "rules/emoji_page.h"
+#include "ui/core/emoji_page.h"
 
 #include <charconv>
 #include <filesystem>
@@ -6,7 +6,7 @@
 
 #include "base/file_io.h"
 
-namespace rules {
+namespace ui {
 namespace {
 
 constexpr std::array<std::string_view, kEmojiSheetRows * kEmojiSheetColumns> kNames = {
@@ -206,4 +206,4 @@ std::string EmojiCodeOfTarget(std::string_view address) {
   return std::string(last == std::string_view::npos ? address : address.substr(last + 1));
 }
 
-}  // namespace rules
+}  // namespace ui
