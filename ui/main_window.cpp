@@ -17,7 +17,9 @@
 #include "rules/message_lamps.h"
 #include "ui/button_look.h"
 #include "ui/drawn_pictures.h"
+#include "ui/core/emoji_page.h"
 #include "ui/page_kit.h"
+#include "ui/rule_dialog_buttons.h"
 #include "ui/table_model.h"
 #include "webclient/group_list.h"
 #include "webclient/member_records.h"
@@ -76,6 +78,7 @@ MainWindow::MainWindow(base::AppState& app, webclient::WebClient& client, MainWi
   BuildPages();
   WireLamps();
   WireSideButtons();
+  WireRuleDialogButtons(*this);
   connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::OnMainPageChanged);
 
   Timer(this, "时钟1", rules::kForumTimerPeriodMs);
@@ -96,6 +99,8 @@ void MainWindow::InitMainWindow() {
   for (auto* tabs : findChildren<QTabWidget*>()) tabs->tabBar()->hide();
   // 3, 5 and 8: folders, rule loads and the member database.
   rules::StartMainWindowWork(app_);
+  // 4: the emoji picker's page, written once and then left to the user.
+  (void)WriteEmojiPageIfMissing(app_.paths, app_.settings.forum_root);
   // 7: the announcement rotation of the first page.
   if (auto* timer = Control<QTimer>(QStringLiteral("时钟_公告")))
     timer->start(rules::kAnnouncementPeriodMs);

@@ -22,7 +22,6 @@
 #include "base/app_state.h"
 #include "rules/rule_file.h"
 #include "ui/emoji_picker_window.h"
-#include "ui/list_selection.h"
 #include "ui/table_model.h"
 #include "ui/text_box.h"
 
@@ -72,7 +71,7 @@ RuleDialog* RuleDialog::FindOpen(rules::RuleFamilyId family) {
 }
 
 RuleDialog::RuleDialog(RuleDialogContext context, const rules::RuleDialogDescription& description)
-    : RuleDialogFrame(nullptr, QSize(description.width, description.height)),
+    : FramelessWindow(nullptr, QSize(description.width, description.height)),
       context_(std::move(context)),
       description_(description),
       list_(std::make_shared<base::Table>(description.list_name, description.list_columns)) {
@@ -83,6 +82,7 @@ RuleDialog::RuleDialog(RuleDialogContext context, const rules::RuleDialogDescrip
   setAttribute(Qt::WA_QuitOnClose, false);
   AddTitleRow(description_.title_label_name.c_str(), Q(description_.title_text),
               description_.close_button_name.c_str());
+  close_button_ = findChild<QPushButton*>(Q(description_.close_button_name));
 
   auto* content = new QWidget(this);
   content->setGeometry(1, kTitleRowHeight, width() - 2, height() - kTitleRowHeight - 1);
@@ -211,7 +211,7 @@ void RuleDialog::BuildMenu() {
     QAction* action = menu->addAction(Q(item.text));
     connect(action, &QAction::triggered, this, [this, &item] {
       if (item.action == rules::MenuAction::kDeleteSelected) {
-        const int row = SelectedRowOf(*view_);
+        const int row = SelectedTableRow(view_);
         if (row >= 0) list_->DeleteRow(row);
       } else if (item.action == rules::MenuAction::kDeleteAll) {
         list_->DeleteAllRows();
@@ -264,10 +264,12 @@ void RuleDialog::Edit(int mode) {
   base::AppState& app = *context_.app;
   const rules::TargetAccess access{
       [&app](std::string_view name) -> const base::Table* { return app.tables.Find(name); },
-      [](const base::Table& table) { return SelectedTableRow(table); }};
+      [this](const base::Table& table) {
+        return context_.selected_row ? context_.selected_row(table) : -1;
+      }};
   const rules::EditResult result =
       rules::EditRules(description_, Values(), access, mode, app.state.WxSignedIn.load() == 1,
-                       *list_, SelectedRowOf(*view_));
+                       *list_, SelectedTableRow(view_));
   if (!result.focus.empty()) {
     if (QWidget* box = controls_[result.focus]) box->setFocus();
     return;
@@ -312,7 +314,7 @@ void RuleDialog::RunButton(const rules::DialogControl& control) {
       if (target != nullptr) SetTextOfBox(target, QGuiApplication::clipboard()->text());
       break;
     case ButtonAction::kDeleteSelected: {
-      const int row = SelectedRowOf(*view_);
+      const int row = SelectedTableRow(view_);
       if (row >= 0) list_->DeleteRow(row);
       break;
     }
@@ -349,7 +351,7 @@ void RuleDialog::ApplyEffect(const rules::ControlEffect& effect) {
 }
 
 void RuleDialog::OnListClicked() {
-  const int row = SelectedRowOf(*view_);
+  const int row = SelectedTableRow(view_);
   if (row < 0) return;
   const rules::ListClick& click = description_.list_click;
   if (click.pass_check_to_rule_table) {
@@ -366,7 +368,7 @@ bool RuleDialog::eventFilter(QObject* watched, QEvent* event) {
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     EmojiPickerWindow::CloseOpen();
   }
-  return RuleDialogFrame::eventFilter(watched, event);
+  return FramelessWindow::eventFilter(watched, event);
 }
 
 void RuleDialog::OnCloseButton() {

@@ -11,8 +11,9 @@
 #include "rules/rule_dialog_description.h"
 #include "rules/rule_dialog_editing.h"
 #include "rules/rule_loaders.h"
-#include "ui/rule_dialog_frame.h"
+#include "ui/frameless_window.h"
 
+class QPushButton;
 class QTimer;
 class QTreeView;
 
@@ -31,6 +32,8 @@ struct RuleDialogContext {
   // The open-file dialog of "选择图片" (no filter, no initial folder): the chosen path, empty
   // when none was chosen. Unset: the system's dialog.
   std::function<QString(QWidget* parent)> pick_file;
+  // The row the user has selected in a target table's view (-1 for none).
+  std::function<int(const base::Table& table)> selected_row;
   // Brings a main-window page forward, for choices that name one.
   std::function<void(const std::string& page)> show_main_page;
 };
@@ -39,7 +42,7 @@ struct RuleDialogContext {
 // the family's rules in its own list, filled from the rule file when it opens; its "×" (and a
 // close from the window manager) writes the file from the list, refills the family's rule
 // table and destroys the dialog.
-class RuleDialog : public RuleDialogFrame {
+class RuleDialog : public FramelessWindow {
   Q_OBJECT
 
  public:
@@ -53,6 +56,7 @@ class RuleDialog : public RuleDialogFrame {
 
   [[nodiscard]] base::Table& List() const { return *list_; }
   [[nodiscard]] QTreeView* ListView() const { return view_; }
+  [[nodiscard]] QPushButton* CloseButton() const { return close_button_; }
   // True while the rule file is still being read into the list.
   [[nodiscard]] bool IsFilling() const { return fill_thread_ != 0; }
   // The inputs as the edit operation reads them.
@@ -81,6 +85,7 @@ class RuleDialog : public RuleDialogFrame {
   std::shared_ptr<base::Table> list_;
   TableModel* model_ = nullptr;
   QTreeView* view_ = nullptr;
+  QPushButton* close_button_ = nullptr;
   std::map<std::string, QWidget*> controls_;
   base::ThreadId fill_thread_ = 0;
   QTimer* fill_watch_ = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/table_model.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QTreeView>
 
 namespace ui {
@@ -118,6 +119,10 @@ void TableModel::Sync() {
 
 int SelectedTableRow(const QAbstractItemView* view) {
   if (view == nullptr || !view->currentIndex().isValid()) return -1;
+  // A view gives itself a current row when it first takes the focus, without selecting it: only
+  // a row the user selected counts.
+  const QItemSelectionModel* selection = view->selectionModel();
+  if (selection == nullptr || !selection->isRowSelected(view->currentIndex().row())) return -1;
   const auto* model = qobject_cast<const TableModel*>(view->model());
   if (model == nullptr) return -1;
   const base::RowId id = model->IdAt(view->currentIndex().row());

@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <filesystem>
 #include <memory>
 
 #include "rules/message_lamps.h"
@@ -22,6 +26,7 @@
 #include "ui/drawn_pictures.h"
 #include "ui/exit_confirm_window.h"
 #include "ui/qt_window_port.h"
+#include "ui/rule_dialog.h"
 #include "ui/table_model.h"
 #include "ui_test_support.h"
 #include "webclient/member_records.h"
@@ -294,6 +299,44 @@ TEST_F(MainWindowTest, ControlsOfWindowsNotWiredWaitDisabledUntilWired) {
   search->click();
   about->trigger();
   EXPECT_EQ(clicks, 11);
+}
+
+TEST_F(MainWindowTest, RuleButtonsOpenOneDialogEachThatTargetsTheWindowsSelection) {
+  Open();
+  EXPECT_TRUE(std::filesystem::exists(app().paths.rule_dir / "qqbq.html"));
+  app().tables.超级列表框_群列表.AppendRow({"1", "甲群", "3", "@@g1", "101"});
+  app().tables.超级列表框_群列表.AppendRow({"2", "乙群", "5", "@@g2", "102"});
+  QTreeView* groups = window_->List("超级列表框_群列表");
+  ASSERT_TRUE(ui_test::PumpUntil([&] { return groups->model()->rowCount() == 2; }));
+  groups->setCurrentIndex(groups->model()->index(1, 1));
+
+  const std::pair<const char*, rules::RuleFamilyId> buttons[] = {
+      {"超级按钮_群列表_自动回复", rules::RuleFamilyId::kGroupAnswer},
+      {"超级按钮_好友_自动回复", rules::RuleFamilyId::kFriendAnswer},
+      {"超级按钮_好友_验证_智能处理", rules::RuleFamilyId::kVerification}};
+  for (const auto& [button, family] : buttons) {
+    ASSERT_TRUE(Button(button)->isEnabled()) << button;
+    Button(button)->click();
+    ui::RuleDialog* dialog = ui::RuleDialog::FindOpen(family);
+    ASSERT_NE(dialog, nullptr) << button;
+    Button(button)->click();
+    EXPECT_EQ(ui::RuleDialog::FindOpen(family), dialog);
+  }
+
+  ui::RuleDialog* dialog = ui::RuleDialog::FindOpen(rules::RuleFamilyId::kGroupAnswer);
+  ASSERT_TRUE(ui_test::PumpUntil([&] { return !dialog->IsFilling(); }));
+  auto* target = dialog->findChild<QComboBox*>(QStringLiteral("组合框1"));
+  target->setCurrentIndex(1);  // 选中群
+  dialog->findChild<QLineEdit*>(QStringLiteral("编辑框_收到关键字"))->setText("你好");
+  dialog->findChild<QPushButton*>(QStringLiteral("超级按钮3"))->click();
+  ASSERT_EQ(dialog->List().RowCount(), 1);
+  EXPECT_EQ(dialog->List().GetCell(0, 1), "乙群");
+  EXPECT_EQ(dialog->List().GetCell(0, 7), "@@g2");
+  QList<QPointer<ui::RuleDialog>> dialogs;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (auto* open = qobject_cast<ui::RuleDialog*>(window)) dialogs.append(open);
+  }
+  for (const QPointer<ui::RuleDialog>& open : dialogs) delete open.data();
 }
 
 TEST_F(MainWindowTest, LogButtonsEmptyTheirOwnBox) {

@@ -1,0 +1,34 @@
+#include "ui/rule_dialog_buttons.h"
+
+#include "ui/main_window.h"
+#include "ui/rule_dialog.h"
+
+namespace ui {
+namespace {
+
+struct RuleButton {
+  const char* button;
+  rules::RuleFamilyId family;
+};
+
+constexpr RuleButton kRuleButtons[] = {
+    {"超级按钮_群列表_自动回复", rules::RuleFamilyId::kGroupAnswer},
+    {"超级按钮_好友_自动回复", rules::RuleFamilyId::kFriendAnswer},
+    {"超级按钮_好友_验证_智能处理", rules::RuleFamilyId::kVerification},
+};
+
+}  // namespace
+
+void WireRuleDialogButtons(MainWindow& window) {
+  RuleDialogContext context;
+  context.app = &window.app();
+  context.selected_row = [&window](const base::Table& table) {
+    return window.SelectedRow(table.Name().c_str());
+  };
+  for (const RuleButton& entry : kRuleButtons) {
+    window.WireButton(entry.button,
+                      [context, family = entry.family] { RuleDialog::Open(context, family); });
+  }
+}
+
+}  // namespace ui
