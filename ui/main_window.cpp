@@ -18,6 +18,7 @@
 #include "ui/button_look.h"
 #include "ui/drawn_pictures.h"
 #include "ui/core/emoji_page.h"
+#include "ui/page_handlers.h"
 #include "ui/page_kit.h"
 #include "ui/rule_dialog_buttons.h"
 #include "ui/table_model.h"
@@ -79,6 +80,7 @@ MainWindow::MainWindow(base::AppState& app, webclient::WebClient& client, MainWi
   WireLamps();
   WireSideButtons();
   WireRuleDialogButtons(*this);
+  new PageHandlers(*this);
   connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::OnMainPageChanged);
 
   Timer(this, "时钟1", rules::kForumTimerPeriodMs);

@@ -283,7 +283,7 @@ TEST_F(MainWindowTest, SelectedRowIsFoundByItsIdWhileWorkersMoveRows) {
 
 TEST_F(MainWindowTest, ControlsOfWindowsNotWiredWaitDisabledUntilWired) {
   Open();
-  QPushButton* search = Button("超级按钮_好友_搜索");
+  QPushButton* search = Button("超级按钮_好友_列表_发起聊天");
   QAction* about = window_->MenuItem("设置", "关于我们");
   ASSERT_NE(search, nullptr);
   ASSERT_NE(about, nullptr);
@@ -292,7 +292,7 @@ TEST_F(MainWindowTest, ControlsOfWindowsNotWiredWaitDisabledUntilWired) {
   EXPECT_TRUE(window_->MenuItem("设置", "退出软件")->isEnabled());
 
   int clicks = 0;
-  EXPECT_TRUE(window_->WireButton("超级按钮_好友_搜索", [&] { ++clicks; }));
+  EXPECT_TRUE(window_->WireButton("超级按钮_好友_列表_发起聊天", [&] { ++clicks; }));
   EXPECT_TRUE(window_->WireMenuItem("设置", "关于我们", [&] { clicks += 10; }));
   EXPECT_FALSE(window_->WireButton("没有这个按钮", [] {}));
   EXPECT_FALSE(window_->WireMenuItem("设置", "没有这项", [] {}));

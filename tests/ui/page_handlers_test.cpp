@@ -1,0 +1,329 @@
+#include "ui/page_handlers.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeView>
+#include <fstream>
+#include <iterator>
+
+#include "support/fake_wechat_send.h"
+#include "support/fake_wechat_session.h"
+#include "support/temp_folder.h"
+#include "support/web_test_fixture.h"
+#include "ui/friend_search_window.h"
+#include "ui/main_window.h"
+#include "ui/message_filter_windows.h"
+#include "ui/message_viewer_window.h"
+#include "ui/qt_window_port.h"
+#include "ui/table_model.h"
+#include "ui/window_parts.h"
+#include "ui_test_support.h"
+#include "webclient/member_records.h"
+#include "webclient/web_client.h"
+
+namespace {
+
+namespace fake = testing_support::fake_send;
+using testing_support::FakeWeChatSession;
+using testing_support::RecordedRequest;
+using testing_support::ScriptedReply;
+
+struct PortHolder {
+  ui::QtWindowPort qt_port;
+};
+
+std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> Friend(const std::string& number, const std::string& nick,
+                                const std::string& remark, const std::string& user) {
+  return {number, nick, remark, "", "", "", "", user, "1"};
+}
+
+std::vector<std::string> Column(const base::Table& table, int column) {
+  std::vector<std::string> cells;
+  for (int row = 0; row < table.RowCount(); ++row) cells.push_back(table.GetCell(row, column));
+  return cells;
+}
+
+class PageHandlersTest : public ::testing::Test,
+                         protected PortHolder,
+                         protected testing_support::WebTestFixture {
+ protected:
+  PageHandlersTest() : WebTestFixture(&qt_port) {
+    window_ = std::make_unique<ui::MainWindow>(app(), client_);
+    qt_port.SetRoot(window_.get());
+    window_->show();
+  }
+  ~PageHandlersTest() override {
+    app().threads.StopAll(std::chrono::seconds(5));
+    window_.reset();
+  }
+
+  ui::PageHandlers& Handlers() { return *window_->findChild<ui::PageHandlers*>("PageHandlers"); }
+  QString Status() const { return window_->Control<QLabel>("标签_提示")->text(); }
+  bool StatusBecomes(const std::string& text) {
+    return ui_test::PumpUntil([&] { return Status() == QString::fromStdString(text); });
+  }
+  template <class W>
+  W* Opened(const char* name) {
+    W* found = nullptr;
+    ui_test::PumpUntil([&] { return (found = window_->findChild<W*>(name)) != nullptr; });
+    return found;
+  }
+  template <class T>
+  static T* In(QWidget* window, const char* name) {
+    return window->findChild<T*>(QString::fromUtf8(name));
+  }
+  // Selects the row at that table index in the view once the view shows it.
+  static void Select(QTreeView* view, int row) {
+    ASSERT_TRUE(ui_test::PumpUntil([&] { return ui::SelectTableRow(view, row); }));
+  }
+  static ui::SavePathChooser Answer(std::filesystem::path path) {
+    return [path](QWidget*) { return QString::fromStdString(path.string()); };
+  }
+
+  webclient::WebClient client_{app(), rules};
+  std::unique_ptr<ui::MainWindow> window_;
+  testing_support::TempFolder out_;
+};
+
+// The list is reloaded in another order while each request is on its way: the result must
+// land on the row that holds the user name, and a failure must change nothing.
+TEST_F(PageHandlersTest, RemarkAndRenameResultsReachTheRowOfTheUserName) {
+  SignIn();
+  base::Table& friends = app().tables.超级列表框_好友_列表_名单;
+  base::Table& groups = app().tables.超级列表框_群列表;
+  const auto reload = [&] {
+    friends.ReplaceAllRows({Friend("1", "丙", "旧丙", "@c"), Friend("2", "乙", "旧乙", "@b"),
+                            Friend("3", "甲", "旧甲", "@a")});
+    groups.ReplaceAllRows({{"1", "群二", "5", "@@g2"}, {"2", "群一", "3", "@@g1"}});
+  };
+  struct Case {
+    const char* name;
+    int ret;
+    std::string remark_status, rename_status;
+    std::vector<std::string> remarks, group_names;
+  };
+  const Case cases[] = {
+      {"success", 0, "修改备注成功啦！甲 的备注名已修改为：新甲", "修改群 群一 成功",
+       {"旧丙", "旧乙", "新甲"}, {"群二", "新群一"}},
+      {"failure", 1, "修改失败，请刷新好友后再试", "修改群 群一 失败",
+       {"旧丙", "旧乙", "旧甲"}, {"群二", "群一"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    friends.ReplaceAllRows({Friend("1", "甲", "旧甲", "@a"), Friend("2", "乙", "旧乙", "@b")});
+    groups.ReplaceAllRows({{"1", "群一", "3", "@@g1"}, {"2", "群二", "5", "@@g2"}});
+    server.ClearRequests();
+    const auto answer = [&, ret = c.ret](const RecordedRequest&) {
+      reload();
+      ScriptedReply reply;
+      reply.body = fake::RetText(ret);
+      return reply;
+    };
+    server.Handle(fake::kOplogPath, answer);
+    server.Handle(fake::kUpdateChatRoomPath, answer);
+
+    Handlers().SendRemark("@a", "甲", "新甲");
+    EXPECT_TRUE(StatusBecomes(c.remark_status));
+    EXPECT_TRUE(ui_test::PumpUntil([&] { return app().threads.RunningCount() == 0; }));
+    EXPECT_EQ(Column(friends, 2), c.remarks);
+    Handlers().SendGroupRename("@@g1", "群一", "新群一");
+    EXPECT_TRUE(StatusBecomes(c.rename_status));
+    EXPECT_TRUE(ui_test::PumpUntil([&] { return app().threads.RunningCount() == 0; }));
+    EXPECT_EQ(Column(groups, 1), c.group_names);
+
+    const auto remarks = server.RequestsTo(fake::kOplogPath);
+    ASSERT_EQ(remarks.size(), 1u);
+    const auto body = FakeWeChatSession::BodyJson(remarks[0]);
+    EXPECT_EQ(body["UserName"], "@a");
+    EXPECT_EQ(body["RemarkName"], "新甲");
+    const auto renames = server.RequestsTo(fake::kUpdateChatRoomPath);
+    ASSERT_EQ(renames.size(), 1u);
+    EXPECT_EQ(FakeWeChatSession::BodyJson(renames[0])["ChatRoomName"], "@@g1");
+  }
+}
+
+TEST_F(PageHandlersTest, AllGroupMembersListsAMemberOfThreeGroupsOnce) {
+  const webclient::MemberRecordEntry three{.UserName = "@three", .NickName = "三群"};
+  ASSERT_TRUE(webclient::ReplaceMemberRecord(
+      app().paths, "@@g1", {three, {.UserName = "@two", .NickName = "两群"}}));
+  ASSERT_TRUE(webclient::ReplaceMemberRecord(
+      app().paths, "@@g2", {{.UserName = "@two", .NickName = "两群"}, three}));
+  ASSERT_TRUE(webclient::ReplaceMemberRecord(
+      app().paths, "@@g3", {three, {.UserName = "@one", .NickName = "一群"}}));
+  for (const char* group : {"@@g1", "@@g2", "@@g3"})
+    app().tables.超级列表框_群列表.AppendRow({"1", group, "2", group});
+
+  window_->MenuItem("群组列表", "查看所有群成员")->trigger();
+
+  EXPECT_TRUE(StatusBecomes("所有群成员读取完成！"));
+  ASSERT_TRUE(ui_test::PumpUntil([&] { return app().threads.RunningCount() == 0; }));
+  EXPECT_EQ(Column(app().tables.超级列表框_群成员, 8),
+            (std::vector<std::string>{"@three", "@two", "@one"}));
+}
+
+TEST_F(PageHandlersTest, FriendListMenuAndSearchWindowWorkOnTheShownList) {
+  base::Table& all = app().tables.超级列表框_好友_列表_后台;
+  all.AppendRow(Friend("1", "Alice", "", "@a"));
+  all.AppendRow(Friend("2", "服务号", "公众号", "@s"));
+  all.AppendRow(Friend("3", "alice", "老张", "@b"));
+
+  window_->MenuItem("好友列表", "显示全部好友")->trigger();
+  EXPECT_TRUE(StatusBecomes("所有好友读取完成，共：3 位好友！"));
+  window_->MenuItem("好友列表", "移除公众号")->trigger();
+  EXPECT_EQ(Column(app().tables.超级列表框_好友_列表_名单, 1),
+            (std::vector<std::string>{"Alice", "alice"}));
+  EXPECT_TRUE(StatusBecomes("公众号操作完成"));
+
+  window_->Button("超级按钮_好友_搜索")->click();
+  auto* search = Opened<ui::FriendSearchWindow>("FriendSearchWindow");
+  ASSERT_NE(search, nullptr);
+  EXPECT_EQ(In<QComboBox>(search, "组合框_搜索类型")->currentText(), QStringLiteral("搜网名"));
+  In<QLineEdit>(search, "编辑框1")->setText("alice");
+  In<QPushButton>(search, "超级按钮2")->click();
+  EXPECT_EQ(Column(app().tables.超级列表框_好友_列表_名单, 7), (std::vector<std::string>{"@b"}));
+  In<QPushButton>(search, "超级按钮_清空")->click();
+  EXPECT_TRUE(In<QLineEdit>(search, "编辑框1")->text().isEmpty());
+
+  // The remark needs a selected friend.
+  window_->MenuItem("好友列表", "移除选中好友")->trigger();
+  EXPECT_TRUE(StatusBecomes("移出失败，没有选中好友"));
+  window_->MenuItem("好友列表", "修改好友备注")->trigger();
+  EXPECT_TRUE(StatusBecomes("亲，您根本就没有选中要修改好友，实在无能为力！"));
+}
+
+TEST_F(PageHandlersTest, FriendFilterFindsExportsAndViewsItsHits) {
+  base::Table& live = app().tables.超级列表框_好友_聊天消息;
+  live.AppendRow({"1", "张三", "我", "你好呀", "10:01", "id1", "", "", ""});
+  live.AppendRow({"2", "李四", "我", "在吗", "10:02", "id2", "", "", ""});
+  live.AppendRow({"3", "张三", "我", "你好", "10:03", "id3", "", "", ""});
+  window_->Button("超级按钮_好友_消息筛选")->click();
+  auto* filter = Opened<ui::FriendMessageFilterWindow>("FriendMessageFilterWindow");
+  ASSERT_NE(filter, nullptr);
+  const auto hit_buttons_enabled = [&] {
+    int enabled = 0;
+    for (const char* name : {"超级按钮4", "超级按钮5", "超级按钮6"})
+      enabled += In<QPushButton>(filter, name)->isEnabled() ? 1 : 0;
+    return enabled;
+  };
+  EXPECT_EQ(hit_buttons_enabled(), 0);
+
+  In<QComboBox>(filter, "组合框1")->setCurrentIndex(3);  // 搜内容: a part of the text
+  In<QLineEdit>(filter, "编辑框1")->setText("你好");
+  In<QPushButton>(filter, "超级按钮2")->click();
+  EXPECT_EQ(Column(filter->Hits(), 0), (std::vector<std::string>{"1", "3"}));
+  EXPECT_EQ(hit_buttons_enabled(), 3);
+
+  // The viewer shows the selected hit and steps through the hits, stopping at the last.
+  auto* hits = In<QTreeView>(filter, "超级列表框1");
+  Select(hits, 0);
+  In<QPushButton>(filter, "超级按钮5")->click();
+  auto* viewer = Opened<ui::MessageViewerWindow>("MessageViewerWindow");
+  ASSERT_NE(viewer, nullptr);
+  auto* text = In<QPlainTextEdit>(viewer, "编辑框1");
+  EXPECT_EQ(text->toPlainText(), QStringLiteral("你好呀"));
+  for (const char* expected : {"你好", "你好"}) {
+    In<QPushButton>(viewer, "超级按钮1")->click();
+    EXPECT_EQ(text->toPlainText(), QString::fromUtf8(expected));
+  }
+  In<QPushButton>(viewer, "超级按钮2")->click();
+  EXPECT_EQ(text->toPlainText(), QStringLiteral("你好呀"));
+  viewer->CloseNow();
+
+  struct Case {
+    const char* name;
+    std::filesystem::path path;
+    std::string status;
+    bool written;
+  };
+  const Case cases[] = {
+      {"no path", "", "导出聊天记录失败！没有选择路径....", false},
+      {"a folder that is not there", out_.path() / "missing" / "聊天", "导出聊天记录失败！", false},
+      {"written", out_.path() / "聊天", "所有聊天记录保存完成,成功导出：2 条....", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    filter->SetSavePathChooser(Answer(c.path));
+    In<QPushButton>(filter, "超级按钮6")->click();
+    EXPECT_TRUE(StatusBecomes(c.status));
+    EXPECT_EQ(std::filesystem::exists(c.path), c.written);
+  }
+  EXPECT_EQ(ReadBytes(out_.path() / "聊天"),
+            "\xD5\xC5\xC8\xFD\xB6\xD4 \xCE\xD2\xCB\xB5\xA3\xBA\xC4\xE3\xBA\xC3\xD1\xBD...10:01\r\n"
+            "\xD5\xC5\xC8\xFD\xB6\xD4 \xCE\xD2\xCB\xB5\xA3\xBA\xC4\xE3\xBA\xC3...10:03\r\n");
+
+  Select(hits, 1);
+  In<QPushButton>(filter, "超级按钮4")->click();
+  EXPECT_EQ(Column(filter->Hits(), 0), (std::vector<std::string>{"1"}));
+  EXPECT_EQ(live.RowCount(), 3);
+  In<QLineEdit>(filter, "编辑框1")->setText("没有的话");
+  In<QPushButton>(filter, "超级按钮2")->click();
+  EXPECT_EQ(hit_buttons_enabled(), 0);
+}
+
+TEST_F(PageHandlersTest, GroupFilterSearchesWholeCellsOnlyWhenSignedInAndExports) {
+  base::Table& live = app().tables.超级列表框_群组_实时消息;
+  for (int row = 0; row < 10; ++row) {
+    const bool hit = row == 2 || row == 5;
+    live.AppendRow({std::to_string(row), hit ? "张三" : "李四", "青岚群", hit ? "你好" : "你好吗",
+                    "10:0" + std::to_string(row)});
+  }
+  window_->Button("超级按钮_群消息_消息筛选")->click();
+  auto* filter = Opened<ui::GroupMessageFilterWindow>("GroupMessageFilterWindow");
+  ASSERT_NE(filter, nullptr);
+  EXPECT_EQ(filter->windowTitle(), QStringLiteral("息筛选"));
+  In<QComboBox>(filter, "组合框1")->setCurrentIndex(2);  // 搜内容: the whole cell
+  In<QLineEdit>(filter, "编辑框1")->setText("你好");
+  auto* search = In<QPushButton>(filter, "超级按钮3");
+  search->click();
+  EXPECT_EQ(filter->Hits().RowCount(), 0) << "signed out: nothing happens";
+
+  SignIn();
+  search->click();
+  EXPECT_EQ(Column(filter->Hits(), 0), (std::vector<std::string>{"2", "5"}));
+
+  filter->SetSavePathChooser(Answer(out_.path() / "群聊"));
+  In<QPushButton>(filter, "超级按钮1")->click();
+  EXPECT_EQ(ReadBytes(out_.path() / "群聊"),
+            "\xD5\xC5\xC8\xFD \xCB\xB5\xA3\xBA\xC4\xE3\xBA\xC3 10:02\r\n"
+            "\xD5\xC5\xC8\xFD \xCB\xB5\xA3\xBA\xC4\xE3\xBA\xC3 10:05\r\n");
+  EXPECT_EQ(search->text(), QStringLiteral("完成"));
+  auto* timer = In<QTimer>(filter, "时钟1");
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_EQ(timer->interval(), 3000);
+  EXPECT_TRUE(timer->isSingleShot());
+  QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
+  EXPECT_EQ(search->text(), QStringLiteral("搜索"));
+}
+
+TEST_F(PageHandlersTest, ViewerFromTheMessageMenuShowsTheSelectedRowAndSavesItAsTxt) {
+  window_->MenuItem("好友聊天", "查看选中消息内容")->trigger();
+  EXPECT_TRUE(StatusBecomes("没有选中内容"));
+
+  base::Table& live = app().tables.超级列表框_好友_聊天消息;
+  live.AppendRow({"1", "张三", "我", "第一行\n好", "10:01", "", "", "", ""});
+  Select(window_->List("超级列表框_好友_聊天消息"), 0);
+  window_->MenuItem("好友聊天", "查看选中消息内容")->trigger();
+  auto* viewer = Opened<ui::MessageViewerWindow>("MessageViewerWindow");
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->TitleLabel()->text(), QStringLiteral("查看好友聊天内容"));
+  viewer->SetSavePathChooser(Answer(out_.path() / "记录"));
+  In<QPushButton>(viewer, "超级按钮4")->click();
+  EXPECT_EQ(ReadBytes(out_.path() / "记录.txt"), "\xB5\xDA\xD2\xBB\xD0\xD0\r\n\xBA\xC3");
+
+  window_->MenuItem("好友聊天", "删除选中聊天消息")->trigger();
+  EXPECT_EQ(live.RowCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#include "ui/core/list_operations.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace ui {
+namespace {
+
+constexpr int kCopiedColumns = 9;
+
+std::string CellOf(const base::Row& row, int column) {
+  if (column < 0 || column >= static_cast<int>(row.cells.size())) return {};
+  return row.cells[static_cast<std::size_t>(column)];
+}
+
+int SetCellWhere(base::Table& table, int key_column, const std::string& key, int column,
+                 const std::string& text) {
+  // An empty key would match the first row with an empty cell: never a target.
+  if (key.empty()) return -1;
+  return table.UpdateCellWhere(key_column, key, column, [&text](const std::string&) { return text; });
+}
+
+}  // namespace
+
+void FilterListRows(int column, const std::string& text, const base::Table& source,
+                    base::Table& target) {
+  std::vector<std::vector<std::string>> taken;
+  for (base::Row& row : source.GetAllRows()) {
+    if (!text.empty() && CellOf(row, column).find(text) == std::string::npos) continue;
+    if (row.cells.size() > kCopiedColumns) row.cells.resize(kCopiedColumns);
+    taken.push_back(std::move(row.cells));
+  }
+  target.ReplaceAllRows(std::move(taken));
+}
+
+int SetAllCheckStates(base::Table& table, int mode) {
+  const int state = mode == 1 ? 1 : 0;
+  const std::vector<base::Row> rows = table.GetAllRows();
+  for (const base::Row& row : rows)
+    if (row.check != state) table.SetCheckById(row.id, state);
+  return static_cast<int>(rows.size());
+}
+
+void FilterOfficialAccounts(base::Table& shown_friends, int mode) {
+  for (const base::Row& row : shown_friends.GetAllRows()) {
+    const bool official = CellOf(row, 2) == kOfficialAccountRemark;
+    if (mode == 1 ? official : !official) shown_friends.DeleteRowById(row.id);
+  }
+}
+
+void RemoveDuplicateMembers(base::Table& members) {
+  std::unordered_set<std::string> seen;
+  for (const base::Row& row : members.GetAllRows())
+    if (!seen.insert(CellOf(row, 8)).second) members.DeleteRowById(row.id);
+}
+
+int SetFriendRemark(base::Table& shown_friends, const std::string& user_name,
+                    const std::string& remark) {
+  return SetCellWhere(shown_friends, 7, user_name, 2, remark);
+}
+
+int SetGroupName(base::Table& groups, const std::string& group_user_name,
+                 const std::string& name) {
+  return SetCellWhere(groups, 3, group_user_name, 1, name);
+}
+
+}  // namespace ui

@@ -1,0 +1,64 @@
+#include "ui/window_parts.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeView>
+
+#include "ui/table_model.h"
+
+namespace ui {
+namespace {
+
+constexpr int kHeadingHeight = 22;
+
+}  // namespace
+
+QString AskTextSavePath(QWidget* parent) {
+  return QFileDialog::getSaveFileName(parent, QString(), QString(),
+                                      QStringLiteral("文本文件（*.txt）(*.txt)"));
+}
+
+std::filesystem::path LocalPath(const QString& name) {
+  return std::filesystem::path(QFile::encodeName(name).toStdString());
+}
+
+QTreeView* ResultList(QWidget* parent, base::Table& table, QRect place,
+                      std::initializer_list<const char*> heading_names) {
+  int x = place.x();
+  auto heading = heading_names.begin();
+  for (const base::Column& column : table.Columns()) {
+    if (column.width == 0 || heading == heading_names.end()) continue;
+    auto* label = new QLabel(QString::fromUtf8(column.caption), parent);
+    label->setObjectName(QString::fromUtf8(*heading++));
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("background:rgb(222,236,250);color:rgb(40,60,90)"));
+    label->setGeometry(x, place.y(), column.width, kHeadingHeight);
+    x += column.width;
+  }
+  auto* view = new QTreeView(parent);
+  ConfigureTableView(view, new TableModel(table, view));
+  view->header()->hide();
+  view->setAlternatingRowColors(true);
+  view->setGeometry(place.adjusted(0, kHeadingHeight, 0, 0));
+  return view;
+}
+
+bool SelectTableRow(QTreeView* view, int row) {
+  auto* model = view != nullptr ? qobject_cast<TableModel*>(view->model()) : nullptr;
+  if (model == nullptr) return false;
+  model->Sync();
+  const std::optional<base::Row> wanted = model->table().GetRow(row);
+  if (!wanted) return false;
+  for (int shown = 0; shown < model->rowCount(); ++shown) {
+    if (model->IdAt(shown) != wanted->id) continue;
+    const QModelIndex index = model->index(shown, 0);
+    view->setCurrentIndex(index);
+    view->scrollTo(index);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace ui

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+
+#include "base/table.h"
+
+class QTreeView;
+class QWidget;
+
+namespace ui {
+
+// Asks where a text export goes; an empty text when the user cancels. Windows take one so that
+// tests can answer without a modal dialog.
+using SavePathChooser = std::function<QString(QWidget* parent)>;
+// The save-file dialog with the filter "文本文件（*.txt）|*.txt".
+[[nodiscard]] QString AskTextSavePath(QWidget* parent);
+// The file-system path of a name the dialog gave.
+[[nodiscard]] std::filesystem::path LocalPath(const QString& name);
+
+// A result list of a window: the view of `table`, with the named heading labels over its shown
+// columns, as wide as they are.
+QTreeView* ResultList(QWidget* parent, base::Table& table, QRect place,
+                      std::initializer_list<const char*> heading_names);
+
+// Makes the row at table index `row` of the view's TableModel the current one and scrolls it
+// into view; false when the view shows no such row.
+bool SelectTableRow(QTreeView* view, int row);
+
+}  // namespace ui
