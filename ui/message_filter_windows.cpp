@@ -39,7 +39,7 @@ QLineEdit* AddEdit(QWidget* parent, QRect place) {
 }
 
 std::vector<base::Column> FriendHitColumns() {
-  return {{"序号", 50}, {"发送人", 90}, {"接收人", 90},  {"内容", 250},    {"时间", 126},
+  return {{"序号", 50}, {"发送人", 90},  {"接收人", 90},    {"内容", 250},  {"时间", 126},
           {"标识", 0},  {"图片地址", 0}, {"回复的消息", 0}, {"回复状态", 0}};
 }
 
@@ -57,7 +57,8 @@ void TakeCell(QWidget* window, QTreeView* live, int column) {
 
 void DeleteSelectedHit(QTreeView* view) {
   auto* model = qobject_cast<TableModel*>(view->model());
-  if (view->currentIndex().isValid()) (void)model->DeleteShownRow(view->currentIndex().row());
+  const int row = SelectedTableRow(view);
+  if (row >= 0) model->table().DeleteRow(row);
   model->Sync();
 }
 
@@ -88,15 +89,15 @@ FriendMessageFilterWindow::FriendMessageFilterWindow(QWidget* owner, base::AppSt
   AddEdit(this, QRect(108, y, 178, 28));
   connect(AddButton(this, "超级按钮1", "取选中项", QRect(292, y, 80, 28)), &QPushButton::clicked,
           this, &FriendMessageFilterWindow::TakeSelected);
-  connect(AddButton(this, "超级按钮2", "搜索", QRect(378, y, 80, 28)), &QPushButton::clicked,
-          this, &FriendMessageFilterWindow::Search);
+  connect(AddButton(this, "超级按钮2", "搜索", QRect(378, y, 80, 28)), &QPushButton::clicked, this,
+          &FriendMessageFilterWindow::Search);
   const int y2 = 372;
-  connect(AddButton(this, "超级按钮4", "删除选中", QRect(292, y2, 80, 28)),
-          &QPushButton::clicked, this, &FriendMessageFilterWindow::DeleteSelected);
-  connect(AddButton(this, "超级按钮5", "查看内容", QRect(378, y2, 80, 28)),
-          &QPushButton::clicked, this, &FriendMessageFilterWindow::ViewSelected);
-  connect(AddButton(this, "超级按钮6", "全部导出", QRect(464, y2, 80, 28)),
-          &QPushButton::clicked, this, &FriendMessageFilterWindow::ExportAll);
+  connect(AddButton(this, "超级按钮4", "删除选中", QRect(292, y2, 80, 28)), &QPushButton::clicked,
+          this, &FriendMessageFilterWindow::DeleteSelected);
+  connect(AddButton(this, "超级按钮5", "查看内容", QRect(378, y2, 80, 28)), &QPushButton::clicked,
+          this, &FriendMessageFilterWindow::ViewSelected);
+  connect(AddButton(this, "超级按钮6", "全部导出", QRect(464, y2, 80, 28)), &QPushButton::clicked,
+          this, &FriendMessageFilterWindow::ExportAll);
   EnableHitButtons();
 }
 
@@ -173,10 +174,10 @@ GroupMessageFilterWindow::GroupMessageFilterWindow(QWidget* owner, base::AppStat
   connect(AddButton(this, "超级按钮3", "搜索", QRect(400, y, 80, 28)), &QPushButton::clicked, this,
           &GroupMessageFilterWindow::Search);
   const int y2 = 412;
-  connect(AddButton(this, "超级按钮2", "删除选中", QRect(400, y2, 80, 28)),
-          &QPushButton::clicked, this, &GroupMessageFilterWindow::DeleteSelected);
-  connect(AddButton(this, "超级按钮1", "导出", QRect(486, y2, 80, 28)), &QPushButton::clicked,
-          this, &GroupMessageFilterWindow::Export);
+  connect(AddButton(this, "超级按钮2", "删除选中", QRect(400, y2, 80, 28)), &QPushButton::clicked,
+          this, &GroupMessageFilterWindow::DeleteSelected);
+  connect(AddButton(this, "超级按钮1", "导出", QRect(486, y2, 80, 28)), &QPushButton::clicked, this,
+          &GroupMessageFilterWindow::Export);
 
   // After "完成" the search button reads "搜索" again, 3 s later.
   auto* timer = new QTimer(this);

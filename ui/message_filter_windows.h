@@ -27,8 +27,8 @@ class FriendMessageFilterWindow : public FramelessWindow {
 
   void SetSavePathChooser(SavePathChooser chooser) { choose_path_ = std::move(chooser); }
   [[nodiscard]] base::Table& Hits() { return hits_; }
-  void TakeSelected();  // 超级按钮1 "取选中项"
-  void Search();        // 超级按钮2 "搜索"
+  void TakeSelected();    // 超级按钮1 "取选中项"
+  void Search();          // 超级按钮2 "搜索"
   void DeleteSelected();  // 超级按钮4
   void ViewSelected();    // 超级按钮5: the viewer steps through the hits
   void ExportAll();       // 超级按钮6

@@ -52,7 +52,8 @@ PageHandlers::PageHandlers(MainWindow& window) : QObject(&window), window_(windo
 }
 
 void PageHandlers::OnClick(const char* list, std::function<void()> handler) {
-  connect(window_.List(list), &QTreeView::clicked, this, [handler = std::move(handler)] { handler(); });
+  connect(window_.List(list), &QTreeView::clicked, this,
+          [handler = std::move(handler)] { handler(); });
 }
 
 std::string PageHandlers::SelectedCell(const char* list, int column) const {
@@ -64,7 +65,9 @@ void PageHandlers::DeleteSelectedRow(const char* list) {
   if (row >= 0) window_.app().tables.Find(list)->DeleteRow(row);
 }
 
-void PageHandlers::Status(const std::string& text) { window_.app().port.SetText("标签_提示", text); }
+void PageHandlers::Status(const std::string& text) {
+  window_.app().port.SetText("标签_提示", text);
+}
 
 void PageHandlers::StatusWithFlash(const std::string& text) {
   Status(text);
@@ -107,31 +110,31 @@ void PageHandlers::WireFriendPage() {
 
 void PageHandlers::ChangeRemark() {
   const std::string user_name = SelectedCell(kFriends, 7);
-  if (user_name.empty())
-    return StatusWithFlash("亲，您根本就没有选中要修改好友，实在无能为力！");
+  if (user_name.empty()) return StatusWithFlash("亲，您根本就没有选中要修改好友，实在无能为力！");
   const std::string nick = SelectedCell(kFriends, 1);
   bool confirmed = false;
-  const QString remark = QInputDialog::getText(
-      &window_, Q("修改：" + nick + " 备注名"), QStringLiteral("改修的备注名与服务器同步，非本地修改"),
-      QLineEdit::Normal, Q(SelectedCell(kFriends, 2)), &confirmed);
+  const QString remark =
+      QInputDialog::getText(&window_, Q("修改：" + nick + " 备注名"),
+                            QStringLiteral("改修的备注名与服务器同步，非本地修改"),
+                            QLineEdit::Normal, Q(SelectedCell(kFriends, 2)), &confirmed);
   if (!confirmed) return Status("已取消修改操作");
   SendRemark(user_name, nick, remark.toStdString());
 }
 
 void PageHandlers::SendRemark(const std::string& user_name, const std::string& nick,
                               const std::string& remark) {
-  window_.app().threads.Start(
-      "SetContactRemark", [client = window_.client(), user_name, nick, remark](std::stop_token) mutable {
-        base::AppState& app = client.app;
-        if (webclient::SetContactRemark(client, user_name, remark) == 1) {
-          // Only the shown list: the full copy keeps the remark the server gave at the load.
-          SetFriendRemark(app.tables.超级列表框_好友_列表_名单, user_name, remark);
-          app.port.SetText("标签_提示", RemarkChangedText(nick, remark));
-        } else {
-          app.port.SetText("标签_提示", "修改失败，请刷新好友后再试");
-          base::FlashPromptLabel(app.port);
-        }
-      });
+  window_.app().threads.Start("SetContactRemark", [client = window_.client(), user_name, nick,
+                                                   remark](std::stop_token) mutable {
+    base::AppState& app = client.app;
+    if (webclient::SetContactRemark(client, user_name, remark) == 1) {
+      // Only the shown list: the full copy keeps the remark the server gave at the load.
+      SetFriendRemark(app.tables.超级列表框_好友_列表_名单, user_name, remark);
+      app.port.SetText("标签_提示", RemarkChangedText(nick, remark));
+    } else {
+      app.port.SetText("标签_提示", "修改失败，请刷新好友后再试");
+      base::FlashPromptLabel(app.port);
+    }
+  });
 }
 
 void PageHandlers::RemoveSelectedFriend() {
@@ -194,17 +197,17 @@ void PageHandlers::ShowAllGroupMembers() {
   std::vector<std::string> groups;
   for (const base::Row& row : window_.app().tables.超级列表框_群列表.GetAllRows())
     groups.push_back(row.cells.size() > 3 ? row.cells[3] : std::string());
-  window_.app().threads.Start(
-      "AllGroupMembers", [client = window_.client(), groups](std::stop_token stop) mutable {
-        base::Table& members = client.app.tables.超级列表框_群成员;
-        members.DeleteAllRows();
-        for (const std::string& group : groups) {
-          if (stop.stop_requested()) return;
-          webclient::LoadGroupMemberRecord(client, group);
-        }
-        client.app.port.SetText("标签_提示", "所有群成员读取完成！");
-        RemoveDuplicateMembers(members);
-      });
+  window_.app().threads.Start("AllGroupMembers",
+                              [client = window_.client(), groups](std::stop_token stop) mutable {
+                                base::Table& members = client.app.tables.超级列表框_群成员;
+                                members.DeleteAllRows();
+                                for (const std::string& group : groups) {
+                                  if (stop.stop_requested()) return;
+                                  webclient::LoadGroupMemberRecord(client, group);
+                                }
+                                client.app.port.SetText("标签_提示", "所有群成员读取完成！");
+                                RemoveDuplicateMembers(members);
+                              });
 }
 
 void PageHandlers::RenameGroup() {
@@ -221,25 +224,25 @@ void PageHandlers::RenameGroup() {
 
 void PageHandlers::SendGroupRename(const std::string& group_user_name, const std::string& old_name,
                                    const std::string& new_name) {
-  window_.app().threads.Start(
-      "ModifyChatRoomTopic",
-      [client = window_.client(), group_user_name, old_name, new_name](std::stop_token) mutable {
-        const std::string result = webclient::ModifyChatRoomTopic(client, new_name, group_user_name);
-        if (result == "成功") SetGroupName(client.app.tables.超级列表框_群列表, group_user_name, new_name);
-        client.app.port.SetText("标签_提示", GroupRenameText(old_name, result));
-      });
+  window_.app().threads.Start("ModifyChatRoomTopic", [client = window_.client(), group_user_name,
+                                                      old_name, new_name](std::stop_token) mutable {
+    const std::string result = webclient::ModifyChatRoomTopic(client, new_name, group_user_name);
+    if (result == "成功")
+      SetGroupName(client.app.tables.超级列表框_群列表, group_user_name, new_name);
+    client.app.port.SetText("标签_提示", GroupRenameText(old_name, result));
+  });
 }
 
 void PageHandlers::ClearMemberPoints() {
   const std::string name = SelectedCell(kGroups, 1);
   if (name.empty()) return Status("没有选中要操作的群");
-  Status(name + (DeleteMemberPointsFile(window_.app().paths.program_dir, name) ? " 所有成员积分已清除"
-                                                                                 : " 清除失败"));
+  Status(name + (DeleteMemberPointsFile(window_.app().paths.program_dir, name)
+                     ? " 所有成员积分已清除"
+                     : " 清除失败"));
 }
 
 void PageHandlers::WireTransferPage() {
-  OnClick(kTransfers,
-          [this] { Status("双击鼠标左键可与转帐人聊天或单击鼠标右键进行相关操作"); });
+  OnClick(kTransfers, [this] { Status("双击鼠标左键可与转帐人聊天或单击鼠标右键进行相关操作"); });
   window_.WireMenuItem("转帐列表", "删除选中消息", [this] { DeleteSelectedRow(kTransfers); });
   OnClick(kCards, [this] {
     Status(window_.app().tables.超级列表框_转帐_卡密_规则列表.RowCount() > 0

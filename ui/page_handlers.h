@@ -24,8 +24,7 @@ class PageHandlers : public QObject {
 
   // The remark and rename requests; their results reach the row that holds the user name when
   // they return, wherever reloads have moved it meanwhile.
-  void SendRemark(const std::string& user_name, const std::string& nick,
-                  const std::string& remark);
+  void SendRemark(const std::string& user_name, const std::string& nick, const std::string& remark);
   void SendGroupRename(const std::string& group_user_name, const std::string& old_name,
                        const std::string& new_name);
 

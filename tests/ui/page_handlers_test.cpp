@@ -115,10 +115,18 @@ TEST_F(PageHandlersTest, RemarkAndRenameResultsReachTheRowOfTheUserName) {
     std::vector<std::string> remarks, group_names;
   };
   const Case cases[] = {
-      {"success", 0, "修改备注成功啦！甲 的备注名已修改为：新甲", "修改群 群一 成功",
-       {"旧丙", "旧乙", "新甲"}, {"群二", "新群一"}},
-      {"failure", 1, "修改失败，请刷新好友后再试", "修改群 群一 失败",
-       {"旧丙", "旧乙", "旧甲"}, {"群二", "群一"}},
+      {"success",
+       0,
+       "修改备注成功啦！甲 的备注名已修改为：新甲",
+       "修改群 群一 成功",
+       {"旧丙", "旧乙", "新甲"},
+       {"群二", "新群一"}},
+      {"failure",
+       1,
+       "修改失败，请刷新好友后再试",
+       "修改群 群一 失败",
+       {"旧丙", "旧乙", "旧甲"},
+       {"群二", "群一"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,12 +164,12 @@ TEST_F(PageHandlersTest, RemarkAndRenameResultsReachTheRowOfTheUserName) {
 
 TEST_F(PageHandlersTest, AllGroupMembersListsAMemberOfThreeGroupsOnce) {
   const webclient::MemberRecordEntry three{.UserName = "@three", .NickName = "三群"};
-  ASSERT_TRUE(webclient::ReplaceMemberRecord(
-      app().paths, "@@g1", {three, {.UserName = "@two", .NickName = "两群"}}));
-  ASSERT_TRUE(webclient::ReplaceMemberRecord(
-      app().paths, "@@g2", {{.UserName = "@two", .NickName = "两群"}, three}));
-  ASSERT_TRUE(webclient::ReplaceMemberRecord(
-      app().paths, "@@g3", {three, {.UserName = "@one", .NickName = "一群"}}));
+  ASSERT_TRUE(webclient::ReplaceMemberRecord(app().paths, "@@g1",
+                                             {three, {.UserName = "@two", .NickName = "两群"}}));
+  ASSERT_TRUE(webclient::ReplaceMemberRecord(app().paths, "@@g2",
+                                             {{.UserName = "@two", .NickName = "两群"}, three}));
+  ASSERT_TRUE(webclient::ReplaceMemberRecord(app().paths, "@@g3",
+                                             {three, {.UserName = "@one", .NickName = "一群"}}));
   for (const char* group : {"@@g1", "@@g2", "@@g3"})
     app().tables.超级列表框_群列表.AppendRow({"1", group, "2", group});
 

@@ -18,7 +18,8 @@ std::vector<base::Column> Columns(int count) {
 // name, seq, and one column beyond the nine that are copied.
 std::vector<std::string> Friend(const std::string& number, const std::string& nick,
                                 const std::string& remark, const std::string& user) {
-  return {number, nick, remark, "acc" + number, "男", "北京", "签名" + number, user, "seq", "extra"};
+  return {number,          nick, remark, "acc" + number, "男", "北京",
+          "签名" + number, user, "seq",  "extra"};
 }
 
 std::vector<std::string> Column(const base::Table& table, int column) {
@@ -41,7 +42,7 @@ TEST(FilterListRows, TakesTheRowsWhoseCellContainsTheTextWithCase) {
       {0, "", {"1", "2", "3"}},  // an empty text takes every row, in order
       {1, "abc", {"2"}},         // with case: "abc" does not find "ABC"
       {1, "ABC", {"1"}},
-      {2, "老", {"3"}},          // a part of a Chinese text
+      {2, "老", {"3"}},  // a part of a Chinese text
       {2, "公众号", {"2"}},
       {1, "nobody", {}},
       {-1, "x", {}},  // no column chosen: every cell reads empty
@@ -106,7 +107,7 @@ TEST(RemoveDuplicateMembers, EveryMemberIsListedOnceAtItsFirstPlace) {
   base::Table members("m", Columns(10));
   // "@three" is in three groups, "@two" in two.
   const std::vector<std::pair<std::string, std::string>> rows = {
-      {"g1", "@three"}, {"g1", "@two"}, {"g1", "@one"},  {"g2", "@three"},
+      {"g1", "@three"}, {"g1", "@two"},   {"g1", "@one"}, {"g2", "@three"},
       {"g2", "@two"},   {"g3", "@three"}, {"g3", "@solo"}};
   for (const auto& [group, user] : rows)
     members.AppendRow({"1", "nick", group, "", "", "", "", "", user});
@@ -148,9 +149,17 @@ TEST(MemberPointsFile, OnlyAPlainFileNamedByTheGroupIsDeleted) {
     bool deleted;
   };
   const Case cases[] = {
-      {"快乐群", true}, {"快乐群", false},  // gone after the first time
-      {"不存在", false}, {"../x", false}, {"..", false}, {"", false}, {"a/b", false},
-      {"a\\b", false}, {std::string("x\0y", 3), false}, {".hidden", false}, {"folder", false},
+      {"快乐群", true},
+      {"快乐群", false},  // gone after the first time
+      {"不存在", false},
+      {"../x", false},
+      {"..", false},
+      {"", false},
+      {"a/b", false},
+      {"a\\b", false},
+      {std::string("x\0y", 3), false},
+      {".hidden", false},
+      {"folder", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ui::DeleteMemberPointsFile(folder.path(), c.name), c.deleted) << c.name;

@@ -15,8 +15,7 @@ std::string ReadBytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-base::Row Message(std::string sender, std::string receiver, std::string content,
-                  std::string time) {
+base::Row Message(std::string sender, std::string receiver, std::string content, std::string time) {
   return base::Row{0, 0, {"1", sender, receiver, content, time, "id", "", "", ""}};
 }
 
@@ -87,7 +86,7 @@ TEST(ViewerStep, StopsAtEitherEndAndStartsAtTheFirstRow) {
     int selected, step, count, expected;
   };
   const Case cases[] = {
-      {1, 1, 3, 2}, {1, -1, 3, 0}, {2, 1, 3, 2}, {0, -1, 3, 0},
+      {1, 1, 3, 2},  {1, -1, 3, 0},  {2, 1, 3, 2}, {0, -1, 3, 0},
       {-1, 1, 3, 0}, {-1, -1, 3, 0}, {5, 1, 3, 0}, {0, 1, 0, -1},
   };
   for (const Case& c : cases)

@@ -17,7 +17,8 @@ int SetCellWhere(base::Table& table, int key_column, const std::string& key, int
                  const std::string& text) {
   // An empty key would match the first row with an empty cell: never a target.
   if (key.empty()) return -1;
-  return table.UpdateCellWhere(key_column, key, column, [&text](const std::string&) { return text; });
+  return table.UpdateCellWhere(key_column, key, column,
+                               [&text](const std::string&) { return text; });
 }
 
 }  // namespace
@@ -59,8 +60,7 @@ int SetFriendRemark(base::Table& shown_friends, const std::string& user_name,
   return SetCellWhere(shown_friends, 7, user_name, 2, remark);
 }
 
-int SetGroupName(base::Table& groups, const std::string& group_user_name,
-                 const std::string& name) {
+int SetGroupName(base::Table& groups, const std::string& group_user_name, const std::string& name) {
   return SetCellWhere(groups, 3, group_user_name, 1, name);
 }
 

@@ -32,7 +32,6 @@ void RemoveDuplicateMembers(base::Table& members);
 int SetFriendRemark(base::Table& shown_friends, const std::string& user_name,
                     const std::string& remark);
 // Column 1 of the first group row holding the group user name in column 3 := the new name.
-int SetGroupName(base::Table& groups, const std::string& group_user_name,
-                 const std::string& name);
+int SetGroupName(base::Table& groups, const std::string& group_user_name, const std::string& name);
 
 }  // namespace ui

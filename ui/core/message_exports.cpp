@@ -28,8 +28,8 @@ void SearchGroupMessages(int column, const std::string& text, const base::Table&
 std::string FriendExportText(const std::vector<base::Row>& rows) {
   std::string text;
   for (const base::Row& row : rows)
-    text += Cell(row, 1) + "对 " + Cell(row, 2) + "说：" + Cell(row, 3) + "..." + Cell(row, 4) +
-            "\r\n";
+    text +=
+        Cell(row, 1) + "对 " + Cell(row, 2) + "说：" + Cell(row, 3) + "..." + Cell(row, 4) + "\r\n";
   return text;
 }
 
