@@ -18,6 +18,7 @@
 #include "ui/button_look.h"
 #include "ui/drawn_pictures.h"
 #include "ui/core/emoji_page.h"
+#include "ui/forum_features.h"
 #include "ui/page_handlers.h"
 #include "ui/page_kit.h"
 #include "ui/rule_dialog_buttons.h"
@@ -85,6 +86,7 @@ MainWindow::MainWindow(base::AppState& app, webclient::WebClient& client, MainWi
 
   Timer(this, "时钟1", rules::kForumTimerPeriodMs);
   Timer(this, "时钟_公告", 0);
+  forum_ = new ForumFeatures(*this);
 
   for (const char* lamp : kLamps)
     app_.port.SetButtonColours(lamp, {rules::kLampGrey, rules::kLampGrey, rules::kLampGrey});
@@ -99,10 +101,14 @@ void MainWindow::InitMainWindow() {
   // 1: pages change only through the navigation, never through a tab strip.
   pages_->tabBar()->hide();
   for (auto* tabs : findChildren<QTabWidget*>()) tabs->tabBar()->hide();
+  // 2: the first announcement and the statistics line, as far as the start's fetch has come.
+  forum_->ShowNewsAtStart();
   // 3, 5 and 8: folders, rule loads and the member database.
   rules::StartMainWindowWork(app_);
   // 4: the emoji picker's page, written once and then left to the user.
   (void)WriteEmojiPageIfMissing(app_.paths, app_.settings.forum_root);
+  // 6: the recommended posts, then the version check.
+  forum_->LoadRecommendedPosts();
   // 7: the announcement rotation of the first page.
   if (auto* timer = Control<QTimer>(QStringLiteral("时钟_公告")))
     timer->start(rules::kAnnouncementPeriodMs);

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <chrono>
 #include <functional>
+#include <string_view>
 
 #include "ui/frameless_window.h"
 
@@ -22,6 +23,7 @@ struct WebClient;
 namespace ui {
 
 class ExitConfirmWindow;
+class ForumFeatures;
 class QrLoginWindow;
 
 struct MainWindowOptions {
@@ -31,6 +33,8 @@ struct MainWindowOptions {
   std::function<void()> quit;
   // How long the end of the program waits for the sign-out, then for the workers.
   std::chrono::milliseconds exit_deadline{5000};
+  // The built-in archive of the updater that 检测更新 unpacks; it lives as long as the program.
+  std::string_view updater_archive;
 };
 
 // The program's shell: a borderless 800 x 600 window with its own top bar, the page control
@@ -47,6 +51,7 @@ class MainWindow : public FramelessWindow {
 
   [[nodiscard]] base::AppState& app() const { return app_; }
   [[nodiscard]] webclient::WebClient& client() const { return client_; }
+  [[nodiscard]] const MainWindowOptions& options() const { return options_; }
 
   // Lookups by control name; nullptr when there is none.
   template <class T = QWidget>
@@ -125,6 +130,7 @@ class MainWindow : public FramelessWindow {
   QSystemTrayIcon* tray_ = nullptr;
   QPointer<QrLoginWindow> qr_window_;
   QPointer<ExitConfirmWindow> exit_window_;
+  ForumFeatures* forum_ = nullptr;  // a child: the forum's news, posts, links and windows
   bool work_ended_ = false;
 };
 

@@ -284,20 +284,20 @@ TEST_F(MainWindowTest, SelectedRowIsFoundByItsIdWhileWorkersMoveRows) {
 TEST_F(MainWindowTest, ControlsOfWindowsNotWiredWaitDisabledUntilWired) {
   Open();
   QPushButton* search = Button("超级按钮_好友_列表_发起聊天");
-  QAction* about = window_->MenuItem("设置", "关于我们");
+  QAction* card_item = window_->MenuItem("卡密管理", "添加删除卡密");
   ASSERT_NE(search, nullptr);
-  ASSERT_NE(about, nullptr);
+  ASSERT_NE(card_item, nullptr);
   EXPECT_FALSE(search->isEnabled());
-  EXPECT_FALSE(about->isEnabled());
+  EXPECT_FALSE(card_item->isEnabled());
   EXPECT_TRUE(window_->MenuItem("设置", "退出软件")->isEnabled());
 
   int clicks = 0;
   EXPECT_TRUE(window_->WireButton("超级按钮_好友_列表_发起聊天", [&] { ++clicks; }));
-  EXPECT_TRUE(window_->WireMenuItem("设置", "关于我们", [&] { clicks += 10; }));
+  EXPECT_TRUE(window_->WireMenuItem("卡密管理", "添加删除卡密", [&] { clicks += 10; }));
   EXPECT_FALSE(window_->WireButton("没有这个按钮", [] {}));
   EXPECT_FALSE(window_->WireMenuItem("设置", "没有这项", [] {}));
   search->click();
-  about->trigger();
+  card_item->trigger();
   EXPECT_EQ(clicks, 11);
 }
 
