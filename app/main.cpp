@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "app/updater_archive.h"
 #include "base/startup.h"
 #include "ui/already_running_window.h"
 #include "ui/main_window.h"
@@ -33,8 +34,10 @@ Startup RunStartup() {
   started.port = std::make_unique<ui::QtWindowPort>();
   started.program = std::make_unique<app::Program>(base::Paths::ForExecutable(), *started.port);
   (void)started.program->Start();
-  started.window =
-      std::make_unique<ui::MainWindow>(started.program->state(), started.program->client());
+  ui::MainWindowOptions options;
+  options.updater_archive = app::BuiltInUpdaterArchive();
+  started.window = std::make_unique<ui::MainWindow>(started.program->state(),
+                                                    started.program->client(), std::move(options));
   started.port->SetRoot(started.window.get());
   started.window->show();
   return started;

@@ -25,7 +25,8 @@ QLabel* Line(QWidget* parent, const char* name, const QString& text, QRect place
 
 }  // namespace
 
-AboutWindow::AboutWindow(const std::string& website_root) : FramelessWindow(nullptr, QSize(300, 230)) {
+AboutWindow::AboutWindow(const std::string& website_root)
+    : FramelessWindow(nullptr, QSize(300, 230)) {
   setObjectName("AboutWindow");
   setWindowTitle(QStringLiteral("关于我们"));
   setAttribute(Qt::WA_DeleteOnClose);

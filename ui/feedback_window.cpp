@@ -54,9 +54,8 @@ FeedbackWindow::FeedbackWindow(base::AppState& app, std::shared_ptr<FeedbackClie
   auto* submit = Button(this, "超级按钮2", "提交", QRect(400, 306, 84, 30));
   connect(submit, &QPushButton::clicked, this, &FeedbackWindow::Submit);
 
-  app_.threads.Start("feedback form token", [client = client_, root = forum_root_](std::stop_token) {
-    client->FetchFormHash(root);
-  });
+  app_.threads.Start("feedback form token", [client = client_, root = forum_root_](
+                                                std::stop_token) { client->FetchFormHash(root); });
 }
 
 void FeedbackWindow::Submit() {
@@ -77,18 +76,18 @@ void FeedbackWindow::Submit() {
   findChild<QPushButton*>(QStringLiteral("超级按钮2"))->setEnabled(false);
   // The closing call goes through the application object, which outlives every window; the
   // pointer is looked at only there, on the window thread, after the user may have closed it.
-  app_.threads.Start("feedback post", [client = client_, root = forum_root_, &port = app_.port,
-                                       title = std::move(title), text = std::move(text),
-                                       window = QPointer<FeedbackWindow>(this)](
-                                          std::stop_token) mutable {
-    (void)client->Post(root, title, text, port);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [window = std::move(window)] {
-          if (window != nullptr) window->CloseNow();
-        },
-        Qt::QueuedConnection);
-  });
+  app_.threads.Start(
+      "feedback post",
+      [client = client_, root = forum_root_, &port = app_.port, title = std::move(title),
+       text = std::move(text), window = QPointer<FeedbackWindow>(this)](std::stop_token) mutable {
+        (void)client->Post(root, title, text, port);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [window = std::move(window)] {
+              if (window != nullptr) window->CloseNow();
+            },
+            Qt::QueuedConnection);
+      });
 }
 
 void FeedbackWindow::OpenBoard() {

@@ -50,9 +50,8 @@ void ForumFeatures::WireControls() {
           &ForumFeatures::OnForumTimer);
   connect(window_.Control<QTimer>(QStringLiteral("时钟_公告")), &QTimer::timeout, this,
           &ForumFeatures::OnAnnouncementTimer);
-  window_.WireButton("超级按钮1", [this] {
-    OpenForumAddress(app_.state.forum.Get().AnnouncementUrl);
-  });
+  window_.WireButton("超级按钮1",
+                     [this] { OpenForumAddress(app_.state.forum.Get().AnnouncementUrl); });
   window_.WireButton("图形按钮1", [this] { OpenWebsite(); });
 
   QTreeView* posts = window_.List("超级列表框_精品推荐");
@@ -67,8 +66,7 @@ void ForumFeatures::WireControls() {
   window_.WireMenuItem("精品推荐", "复制链接",
                        [this] { ApplyPostAction(OnPostLinkCopied(SelectedPost())); });
   window_.WireMenuItem("精品推荐", "刷新内容", [this] { LoadRecommendedPosts(); });
-  window_.WireMenuItem("精品推荐", "查看更多",
-                       [this] { OpenForumAddress(kRecommendedIndexPath); });
+  window_.WireMenuItem("精品推荐", "查看更多", [this] { OpenForumAddress(kRecommendedIndexPath); });
 
   window_.WireMenuItem("设置", "意见反馈", [this] { ShowFeedbackWindow(); });
   window_.WireMenuItem("设置", "使用教程", [this] { OpenForumAddress(kTutorialPath); });
@@ -120,17 +118,16 @@ std::vector<std::string> ForumFeatures::SelectedPost() const {
 }
 
 void ForumFeatures::ApplyPostAction(const PostListAction& action) {
-  if (action.clipboard) QGuiApplication::clipboard()->setText(QString::fromStdString(*action.clipboard));
+  if (action.clipboard)
+    QGuiApplication::clipboard()->setText(QString::fromStdString(*action.clipboard));
   if (action.open_url) OpenInBrowser(*action.open_url);
   if (action.status) app_.port.SetText("标签_提示", *action.status);
 }
 
 void ForumFeatures::CreateShortcut() {
-  const std::filesystem::path program =
-      QCoreApplication::applicationFilePath().toStdString();
+  const std::filesystem::path program = QCoreApplication::applicationFilePath().toStdString();
   const bool made = CreateDesktopShortcut(DesktopFolder(), program);
-  app_.port.SetText("标签_提示",
-                    std::string(made ? kShortcutCreatedText : kShortcutFailedText));
+  app_.port.SetText("标签_提示", std::string(made ? kShortcutCreatedText : kShortcutFailedText));
 }
 
 void ForumFeatures::StartUpdater() {

@@ -61,8 +61,7 @@ ScriptedReply Gbk(std::string_view utf8_page) {
 std::string HomePage(std::string_view announcements) {
   return "<p>会员: <em>10234</em> 欢迎新会员: <em><a href=\"space-x.html\" class=\"xi2\">小青</a>"
          "</em></p><ul id=\"anc\">" +
-         std::string(announcements) +
-         "</ul><span>- 总计 <strong>87</strong> 人在线</span>";
+         std::string(announcements) + "</ul><span>- 总计 <strong>87</strong> 人在线</span>";
 }
 
 std::string Announcement(std::string_view address, std::string_view title) {
@@ -132,8 +131,8 @@ TEST_F(ForumFeaturesTest, AnnouncementsCycleOnTicksAndOpenOnlyWebAddresses) {
                                  Announcement("javascript:alert(1)", "公告三"))));
   Open();
   ASSERT_TRUE(server.WaitForRequests(1));
-  ASSERT_TRUE(ui_test::PumpUntil(
-      [&] { return app().state.forum.Get().ForumAnnouncements.size() == 3; }));
+  ASSERT_TRUE(
+      ui_test::PumpUntil([&] { return app().state.forum.Get().ForumAnnouncements.size() == 3; }));
 
   struct Step {
     const char* label;
@@ -156,8 +155,9 @@ TEST_F(ForumFeaturesTest, AnnouncementsCycleOnTicksAndOpenOnlyWebAddresses) {
   // 时钟1 shows the values of the last fetch, then fetches for the next tick.
   const std::size_t fetches = server.RequestsTo("/").size();
   Tick("时钟1");
-  EXPECT_TRUE(TextBecomes("标签_提示",
-                          "会员总数：10234 人；在线人数：87 位；让我们以雷鸣般的掌声欢迎新会员：小青 的加入"));
+  EXPECT_TRUE(TextBecomes(
+      "标签_提示",
+      "会员总数：10234 人；在线人数：87 位；让我们以雷鸣般的掌声欢迎新会员：小青 的加入"));
   EXPECT_TRUE(ui_test::PumpUntil([&] { return server.RequestsTo("/").size() == fetches + 1; }));
   for (const auto& request : server.RequestsTo("/")) EXPECT_FALSE(request.HasHeader("Cookie"));
 }
@@ -184,9 +184,7 @@ class PostListTest : public ForumFeaturesTest {
                                         Post("javascript:void(0)", "坏链接")));
   }
   QTreeView* Posts() const { return window_->List("超级列表框_精品推荐"); }
-  void Select(int row) {
-    Posts()->setCurrentIndex(Posts()->model()->index(row, 0));
-  }
+  void Select(int row) { Posts()->setCurrentIndex(Posts()->model()->index(row, 0)); }
   bool RowsArrive(int rows) {
     return ui_test::PumpUntil([&] { return Posts()->model()->rowCount() == rows; }, 20000);
   }
@@ -352,10 +350,11 @@ TEST_F(ForumFeaturesTest, AboutBoxShowsTheProductAndItsVersionOnce) {
 class FeedbackTest : public ForumFeaturesTest {
  protected:
   FeedbackTest() {
-    server.Reply("/forum-43-1.html",
-                 ScriptedReply{.body = "<input name=\"formhash\" value=\"x\"><a href=\"a?formhash=ab12\">",
-                               .headers = {{"Set-Cookie", "forum_auth=f1; path=/"}},
-                               .content_type = "text/html; charset=utf-8"});
+    server.Reply(
+        "/forum-43-1.html",
+        ScriptedReply{.body = "<input name=\"formhash\" value=\"x\"><a href=\"a?formhash=ab12\">",
+                      .headers = {{"Set-Cookie", "forum_auth=f1; path=/"}},
+                      .content_type = "text/html; charset=utf-8"});
   }
   ui::FeedbackWindow* OpenFeedback() {
     if (window_ == nullptr) Open();
@@ -410,15 +409,17 @@ TEST_F(FeedbackTest, ChineseTitlePostsWithTheForumsOwnCookiesAndReportsTheOutcom
     const char* status;
   };
   const Case cases[] = {
-      {"shown", "<html><head><title>意见 反馈 - 论坛</title>", "提交成功！非常感谢您的意见，我们会尽快回复，请在论坛查看回复结果！"},
-      {"other title", "<html><head><title>提示信息 - 论坛</title>", "提交失败！请在论坛提交，谢谢！"},
+      {"shown", "<html><head><title>意见 反馈 - 论坛</title>",
+       "提交成功！非常感谢您的意见，我们会尽快回复，请在论坛查看回复结果！"},
+      {"other title", "<html><head><title>提示信息 - 论坛</title>",
+       "提交失败！请在论坛提交，谢谢！"},
   };
   app().http.WxCookies.Set("wxuin=1; ");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     server.ClearRequests();
-    server.Reply("/forum.php", ScriptedReply{.body = c.reply,
-                                             .content_type = "text/html; charset=utf-8"});
+    server.Reply("/forum.php",
+                 ScriptedReply{.body = c.reply, .content_type = "text/html; charset=utf-8"});
     app().state.FeedbackFormHash.Set("");
     QPointer<ui::FeedbackWindow> window = OpenFeedback();
     ASSERT_NE(window, nullptr);
