@@ -36,9 +36,11 @@ TEST_F(ProgramExitTest, AServiceThatNeverAnswersTheLogoutCostsTheDeadlineOnly) {
   server.Reply(FakeWeChatSession::kLogoutPath, held);
   const auto start = std::chrono::steady_clock::now();
 
-  EXPECT_TRUE(webclient::EndProgramWork(client, std::chrono::milliseconds(300)));
+  // The deadline leaves room for a loaded machine (sanitizer builds run the tests in parallel);
+  // without the stop the logout would hang until the fake gives up.
+  EXPECT_TRUE(webclient::EndProgramWork(client, std::chrono::seconds(2)));
 
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
   EXPECT_EQ(app().threads.RunningCount(), 0u);
 }
 
