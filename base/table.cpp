@@ -242,9 +242,8 @@ int Table::CountRowsWhere(int column_a, const std::string& a, int column_b, cons
   return count;
 }
 
-Table::RowSet Table::RowsWhere(int column, const std::string& key) const {
+Table::RowSet Table::RowsWhereLocked(int column, const std::string& key) const {
   static const RowSet kNone = std::make_shared<const std::vector<IndexedRow>>();
-  std::lock_guard lock(mutex_);
   if (column < 0 || column >= ColumnCount()) return kNone;
   auto [index, fresh] = key_indexes_.try_emplace(column);
   if (fresh) {
@@ -256,6 +255,31 @@ Table::RowSet Table::RowsWhere(int column, const std::string& key) const {
   }
   const auto found = index->second.find(key);
   return found == index->second.end() ? kNone : found->second;
+}
+
+Table::RowSet Table::RowsWhere(int column, const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  return RowsWhereLocked(column, key);
+}
+
+std::vector<Table::IndexedRow> Table::RowsWhereEither(int column_a, const std::string& a,
+                                                      int column_b, const std::string& b) const {
+  std::lock_guard lock(mutex_);
+  const RowSet first = RowsWhereLocked(column_a, a);
+  const RowSet second = RowsWhereLocked(column_b, b);
+  std::vector<IndexedRow> rows;
+  rows.reserve(first->size() + second->size());
+  auto x = first->begin();
+  auto y = second->begin();
+  while (x != first->end() || y != second->end()) {
+    if (y == second->end() || (x != first->end() && x->index <= y->index)) {
+      if (y != second->end() && y->index == x->index) ++y;
+      rows.push_back(*x++);
+    } else {
+      rows.push_back(*y++);
+    }
+  }
+  return rows;
 }
 
 int Table::IndexOfIdLocked(RowId id) const {

@@ -120,6 +120,11 @@ class Table {
   };
   using RowSet = std::shared_ptr<const std::vector<IndexedRow>>;
   [[nodiscard]] RowSet RowsWhere(int column, const std::string& key) const;
+  // The rows whose cell in `column_a` equals `a` or whose cell in `column_b` equals `b`, each
+  // once, in row order, as the table held them at one moment (two RowsWhere calls could see a
+  // refill between them, and then give one rule twice or none of them).
+  [[nodiscard]] std::vector<IndexedRow> RowsWhereEither(int column_a, const std::string& a,
+                                                        int column_b, const std::string& b) const;
 
   // Stable identities, for a view whose user acts on a row that other threads may have moved,
   // and for workers of lists that the user deletes from or a dialog refills.
@@ -152,6 +157,8 @@ class Table {
   [[nodiscard]] int FindRowLocked(const std::string& text, int start_row, int column) const;
   // UpdateCell's change; mutex_ held. True when the observer must be woken.
   bool UpdateCellLocked(int row, int column, const CellUpdate& update);
+  // RowsWhere's look-up; mutex_ held.
+  [[nodiscard]] RowSet RowsWhereLocked(int column, const std::string& key) const;
   // The row's position, -1 when gone; mutex_ held.
   [[nodiscard]] int IndexOfIdLocked(RowId id) const;
   [[nodiscard]] bool ValidRow(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }

@@ -7,9 +7,6 @@ namespace rules {
 
 // These intakes do not act on their messages yet: they come with the rule families that answer
 // them.
-void Engine::HandleFriendMessage(const std::string&, const std::string&, const std::string&,
-                                 const std::string&, const std::string&) {}
-void Engine::HandleFriendRequestMessage(const std::string&) {}
 void Engine::HandleTransferMessage(const std::string&, const std::string&, const std::string&,
                                    const std::string&) {}
 void Engine::HandleSystemMessage(const std::string&, const std::string&, const std::string&,

@@ -19,12 +19,25 @@ class Engine : public webclient::RuleEngine {
 
   [[nodiscard]] const webclient::WebClient& Client() const { return client_; }
 
-  // The friend, friend-request, transfer and system intakes take their message and do nothing
-  // with it yet (the README says so).
+  // A private-chat message from the synchronisation loop, which never marks red packets.
   void HandleFriendMessage(const std::string& sender, const std::string& receiver,
                            const std::string& text, const std::string& time,
                            const std::string& media_address) override;
+  // Lists one private-chat message in 超级列表框_好友_聊天消息 and returns the new row's id.
+  // `sender` and `receiver` are user names, shown by the friend's nick name and "我" for the
+  // user; `red_packet` "红包" marks a red-packet notice. A friend's message lights the friend lamp
+  // (and, marked, shows the red-packet banner). A text beginning with "#" goes to the chat
+  // commands, whoever sent it; any other text from a friend to the friend auto-reply worker.
+  // While the chat window is open the message is added to its list as well.
+  base::RowId HandleFriendMessage(const std::string& sender, const std::string& receiver,
+                                  const std::string& text, const std::string& time,
+                                  const std::string& media_address, const std::string& red_packet);
+  // Lists a friend request (its AddMsgList element as the reply wrote it) in
+  // 超级列表框_好友_监控_验证消息 and, unless the user sent it, starts the friend-request rules.
   void HandleFriendRequestMessage(const std::string& element) override;
+
+  // The transfer and system intakes take their message and do nothing with it yet (the README
+  // says so).
   void HandleTransferMessage(const std::string& from, const std::string& to,
                              const std::string& content, const std::string& time) override;
   void HandleSystemMessage(const std::string& from, const std::string& to,

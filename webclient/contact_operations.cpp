@@ -1,7 +1,6 @@
 #include "webclient/contact_operations.h"
 
 #include <cstdlib>
-#include <optional>
 
 #include "base/time_util.h"
 #include "webclient/friend_list.h"
@@ -20,10 +19,6 @@ constexpr const char* kFailure = "失败";
 // Columns of the group table: the member count and the group's user name.
 constexpr int kGroupCountColumn = 2;
 constexpr int kGroupUserNameColumn = 3;
-
-// Columns of the friend-request list: the requester's user name and the request's ticket.
-constexpr int kRequestUserNameColumn = 7;
-constexpr int kRequestTicketColumn = 8;
 
 std::string UpdateRoomUrl(const base::WebSessionValues& session, const std::string& query) {
   return HttpsUrl(session.WxHost, "/cgi-bin/mmwebwx-bin/webwxupdatechatroom?" + query);
@@ -112,9 +107,8 @@ int SetContactRemark(WebClient& client, const std::string& user_name, const std:
     body["RemarkName"] = remark;
     body["BaseRequest"] = BaseRequest(session);
     const std::string url =
-        HttpsUrl(session.WxHost,
-                 "/cgi-bin/mmwebwx-bin/webwxoplog?lang=zh_CN&pass_ticket=" +
-                     TokenForAddress(session.WxPassTicket));
+        HttpsUrl(session.WxHost, "/cgi-bin/mmwebwx-bin/webwxoplog?lang=zh_CN&pass_ticket=" +
+                                     TokenForAddress(session.WxPassTicket));
     // Any reply names "Ret"; only Ret 0 means the remark was set.
     return ReplySaysSuccess(PostWithCookieJar(app, url, DumpCompact(body))) ? 1 : 0;
   } catch (...) {
@@ -159,15 +153,14 @@ std::string SendFriendRequest(WebClient& client, const std::string& user_name,
   }
 }
 
-std::string AcceptFriendRequest(WebClient& client, int row) {
+std::string AcceptFriendRequest(WebClient& client, const std::string& user_name,
+                                const std::string& ticket) {
   try {
     base::AppState& app = client.app;
     const std::string& url_template = app.settings.accept_friend_url;
     const std::string& body_template = app.settings.accept_friend_body;
     if (url_template.empty() || body_template.empty()) return kFailure;
-    const base::Table& requests = app.tables.超级列表框_好友_监控_验证消息;
-    const std::optional<base::Row> request = requests.GetRow(row);
-    if (!request) return kFailure;
+    if (user_name.empty()) return kFailure;
     const std::string url =
         FillPlaceholders(url_template, {{"{时间戳}", base::GetUnixTimestamp()}});
     // The request carries the session's cookies: only the session host may have them.
@@ -178,8 +171,8 @@ std::string AcceptFriendRequest(WebClient& client, int row) {
     Json body;
     if (!FillJsonTemplate(body_template,
                           {{"{随机数}", base::MakeRandomDigits(15)},
-                           {"{UserName}", request->cells[kRequestUserNameColumn]},
-                           {"{Ticket}", request->cells[kRequestTicketColumn]}},
+                           {"{UserName}", user_name},
+                           {"{Ticket}", ticket}},
                           {{"{Uin}", NumberOrText(session.WxUin)},
                            {"{Sid}", session.WxSid},
                            {"{Skey}", session.WxSkey},

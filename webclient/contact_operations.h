@@ -21,7 +21,9 @@ void PrepareVerifyUserTemplate(WebClient& client);
 // "成功" or "失败".
 std::string SendFriendRequest(WebClient& client, const std::string& user_name,
                               const std::string& message);
-// Accepts the request in that row of the friend-request list. "成功" or "失败".
-std::string AcceptFriendRequest(WebClient& client, int row);
+// Accepts the friend request of that user, with the ticket the request came with, then reads the
+// friend list again. "成功" or "失败".
+std::string AcceptFriendRequest(WebClient& client, const std::string& user_name,
+                                const std::string& ticket);
 
 }  // namespace webclient

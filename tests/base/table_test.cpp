@@ -233,6 +233,23 @@ TEST(TableTest, RowsWhereFollowsEveryChange) {
   EXPECT_TRUE(table.RowsWhere(9, "g3")->empty());
 }
 
+// Rows of either key, each once, in row order (a row holding both keys is not given twice).
+TEST(TableTest, RowsWhereEitherMergesInRowOrder) {
+  auto table_ptr = MakeTable({{"1", "all", ""}, {"2", "x", "@f"}, {"3", "all", "@f"},
+                              {"4", "x", "@g"}, {"5", "all", "@g"}, {"6", "y", "@f"}});
+  const auto Numbers = [&](const std::string& a, const std::string& b) {
+    std::vector<std::string> out;
+    for (const auto& [index, row] : table_ptr->RowsWhereEither(1, a, 2, b))
+      out.push_back(std::to_string(index) + ":" + row.cells[0]);
+    return out;
+  };
+  EXPECT_EQ(Numbers("all", "@f"), (std::vector<std::string>{"0:1", "1:2", "2:3", "4:5", "5:6"}));
+  EXPECT_EQ(Numbers("none", "@g"), (std::vector<std::string>{"3:4", "4:5"}));
+  EXPECT_EQ(Numbers("y", "none"), (std::vector<std::string>{"5:6"}));
+  EXPECT_TRUE(Numbers("none", "none").empty());
+  EXPECT_TRUE(table_ptr->RowsWhereEither(9, "all", 9, "@f").empty());
+}
+
 TEST(TableTest, JournalWakesOncePerBurstAndOnlyWhenObserved) {
   auto table_ptr = MakeTable({{"a"}});
   base::Table& table = *table_ptr;
@@ -300,6 +317,40 @@ TEST(TableConcurrencyTest, NoTornRows) {
   stop = true;
   readers.clear();
   EXPECT_EQ(torn, 0);
+}
+
+// A refill while a reader looks up two keys: the reader gets the rows of one refill, all of them
+// and each once, never some of the old table and some of the new.
+TEST(TableConcurrencyTest, RowsWhereEitherSeesOneRefill) {
+  base::Table table("t", {{"a", 50}, {"b", 50}, {"c", 50}});
+  std::atomic<bool> stop{false};
+  std::atomic<int> mixed{0};
+  std::jthread refills([&] {
+    for (int generation = 0; generation < 2000; ++generation) {
+      const std::string g = std::to_string(generation);
+      // The rows of this refill move with it, so an old one sits at another place.
+      std::vector<std::vector<std::string>> rows(generation % 3, {g, "other", "@g"});
+      rows.push_back({g, "all", ""});
+      rows.push_back({g, "x", "@f"});
+      rows.push_back({g, "all", "@f"});
+      table.ReplaceAllRows(rows);
+    }
+    stop = true;
+  });
+  std::vector<std::jthread> readers;
+  for (int i = 0; i < 3; ++i)
+    readers.emplace_back([&] {
+      while (!stop) {
+        const auto rows = table.RowsWhereEither(1, "all", 2, "@f");
+        if (rows.empty()) continue;  // before the first refill
+        bool one = rows.size() == 3;
+        for (const auto& [index, row] : rows) one = one && row.cells[0] == rows[0].row.cells[0];
+        if (!one) ++mixed;
+      }
+    });
+  refills.join();
+  readers.clear();
+  EXPECT_EQ(mixed, 0);
 }
 
 // Lowering a count from many threads at once: every change lands, whether the row is addressed

@@ -255,11 +255,7 @@ TEST_F(ContactOperationsTest, FriendRequestWithoutTemplateSendsNothing) {
 
 class AcceptFriendRequestTest : public ContactOperationsTest {
  protected:
-  void SetUp() override {
-    ContactOperationsTest::SetUp();
-    base::Table& requests = app().tables.超级列表框_好友_监控_验证消息;
-    requests.AppendRow({"1", "张三", "", "", "", "你好", "", "@requester", "v1_\"ticket\\"});
-  }
+  static constexpr char kTicket[] = "v1_\"ticket\\";
   void Configure() {
     app().settings.accept_friend_url =
         "https://" + hosts().main_web + "/cgi-bin/mmwebwx-bin/webwxverifyuser?r={时间戳}";
@@ -272,14 +268,14 @@ class AcceptFriendRequestTest : public ContactOperationsTest {
 TEST_F(AcceptFriendRequestTest, FailsWithoutARequestUntilConfigured) {
   EXPECT_TRUE(app().settings.accept_friend_url.empty());
   EXPECT_TRUE(app().settings.accept_friend_body.empty());
-  EXPECT_EQ(webclient::AcceptFriendRequest(client, 0), "失败");
+  EXPECT_EQ(webclient::AcceptFriendRequest(client, "@requester", kTicket), "失败");
   EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST_F(AcceptFriendRequestTest, SendsTheConfiguredRequestAndRelistsFriends) {
   Configure();
   server.Reply(fake::kGetContactPath, Answer(fake::ContactListText({{.UserName = "@requester"}})));
-  EXPECT_EQ(webclient::AcceptFriendRequest(client, 0), "成功");
+  EXPECT_EQ(webclient::AcceptFriendRequest(client, "@requester", kTicket), "成功");
   const auto requests = server.RequestsTo(fake::kVerifyUserPath);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_TRUE(std::regex_match(requests[0].query, std::regex("r=[0-9]{13}")));
@@ -303,7 +299,7 @@ TEST_F(AcceptFriendRequestTest, SessionTokensFillTheirPlaceholders) {
       R"("skey":"{Skey}","Note":"uin {Uin}"})";
   app().state.session.Update([](base::WebSessionValues& s) { s.WxSkey = "@crypt_\"sk"; });
   server.Reply(fake::kGetContactPath, Answer(fake::ContactListText({{.UserName = "@requester"}})));
-  EXPECT_EQ(webclient::AcceptFriendRequest(client, 0), "成功");
+  EXPECT_EQ(webclient::AcceptFriendRequest(client, "@requester", kTicket), "成功");
 
   const auto requests = server.RequestsTo(fake::kVerifyUserPath);
   ASSERT_EQ(requests.size(), 1u);
@@ -318,17 +314,17 @@ TEST_F(AcceptFriendRequestTest, SessionTokensFillTheirPlaceholders) {
   EXPECT_EQ(body["VerifyUserList"][0]["Value"], "@requester");
 }
 
-TEST_F(AcceptFriendRequestTest, RefusalMissingRowOrForeignHostFails) {
+TEST_F(AcceptFriendRequestTest, RefusalNoRequesterOrForeignHostFails) {
   Configure();
-  EXPECT_EQ(webclient::AcceptFriendRequest(client, 5), "失败");
+  EXPECT_EQ(webclient::AcceptFriendRequest(client, "", kTicket), "失败");
   // The session's cookies go to the session host only.
   const std::string url = app().settings.accept_friend_url;
   app().settings.accept_friend_url = "https://" + hosts().second_web + "/accept?r={时间戳}";
-  EXPECT_EQ(webclient::AcceptFriendRequest(client, 0), "失败");
+  EXPECT_EQ(webclient::AcceptFriendRequest(client, "@requester", kTicket), "失败");
   app().settings.accept_friend_url = url;
   EXPECT_TRUE(server.Requests().empty());
   server.Reply(fake::kVerifyUserPath, Answer(fake::RetText(1)));
-  EXPECT_EQ(webclient::AcceptFriendRequest(client, 0), "失败");
+  EXPECT_EQ(webclient::AcceptFriendRequest(client, "@requester", kTicket), "失败");
   EXPECT_TRUE(server.RequestsTo(fake::kGetContactPath).empty());
 }
 

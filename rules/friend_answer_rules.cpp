@@ -1,0 +1,37 @@
+#include "rules/friend_answer_rules.h"
+
+#include <optional>
+#include <vector>
+
+#include "rules/friend_message_row.h"
+#include "rules/keyword_replies.h"
+#include "rules/row_worker.h"
+
+namespace rules {
+namespace {
+constexpr int kRuleTarget = 1;
+constexpr int kRuleFriend = 7;
+}  // namespace
+
+void ApplyFriendAnswerRules(webclient::WebClient& client, base::RowId row) {
+  const std::optional<base::Row> message =
+      client.app.tables.超级列表框_好友_聊天消息.GetRowById(row);
+  if (!message) return;
+  const std::string& sender = message->cells[friend_row::kSender];
+  // A reply needs someone to go to.
+  if (sender.empty()) return;
+  // The rules for every friend and those bound to this one; either kind answers the sender.
+  const std::vector<base::Table::IndexedRow> found =
+      client.app.tables.超级列表框_好友_回复规则.RowsWhereEither(kRuleTarget, "全部好友",
+                                                                 kRuleFriend, sender);
+  std::vector<KeywordRule> rules;
+  rules.reserve(found.size());
+  for (const base::Table::IndexedRow& rule : found) rules.push_back({&rule, sender});
+  ApplyKeywordReplies(client, rules, message->cells[friend_row::kText], kFriendLog);
+}
+
+base::ThreadId ApplyFriendAnswerRulesThread(const webclient::WebClient& client, base::RowId row) {
+  return StartRowWorker(client, "friend auto-reply", &ApplyFriendAnswerRules, row);
+}
+
+}  // namespace rules
