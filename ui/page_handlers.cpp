@@ -4,9 +4,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeView>
+#include <optional>
 
 #include "base/folders.h"
 #include "base/time_util.h"
+#include "rules/friend_requests.h"
 #include "ui/core/list_operations.h"
 #include "ui/core/page_hints.h"
 #include "ui/friend_search_window.h"
@@ -104,6 +106,12 @@ void PageHandlers::WireFriendPage() {
   OnClick(kRequests, [this] {
     const std::string requester = SelectedCell(kRequests, 1);
     if (!requester.empty()) Status(FriendRequestHint(requester, SelectedCell(kRequests, 5)));
+  });
+  window_.WireMenuItem("好友验证", "通过选中好友验证", [this, &tables] {
+    // By the row's id: the worker finds the request wherever the list has moved it.
+    const std::optional<base::Row> selected =
+        tables.超级列表框_好友_监控_验证消息.GetRow(window_.SelectedRow(kRequests));
+    rules::AcceptSelectedFriendRequest(window_.client(), selected ? selected->id : 0);
   });
   window_.WireMenuItem("好友验证", "删除选中验证消息", [this] { DeleteSelectedRow(kRequests); });
 }

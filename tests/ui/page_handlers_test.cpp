@@ -334,4 +334,32 @@ TEST_F(PageHandlersTest, ViewerFromTheMessageMenuShowsTheSelectedRowAndSavesItAs
   EXPECT_EQ(live.RowCount(), 0);
 }
 
+// The request menu accepts the selected request unless it was accepted already, which it only
+// says.
+TEST_F(PageHandlersTest, RequestMenuAcceptsTheSelectedRequest) {
+  SignIn();
+  fake::ScriptAll(server);
+  app().settings.accept_friend_url =
+      "https://" + hosts().main_web + "/cgi-bin/mmwebwx-bin/webwxverifyuser?r={时间戳}";
+  app().settings.accept_friend_body =
+      R"({"Opcode":3,"VerifyUserList":[{"Value":"{UserName}","VerifyUserTicket":"{Ticket}"}]})";
+  base::Table& requests = app().tables.超级列表框_好友_监控_验证消息;
+  requests.AppendRow({"1", "小明", "", "", "", "你好", "", "@a", "tk_a", "已通过"});
+  requests.AppendRow({"2", "小红", "", "", "", "你好", "", "@b", "tk_b", "未处理"});
+  QTreeView* view = window_->List("超级列表框_好友_监控_验证消息");
+
+  Select(view, 0);
+  window_->MenuItem("好友验证", "通过选中好友验证")->trigger();
+  EXPECT_TRUE(StatusBecomes("已通过验证，无需再次操作...."));
+
+  Select(view, 1);
+  window_->MenuItem("好友验证", "通过选中好友验证")->trigger();
+  ASSERT_TRUE(server.WaitForRequests(1));
+  const std::vector<RecordedRequest> accepted = server.RequestsTo(fake::kVerifyUserPath);
+  ASSERT_EQ(accepted.size(), 1u);
+  EXPECT_EQ(accepted[0].body,
+            R"({"Opcode":3,"VerifyUserList":[{"Value":"@b","VerifyUserTicket":"tk_b"}]})");
+  EXPECT_EQ(requests.GetCell(1, 9), "未处理");
+}
+
 }  // namespace
