@@ -5,10 +5,7 @@
 
 namespace rules {
 
-// These intakes do not act on their messages yet: they come with the rule families that answer
-// them.
-void Engine::HandleTransferMessage(const std::string&, const std::string&, const std::string&,
-                                   const std::string&) {}
+// The system intake does not act on its messages yet.
 void Engine::HandleSystemMessage(const std::string&, const std::string&, const std::string&,
                                  const std::string&, const std::string&) {}
 

@@ -36,10 +36,13 @@ class Engine : public webclient::RuleEngine {
   // 超级列表框_好友_监控_验证消息 and, unless the user sent it, starts the friend-request rules.
   void HandleFriendRequestMessage(const std::string& element) override;
 
-  // The transfer and system intakes take their message and do nothing with it yet (the README
-  // says so).
+  // Lists a type-49 message in 超级列表框_转帐_实时消息 as "收入" (from anyone but the user) or
+  // "支出". An incoming one lights the transfer lamp, flashes the two transfer banners and starts
+  // the transfer auto-reply on its row; when it is a payment (not a refund, and with an amount)
+  // also the invitation and the prepaid-code sale.
   void HandleTransferMessage(const std::string& from, const std::string& to,
                              const std::string& content, const std::string& time) override;
+  // The system intake takes its message and does nothing with it yet (the README says so).
   void HandleSystemMessage(const std::string& from, const std::string& to,
                            const std::string& content, const std::string& time,
                            const std::string& reply) override;

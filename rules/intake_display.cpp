@@ -13,12 +13,22 @@ constexpr const char* kBanner = "标签_帐户提示";
 constexpr int kBannerSwitches = 30;
 constexpr int kBannerSwitchMilliseconds = 100;
 
-void RunBannerFlash(base::AppState& app) {
+// False when the flash was asked to stop.
+bool FlashOnce(base::AppState& app) {
   base::Rgb colour = kLampGrey;
   for (int pass = 1; pass <= kBannerSwitches; ++pass) {
     colour = colour == kLampGrey ? kLampPink : kLampGrey;
     app.port.SetTextColour(kBanner, colour);
-    if (!base::WaitWithMessagePump(app.port, kBannerSwitchMilliseconds)) return;
+    if (!base::WaitWithMessagePump(app.port, kBannerSwitchMilliseconds)) return false;
+  }
+  return true;
+}
+
+void RunBannerFlash(base::AppState& app, const std::vector<std::string>& texts) {
+  if (texts.empty() && !FlashOnce(app)) return;
+  for (const std::string& text : texts) {
+    app.port.SetText(kBanner, text);
+    if (!FlashOnce(app)) return;
   }
   app.port.SetTextColour(kBanner, kLampGrey);
   app.port.SetText(kBanner, app.state.session.Get().MyNickName + " 您今天真棒！");
@@ -26,13 +36,17 @@ void RunBannerFlash(base::AppState& app) {
 
 }  // namespace
 
-base::ThreadId FlashAccountBanner(base::AppState& app) {
+base::ThreadId FlashAccountBanner(base::AppState& app) { return FlashAccountBanner(app, {}); }
+
+base::ThreadId FlashAccountBanner(base::AppState& app, std::vector<std::string> texts) {
   // Two flashes at once would switch the colour against each other.
   const base::ThreadId running = app.state.BannerFlashThreadHandle.exchange(0);
   if (running != 0) app.threads.RequestStop(running);
   base::ThreadId started = 0;
   try {
-    started = app.threads.Start("banner flash", [&app](std::stop_token) { RunBannerFlash(app); });
+    started = app.threads.Start("banner flash", [&app, texts = std::move(texts)](std::stop_token) {
+      RunBannerFlash(app, texts);
+    });
   } catch (...) {
     return 0;
   }

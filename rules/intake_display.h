@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/app_state.h"
 #include "base/thread_host.h"
@@ -16,6 +17,10 @@ namespace rules {
 // next message meanwhile. A new flash replaces one still running. Returns the flashing thread,
 // 0 when none could be started.
 base::ThreadId FlashAccountBanner(base::AppState& app);
+// The same flash for each text in turn, on one thread: each text is written into the label and
+// flashed for its three seconds before the next, so a caller that has several things to say
+// neither holds its own thread nor lets them cut each other off.
+base::ThreadId FlashAccountBanner(base::AppState& app, std::vector<std::string> texts);
 
 // Adds a row at the top of the chat window's conversation list 超级列表框_聊天内容, numbered with
 // the list's row count, in one step.

@@ -1,0 +1,50 @@
+// The transfer intake of the rule engine: every type-49 app message.
+#include "rules/engine.h"
+#include "rules/intake_display.h"
+#include "rules/message_lamps.h"
+#include "rules/prepaid_sale.h"
+#include "rules/transfer_notice.h"
+#include "rules/transfer_rules.h"
+
+namespace rules {
+namespace {
+
+constexpr int kFriendName = 1, kFriendUserName = 7;
+constexpr const char* kOwnName = "我";
+
+std::string FriendName(const base::Table& friends, const std::string& user_name) {
+  if (user_name.empty()) return {};
+  const std::optional<base::Row> found = friends.FindRowWhere(kFriendUserName, user_name);
+  return found ? found->cells[kFriendName] : std::string();
+}
+
+}  // namespace
+
+void Engine::HandleTransferMessage(const std::string& from, const std::string& to,
+                                   const std::string& content, const std::string& time) {
+  const TransferNotice notice = ParseTransferNotice(content);
+  const bool incoming = from != app_.state.session.Get().MyUserName;
+  const base::Table& friends = app_.tables.超级列表框_好友_列表_后台;
+  const std::string other = incoming ? from : to;
+  const std::string name = FriendName(friends, other);
+  const std::string payer = incoming ? name : kOwnName;
+  const std::string payee = incoming ? kOwnName : name;
+
+  const base::RowId row = app_.tables.超级列表框_转帐_实时消息.AppendNumberedRow(
+      {"", incoming ? "收入" : "支出", payee, payer, notice.amount, notice.transaction_id, time,
+       "未收款", other});
+  if (!incoming) return;
+
+  SetTransferMessageLamp(app_.port, 1);
+  (void)ApplyTransferAnswerRulesThread(client_, row);
+  // Money that comes back, a shared link or a file is no payment: it buys nothing.
+  if (notice.IsPayment()) {
+    (void)ApplyTransferAddGroupRulesThread(client_, row);
+    (void)ApplyTransferSellTicketRulesThread(client_, row);
+  }
+  // Both banners on one flashing thread: the synchronisation goes on with the next message.
+  (void)FlashAccountBanner(app_, {"发财啦！收到一笔转帐，赶快用手机领取吧",
+                                  "挖蛇！" + payer + "给您转帐啦，赶快用手机收钱吧！"});
+}
+
+}  // namespace rules

@@ -1,0 +1,86 @@
+#include "rules/transfer_rules.h"
+
+#include "base/text.h"
+#include "base/time_util.h"
+#include "rules/row_worker.h"
+#include "rules/transfer_notice.h"
+#include "webclient/contact_operations.h"
+#include "webclient/send_message.h"
+
+namespace rules {
+namespace {
+
+constexpr int kRange = 1;
+// Auto-reply rules.
+constexpr int kReplyType = 2, kReplyMode = 3, kReply = 4;
+// Invitation rules.
+constexpr int kGroupName = 2, kNotice = 3, kGroup = 4;
+constexpr int kAddMember = 1;
+
+std::string TrimBlanks(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+std::optional<TransferRow> ReadTransferRow(const base::Table& list, base::RowId row) {
+  const std::optional<base::Row> found = list.GetRowById(row);
+  if (!found) return std::nullopt;
+  const auto& cells = found->cells;
+  return TransferRow{LeadingAmount(cells[transfer_row::kAmount]), cells[transfer_row::kPayer],
+                     cells[transfer_row::kOtherParty], cells[transfer_row::kTime]};
+}
+
+void ApplyTransferAnswerRules(webclient::WebClient& client, base::RowId row) {
+  const std::optional<TransferRow> transfer =
+      ReadTransferRow(client.app.tables.超级列表框_转帐_实时消息, row);
+  if (!transfer) return;
+  for (const base::Row& rule : client.app.tables.超级列表框_转帐_回复规则.GetAllRows()) {
+    if (WorkerStopping()) return;
+    if (rule.check != 1 || !AmountInRange(rule.cells[kRange], transfer->amount)) continue;
+    const std::string& type = rule.cells[kReplyType];
+    std::string reply = rule.cells[kReply];
+    std::string mode;
+    if (type == "文本") {
+      mode = rule.cells[kReplyMode];
+      if (mode == "随机") reply = base::PickRandomAlternative(reply);
+    }
+    const std::string result = webclient::SendTextMessage(client, reply, transfer->other_party);
+    client.app.port.AppendLine(kTransferLog, "自动回复：发送" + type + mode + result + "内容：" +
+                                                 reply + " .." + base::CurrentLogTime());
+  }
+}
+
+void ApplyTransferAddGroupRules(webclient::WebClient& client, base::RowId row) {
+  const std::optional<TransferRow> transfer =
+      ReadTransferRow(client.app.tables.超级列表框_转帐_实时消息, row);
+  if (!transfer) return;
+  for (const base::Row& rule : client.app.tables.超级列表框_转帐_加群规则.GetAllRows()) {
+    if (WorkerStopping()) return;
+    if (rule.check != 1 || !AmountInRange(rule.cells[kRange], transfer->amount)) continue;
+    const std::string result = webclient::UpdateChatRoomMember(client, transfer->other_party,
+                                                               rule.cells[kGroup], kAddMember);
+    client.app.port.AppendLine(kTransferLog, " 收到  " + transfer->payer + " 转帐，邀请加入群 " +
+                                                 rule.cells[kGroupName] + result +
+                                                 base::CurrentLogTime());
+    const std::string notice = TrimBlanks(rule.cells[kNotice]);
+    if (result != "成功" || notice.empty()) continue;
+    const std::string sent = webclient::SendTextMessage(client, notice, transfer->other_party);
+    client.app.port.AppendLine(kTransferLog, "向 " + transfer->payer + " 发送提示语" + sent +
+                                                 "内容为：" + notice + base::CurrentLogTime());
+  }
+}
+
+base::ThreadId ApplyTransferAnswerRulesThread(const webclient::WebClient& client,
+                                              base::RowId row) {
+  return StartRowWorker(client, "transfer auto-reply", &ApplyTransferAnswerRules, row);
+}
+
+base::ThreadId ApplyTransferAddGroupRulesThread(const webclient::WebClient& client,
+                                                base::RowId row) {
+  return StartRowWorker(client, "transfer invitation", &ApplyTransferAddGroupRules, row);
+}
+
+}  // namespace rules

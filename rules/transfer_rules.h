@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "base/table.h"
+#include "base/thread_host.h"
+#include "webclient/web_client.h"
+
+namespace rules {
+
+// Columns of the transfer list 超级列表框_转帐_实时消息.
+namespace transfer_row {
+inline constexpr int kType = 1, kPayee = 2, kPayer = 3, kAmount = 4, kTransaction = 5,
+                     kTime = 6, kState = 7, kOtherParty = 8;
+}  // namespace transfer_row
+
+// What the transfer workers read from their row of the transfer list.
+struct TransferRow {
+  double amount = 0;
+  std::string payer;        // the payer's name
+  std::string other_party;  // the payer's user name, to whom the workers answer
+  std::string time;
+};
+// nullopt when the user has deleted the row meanwhile.
+[[nodiscard]] std::optional<TransferRow> ReadTransferRow(const base::Table& list, base::RowId row);
+
+// The log box of the transfer page, where all three workers write.
+inline constexpr char kTransferLog[] = "编辑框_转帐日志";
+
+// Answers the payer with every checked auto-reply rule whose range holds the amount. A picture
+// rule has no picture to send: its reply cell goes as text.
+void ApplyTransferAnswerRules(webclient::WebClient& client, base::RowId row);
+// Invites the payer into the group of every checked invitation rule whose range holds the amount;
+// after a successful invitation, a rule with a notice sends it to the payer privately.
+void ApplyTransferAddGroupRules(webclient::WebClient& client, base::RowId row);
+
+base::ThreadId ApplyTransferAnswerRulesThread(const webclient::WebClient& client, base::RowId row);
+base::ThreadId ApplyTransferAddGroupRulesThread(const webclient::WebClient& client,
+                                                base::RowId row);
+
+}  // namespace rules

@@ -1,0 +1,14 @@
+// The content of any type-49 message, read as the transfer intake and its workers read it.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "rules/transfer_notice.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const rules::TransferNotice notice = rules::ParseTransferNotice(bytes);
+  (void)notice.IsPayment();
+  (void)rules::AmountInRange(bytes, rules::LeadingAmount(notice.amount));
+  return 0;
+}

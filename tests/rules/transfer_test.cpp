@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/file_io.h"
+#include "base/ini_file.h"
+#include "group_rules_fixture.h"
+#include "rules/message_lamps.h"
+#include "rules/prepaid_sale.h"
+#include "rules/prepaid_stock.h"
+#include "rules/transfer_notice.h"
+#include "rules/transfer_rules.h"
+
+namespace {
+
+using rules_testing::GroupRulesFixture;
+using rules_testing::WithoutTime;
+using Lines = std::vector<std::string>;
+namespace fake = testing_support::fake_send;
+
+// Type-49 contents as the service sends them (the notice's XML, escaped).
+std::string PaymentNotice(const std::string& amount, const std::string& id = "100005000120161205") {
+  return "&lt;msg&gt;&lt;appmsg appid=\"\" sdkver=\"\"&gt;&lt;title&gt;&lt;![CDATA[微信转账]]&gt;"
+         "&lt;/title&gt;&lt;type&gt;2000&lt;/type&gt;&lt;wcpayinfo&gt;&lt;paysubtype&gt;1&lt;/"
+         "paysubtype&gt;&lt;feedesc&gt;&lt;![CDATA[￥" +
+         amount + "]]&gt;&lt;/feedesc&gt;&lt;transcationid&gt;&lt;![CDATA[" + id +
+         "]]&gt;&lt;/transcationid&gt;&lt;/wcpayinfo&gt;&lt;/appmsg&gt;&lt;/msg&gt;";
+}
+const std::string kRefundNotice =
+    "&lt;msg&gt;&lt;appmsg&gt;&lt;title&gt;&lt;![CDATA[转账过期退还通知]]&gt;&lt;/title&gt;"
+    "&lt;des&gt;&lt;![CDATA[退还金额：25.50元]]&gt;&lt;/des&gt;&lt;/appmsg&gt;&lt;/msg&gt;";
+const std::string kLinkNotice =
+    "&lt;msg&gt;&lt;appmsg&gt;&lt;title&gt;一篇文章&lt;/title&gt;&lt;url&gt;https://example.com/a"
+    "&lt;/url&gt;&lt;type&gt;5&lt;/type&gt;&lt;/appmsg&gt;&lt;/msg&gt;";
+
+TEST(TransferNoticeTest, ReadsAmountAndTransaction) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string amount, id;
+    bool payment;
+  } const cases[] = {
+      {"payment", PaymentNotice("10.00", "42"), "10.00", "42", true},
+      {"refund", kRefundNotice, "25.50", "24小时内未确认收款自动退回", false},
+      {"shared link", kLinkNotice, "", "", false},
+      {"amount cut off", "feedesc&gt;&lt;![CDATA[￥10.00", "", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const rules::TransferNotice notice = rules::ParseTransferNotice(c.content);
+    EXPECT_EQ(notice.amount, c.amount);
+    EXPECT_EQ(notice.transaction_id, c.id);
+    EXPECT_EQ(notice.IsPayment(), c.payment);
+  }
+}
+
+TEST(TransferNoticeTest, AmountRangesIncludeBothEnds) {
+  struct Case {
+    std::string range;
+    double amount;
+    bool in;
+  } const cases[] = {
+      {"0.01 - 10", 10.00, true},  {"10 - 20", 10.00, true},   {"10 - 20", 9.99, false},
+      {"10 - 20", 20.01, false},   {"0.01 - 1", 0, false},     {"5元 - 8元", 6, true},
+      {"1e3 - 2e3", 1500, false},  {"- 5", 3, true},           {"", 0, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(rules::AmountInRange(c.range, c.amount), c.in) << c.range << " / " << c.amount;
+  EXPECT_EQ(rules::LeadingAmount(" 12.5元"), 12.5);
+  EXPECT_EQ(rules::LeadingAmount("abc"), 0);
+}
+
+// A signed-in session with the friend 张三 (@p1); every send and invitation succeeds unless a test
+// says otherwise.
+class TransferTest : public GroupRulesFixture {
+ protected:
+  TransferTest() {
+    app().tables.超级列表框_好友_列表_后台.AppendRow(
+        {"1", "张三", "", "zs", "1", "", "", "@p1", "9001"});
+    std::filesystem::create_directories(app().paths.secret_key_dir);
+  }
+
+  webclient::WebClient client = engine.Client();
+  base::Table& list = app().tables.超级列表框_转帐_实时消息;
+  base::Table& classes = app().tables.超级列表框_转帐_卡密_规则列表;
+
+  base::RowId ListTransfer(const std::string& amount, const std::string& time = "12:00:00") {
+    return list.AppendNumberedRow(
+        {"", "收入", "我", "张三", amount, "42", time, "未收款", "@p1"});
+  }
+  std::filesystem::path StockFile(const std::string& name) {
+    return app().paths.secret_key_dir / (name + ".txt");
+  }
+  void WriteStock(const std::string& name, const std::string& bytes) {
+    ASSERT_TRUE(base::WriteFileAtomically(StockFile(name), bytes));
+  }
+  std::string Stock(const std::string& name) {
+    return base::ReadFileBytes(StockFile(name)).value_or("<missing>");
+  }
+  // A class as the loader lists it: the stock count and next code from its file.
+  base::RowId AddClass(const std::string& name, const std::string& range,
+                       const std::string& extra = "", const std::string& address = "") {
+    const std::vector<std::string> codes = rules::SplitStockCodes(Stock(name));
+    return classes.InsertFilledRow(
+        -1, {"", name, range, std::to_string(codes.size()), extra, "", "", "", address,
+             codes.empty() ? "" : codes.front()},
+        1, base::Table::Numbering::kPosition);
+  }
+  std::vector<std::string> ClassCells(base::RowId id) const {
+    return classes.GetRowById(id)->cells;
+  }
+  base::IniDocument Counter(const std::string& name) {
+    return base::ReadIniFile(app().paths.secret_key_dir / (name + ".ini"));
+  }
+  Lines TransferLog() const {
+    Lines lines;
+    for (const auto& call : port.Calls())
+      if (call.what == "AppendLine" && call.control == "编辑框_转帐日志")
+        lines.push_back(WithoutTime(call.text));
+    return lines;
+  }
+  Lines Banners() const {
+    Lines texts;
+    for (const auto& call : port.Calls())
+      if (call.what == "SetText" && call.control == "标签_帐户提示") texts.push_back(call.text);
+    return texts;
+  }
+  // Waits for the banners' flashing thread too: up to two flashes of three seconds.
+  void WaitForBanners(std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (Banners().size() < count && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::vector<std::string> Invitations() const {
+    std::vector<std::string> invited;
+    for (const auto& request : server.RequestsTo(fake::kUpdateChatRoomPath)) {
+      const nlohmann::json body = nlohmann::json::parse(request.body);
+      invited.push_back(body.value("AddMemberList", std::string()) + " in " +
+                        body.value("ChatRoomName", std::string()));
+    }
+    return invited;
+  }
+};
+
+// Rows as listed: "收入" from anyone else, "支出" when the user pays; names from the full friend
+// list; a refund shows its refunded amount and the refund text; a shared link has neither.
+TEST_F(TransferTest, IntakeListsEveryTypeFortyNineMessage) {
+  struct Case {
+    const char* name;
+    std::string from, to, content;
+    Lines row;
+  } const cases[] = {
+      {"incoming", "@p1", "@me", PaymentNotice("10.00", "42"),
+       {"1", "收入", "我", "张三", "10.00", "42", "9:30", "未收款", "@p1"}},
+      {"outgoing", "@me", "@p1", PaymentNotice("3.00", "43"),
+       {"2", "支出", "张三", "我", "3.00", "43", "9:30", "未收款", "@p1"}},
+      {"refund", "@p1", "@me", kRefundNotice,
+       {"3", "收入", "我", "张三", "25.50", "24小时内未确认收款自动退回", "9:30", "未收款",
+        "@p1"}},
+      {"link from a stranger", "@x", "@me", kLinkNotice,
+       {"4", "收入", "我", "", "", "", "9:30", "未收款", "@x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine.HandleTransferMessage(c.from, c.to, c.content, "9:30");
+    EXPECT_EQ(list.GetRow(list.RowCount() - 1)->cells, c.row);
+  }
+}
+
+// The user's own payment is only listed: no worker, lamp or banner.
+TEST_F(TransferTest, OutgoingPaymentStartsNothing) {
+  app().tables.超级列表框_转帐_回复规则.AppendRow({"", "0 - 100", "文本", "固定", "谢谢"}, 1);
+  engine.HandleTransferMessage("@me", "@p1", PaymentNotice("3.00"), "9:30");
+  EXPECT_EQ(app().threads.RunningCount(), 0u);
+  for (const auto& call : port.Calls()) {
+    EXPECT_NE(call.control, "超级按钮_灯_转帐消息");
+    EXPECT_NE(call.control, "标签_帐户提示");
+  }
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+// An incoming payment lights the lamp and shows both banners in order while its workers run at
+// once: the synchronisation thread is not held by the flash.
+TEST_F(TransferTest, IncomingPaymentLightsLampShowsBothBannersAndRunsWorkers) {
+  app().tables.超级列表框_转帐_回复规则.AppendRow({"", "0 - 100", "文本", "固定", "谢谢"}, 1);
+  WriteStock("月卡", "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\n");
+  AddClass("月卡", "1 - 100");
+  app().tables.超级列表框_转帐_加群规则.AppendRow({"", "0 - 100", "读书会", "", "@@g1", "7001"},
+                                                  1);
+  engine.HandleTransferMessage("@p1", "@me", PaymentNotice("10.00"), "9:30");
+  EXPECT_EQ(port.GetButtonColours("超级按钮_灯_转帐消息").normal, rules::kLampPink);
+  // The replies go out while the first banner still flashes.
+  ASSERT_TRUE(server.WaitForRequests(3));
+  EXPECT_EQ(Banners(), Lines{"发财啦！收到一笔转帐，赶快用手机领取吧"});
+  WaitForBanners(3);
+  EXPECT_EQ(Banners(), (Lines{"发财啦！收到一笔转帐，赶快用手机领取吧",
+                              "挖蛇！张三给您转帐啦，赶快用手机收钱吧！",
+                              app().state.session.Get().MyNickName + " 您今天真棒！"}));
+  WaitForWorkers();
+  const Lines sent = SentTexts("@p1");  // the two workers run side by side
+  EXPECT_EQ(std::multiset<std::string>(sent.begin(), sent.end()),
+            (std::multiset<std::string>{"谢谢", "A"}));
+  EXPECT_EQ(Invitations(), Lines{"@p1 in @@g1"});
+}
+
+// A refund and a shared link are listed and answered, but they sell nothing and invite nobody.
+TEST_F(TransferTest, RefundAndLinkNeitherSellNorInvite) {
+  app().tables.超级列表框_转帐_回复规则.AppendRow({"", "0 - 100", "文本", "固定", "谢谢"}, 1);
+  WriteStock("月卡", "A\r\n");
+  AddClass("月卡", "0 - 100");
+  app().tables.超级列表框_转帐_加群规则.AppendRow({"", "0 - 100", "读书会", "", "@@g1", "7001"},
+                                                  1);
+  for (const std::string& content : {kRefundNotice, kLinkNotice}) {
+    engine.HandleTransferMessage("@p1", "@me", content, "9:30");
+  }
+  WaitForWorkers();
+  EXPECT_EQ(list.RowCount(), 2);
+  EXPECT_EQ(SentTexts("@p1"), (Lines{"谢谢", "谢谢"}));
+  EXPECT_TRUE(Invitations().empty());
+  EXPECT_EQ(Stock("月卡"), "A\r\n");
+}
+
+// Every checked rule whose range holds the amount acts; a random reply sends one piece; a
+// picture reply goes as text.
+TEST_F(TransferTest, AutoReplyActsOnEveryMatchingRule) {
+  base::Table& rules = app().tables.超级列表框_转帐_回复规则;
+  rules.AppendRow({"", "0.01 - 10", "文本", "固定", "甲"}, 1);
+  rules.AppendRow({"", "10 - 20", "文本", "随机", "乙<br/>乙"}, 1);
+  rules.AppendRow({"", "10 - 20", "图片", "随机", "请选择图片保存的文件夹"}, 1);
+  rules.AppendRow({"", "0 - 100", "文本", "固定", "未勾选"}, 0);
+  rules.AppendRow({"", "20 - 30", "文本", "固定", "范围外"}, 1);
+  rules::ApplyTransferAnswerRules(client, ListTransfer("10.00"));
+  EXPECT_EQ(SentTexts("@p1"), (Lines{"甲", "乙", "请选择图片保存的文件夹"}));
+  EXPECT_EQ(TransferLog(), (Lines{"自动回复：发送文本固定成功！内容：甲 ..",
+                                  "自动回复：发送文本随机成功！内容：乙 ..",
+                                  "自动回复：发送图片成功！内容：请选择图片保存的文件夹 .."}));
+}
+
+// The notice follows a successful invitation only, trimmed, to the payer himself.
+TEST_F(TransferTest, InvitationSendsItsNoticeOnlyAfterSuccess) {
+  base::Table& rules = app().tables.超级列表框_转帐_加群规则;
+  rules.AppendRow({"", "0.01 - 10", "读书会", "  欢迎入群 ", "@@g1", "7001"}, 1);
+  rules.AppendRow({"", "10 - 20", "二群", "   ", "@@g2", "7002"}, 1);
+  rules::ApplyTransferAddGroupRules(client, ListTransfer("10.00"));
+  EXPECT_EQ(Invitations(), (Lines{"@p1 in @@g1", "@p1 in @@g2"}));
+  EXPECT_EQ(SentTexts("@p1"), Lines{"欢迎入群"});
+  EXPECT_EQ(TransferLog(), (Lines{" 收到  张三 转帐，邀请加入群 读书会成功",
+                                  "向 张三 发送提示语成功！内容为：欢迎入群",
+                                  " 收到  张三 转帐，邀请加入群 二群成功"}));
+
+  server.ClearRequests();
+  fake::ScriptAll(server, 1);
+  rules::ApplyTransferAddGroupRules(client, ListTransfer("5"));
+  EXPECT_EQ(Invitations(), Lines{"@p1 in @@g1"});
+  EXPECT_TRUE(SentTexts("@p1").empty());
+  EXPECT_EQ(TransferLog().back(), " 收到  张三 转帐，邀请加入群 读书会失败");
+}
+
+// Two codes, two sales: each takes the first code out of the file, the row follows the file,
+// the counter records each sale; the last one switches the class off.
+TEST_F(TransferTest, SalesTakeCodesFromTheStockFileUntilItIsEmpty) {
+  WriteStock("月卡", "A\r\nB\r\n");
+  const base::RowId id = AddClass("月卡", "0.01 - 10", "谢谢惠顾");
+
+  rules::ApplyTransferSellTicketRules(client, ListTransfer("10.00", "9:30"));
+  EXPECT_EQ(SentTexts("@p1"), (Lines{"A", "谢谢惠顾"}));
+  EXPECT_EQ(Stock("月卡"), "B\r\n");
+  EXPECT_EQ(ClassCells(id), (Lines{"1", "月卡", "0.01 - 10", "1", "谢谢惠顾", "张三", "9:30", "",
+                                   "", "B"}));
+  EXPECT_EQ(classes.GetRowById(id)->check, 1);
+  WaitForBanners(1);
+  EXPECT_EQ(Banners().at(0), "有卡密库存不足5条啦，请赶快补卡吧");
+
+  rules::ApplyTransferSellTicketRules(client, ListTransfer("10.00", "9:31"));
+  EXPECT_EQ(SentTexts("@p1"), (Lines{"A", "谢谢惠顾", "B", "谢谢惠顾"}));
+  EXPECT_EQ(Stock("月卡"), "");
+  EXPECT_EQ(ClassCells(id), (Lines{"1", "月卡", "0.01 - 10", "0", "谢谢惠顾", "张三", "9:31", "",
+                                   "", ""}));
+  EXPECT_EQ(classes.GetRowById(id)->check, 0);
+  EXPECT_EQ(TransferLog(), (Lines{"收到转帐向 张三 发送卡密成功！卡密为：A",
+                                  "发送附加内容成功！内容为：谢谢惠顾",
+                                  "收到转帐向 张三 发送卡密成功！卡密为：B",
+                                  "发送附加内容成功！内容为：谢谢惠顾",
+                                  "所有卡密库存已用完，关闭该条规则..... "}));
+  WaitForBanners(2);
+  EXPECT_EQ(Banners().at(1), "有卡密库存已用光啦，请赶快补卡吧");
+
+  const base::IniDocument counter = Counter("月卡");
+  EXPECT_EQ(counter.Get("configure", "total"), "2");
+  EXPECT_EQ(counter.Get("configure", "NickName1"), "张三");
+  EXPECT_EQ(counter.Get("configure", "Code1"), "A");
+  EXPECT_EQ(counter.Get("configure", "Code2"), "B");
+  EXPECT_NE(counter.Get("configure", "Time2").find("年"), std::string::npos);
+
+  // Switched off, the class sells no more.
+  server.ClearRequests();
+  rules::ApplyTransferSellTicketRules(client, ListTransfer("10.00"));
+  EXPECT_TRUE(SentTexts("@p1").empty());
+}
+
+// A stock file as the user may leave it: a last code without CR LF is sold once, and an empty line
+// is not a code; the stored path of the class is never what is read.
+TEST_F(TransferTest, SaleReadsTheClassFileWhateverItsLastLine) {
+  WriteStock("周卡", "\r\nA\r\nB");
+  WriteStock("别处", "X\r\n");
+  const base::RowId id = AddClass("周卡", "0 - 100", "", StockFile("别处").string());
+  for (int sale = 0; sale < 3; ++sale) rules::ApplyTransferSellTicketRules(client, ListTransfer("1"));
+  EXPECT_EQ(SentTexts("@p1"), (Lines{"A", "B"}));
+  EXPECT_EQ(Stock("周卡"), "\r\n");
+  EXPECT_EQ(Stock("别处"), "X\r\n");
+  EXPECT_EQ(ClassCells(id)[3], "1");  // the empty line, as the loader counts it
+  EXPECT_EQ(Counter("周卡").Get("configure", "total"), "2");
+}
+
+// A class whose name would lead out of the stock folder sells nothing.
+TEST_F(TransferTest, UnsafeClassNameSellsNothing) {
+  std::filesystem::create_directories(app().paths.secret_key_dir / "sub");
+  WriteStock("sub/x", "A\r\n");
+  AddClass("sub/x", "0 - 100");
+  rules::ApplyTransferSellTicketRules(client, ListTransfer("1"));
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_EQ(Stock("sub/x"), "A\r\n");
+}
+
+// A code that could not be sent stays where it was: file, counter and row unchanged.
+TEST_F(TransferTest, FailedCodeSendChangesNothing) {
+  WriteStock("月卡", "A\r\nB\r\n");
+  const base::RowId id = AddClass("月卡", "0 - 100", "谢谢惠顾");
+  const Lines before = ClassCells(id);
+  fake::ScriptAll(server, 1);
+  rules::ApplyTransferSellTicketRules(client, ListTransfer("10.00"));
+  EXPECT_EQ(SentTexts("@p1"), Lines{"A"});
+  EXPECT_EQ(TransferLog(), Lines{"收到转帐向 张三 发送卡密失败！卡密为：A"});
+  EXPECT_EQ(Stock("月卡"), "A\r\nB\r\n");
+  EXPECT_EQ(ClassCells(id), before);
+  EXPECT_EQ(classes.GetRowById(id)->check, 1);
+  EXPECT_FALSE(std::filesystem::exists(app().paths.secret_key_dir / "月卡.ini"));
+}
+
+// Buyers of one class at the same time, each send held a while: every buyer gets his own code,
+// and the file and the counter account for every sale.
+TEST_F(TransferTest, ConcurrentBuyersNeverShareACode) {
+  WriteStock("月卡", "A\r\nB\r\nC\r\nD\r\nE\r\n");
+  const base::RowId id = AddClass("月卡", "0 - 100");
+  testing_support::ScriptedReply held;
+  held.body = fake::SendMsgText(0);
+  held.delay = std::chrono::milliseconds(150);
+  server.Reply(fake::kSendMsgPath, held);
+  for (int buyer = 0; buyer < 4; ++buyer)
+    ASSERT_NE(rules::ApplyTransferSellTicketRulesThread(client, ListTransfer("10")), 0u);
+  WaitForWorkers();
+  const Lines sent = SentTexts("@p1");
+  EXPECT_EQ(std::set<std::string>(sent.begin(), sent.end()),
+            (std::set<std::string>{"A", "B", "C", "D"}));
+  EXPECT_EQ(sent.size(), 4u);
+  EXPECT_EQ(Stock("月卡"), "E\r\n");
+  EXPECT_EQ(ClassCells(id)[3], "1");
+  EXPECT_EQ(ClassCells(id)[9], "E");
+  const base::IniDocument counter = Counter("月卡");
+  EXPECT_EQ(counter.Get("configure", "total"), "4");
+  std::set<std::string> counted;
+  for (int n = 1; n <= 4; ++n) counted.insert(counter.Get("configure", "Code" + std::to_string(n)));
+  EXPECT_EQ(counted, (std::set<std::string>{"A", "B", "C", "D"}));
+}
+
+// A transfer row the user deleted before its workers ran does nothing.
+TEST_F(TransferTest, WorkersOnDeletedRowsDoNothing) {
+  WriteStock("月卡", "A\r\n");
+  AddClass("月卡", "0 - 100");
+  app().tables.超级列表框_转帐_回复规则.AppendRow({"", "0 - 100", "文本", "固定", "谢谢"}, 1);
+  const base::RowId gone = ListTransfer("10");
+  ASSERT_TRUE(list.DeleteRowById(gone));
+  rules::ApplyTransferSellTicketRules(client, gone);
+  rules::ApplyTransferAnswerRules(client, gone);
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_EQ(Stock("月卡"), "A\r\n");
+}
+
+}  // namespace
