@@ -30,7 +30,8 @@ double LeadingAmount(std::string_view text) {
   // Only digits and one point: from_chars alone would also read exponents and "inf".
   std::size_t end = 0;
   bool point = false;
-  while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || (text[end] == '.' && !point))) {
+  while (end < text.size() &&
+         ((text[end] >= '0' && text[end] <= '9') || (text[end] == '.' && !point))) {
     point = point || text[end] == '.';
     ++end;
   }

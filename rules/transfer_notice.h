@@ -9,7 +9,7 @@ namespace rules {
 struct TransferNotice {
   std::string amount;          // as the notice writes it, without currency sign ("10.00")
   std::string transaction_id;  // for a refund, the text the transfer list shows instead
-  bool refund = false;         // "转账过期退还通知": money coming back, not paid to the user
+  bool refund = false;  // "转账过期退还通知": money coming back, not paid to the user
   // A real incoming payment: not a refund, and the amount is there. Shared links, files and
   // other app messages come the same way but carry no amount.
   [[nodiscard]] bool IsPayment() const { return !refund && !amount.empty(); }

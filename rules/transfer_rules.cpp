@@ -73,8 +73,7 @@ void ApplyTransferAddGroupRules(webclient::WebClient& client, base::RowId row) {
   }
 }
 
-base::ThreadId ApplyTransferAnswerRulesThread(const webclient::WebClient& client,
-                                              base::RowId row) {
+base::ThreadId ApplyTransferAnswerRulesThread(const webclient::WebClient& client, base::RowId row) {
   return StartRowWorker(client, "transfer auto-reply", &ApplyTransferAnswerRules, row);
 }
 

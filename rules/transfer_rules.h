@@ -11,8 +11,8 @@ namespace rules {
 
 // Columns of the transfer list 超级列表框_转帐_实时消息.
 namespace transfer_row {
-inline constexpr int kType = 1, kPayee = 2, kPayer = 3, kAmount = 4, kTransaction = 5,
-                     kTime = 6, kState = 7, kOtherParty = 8;
+inline constexpr int kType = 1, kPayee = 2, kPayer = 3, kAmount = 4, kTransaction = 5, kTime = 6,
+                     kState = 7, kOtherParty = 8;
 }  // namespace transfer_row
 
 // What the transfer workers read from their row of the transfer list.

@@ -63,9 +63,9 @@ TEST(TransferNoticeTest, AmountRangesIncludeBothEnds) {
     double amount;
     bool in;
   } const cases[] = {
-      {"0.01 - 10", 10.00, true},  {"10 - 20", 10.00, true},   {"10 - 20", 9.99, false},
-      {"10 - 20", 20.01, false},   {"0.01 - 1", 0, false},     {"5元 - 8元", 6, true},
-      {"1e3 - 2e3", 1500, false},  {"- 5", 3, true},           {"", 0, true},
+      {"0.01 - 10", 10.00, true}, {"10 - 20", 10.00, true}, {"10 - 20", 9.99, false},
+      {"10 - 20", 20.01, false},  {"0.01 - 1", 0, false},   {"5元 - 8元", 6, true},
+      {"1e3 - 2e3", 1500, false}, {"- 5", 3, true},         {"", 0, true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(rules::AmountInRange(c.range, c.amount), c.in) << c.range << " / " << c.amount;
@@ -88,8 +88,7 @@ class TransferTest : public GroupRulesFixture {
   base::Table& classes = app().tables.超级列表框_转帐_卡密_规则列表;
 
   base::RowId ListTransfer(const std::string& amount, const std::string& time = "12:00:00") {
-    return list.AppendNumberedRow(
-        {"", "收入", "我", "张三", amount, "42", time, "未收款", "@p1"});
+    return list.AppendNumberedRow({"", "收入", "我", "张三", amount, "42", time, "未收款", "@p1"});
   }
   std::filesystem::path StockFile(const std::string& name) {
     return app().paths.secret_key_dir / (name + ".txt");
@@ -104,10 +103,10 @@ class TransferTest : public GroupRulesFixture {
   base::RowId AddClass(const std::string& name, const std::string& range,
                        const std::string& extra = "", const std::string& address = "") {
     const std::vector<std::string> codes = rules::SplitStockCodes(Stock(name));
-    return classes.InsertFilledRow(
-        -1, {"", name, range, std::to_string(codes.size()), extra, "", "", "", address,
-             codes.empty() ? "" : codes.front()},
-        1, base::Table::Numbering::kPosition);
+    return classes.InsertFilledRow(-1,
+                                   {"", name, range, std::to_string(codes.size()), extra, "", "",
+                                    "", address, codes.empty() ? "" : codes.front()},
+                                   1, base::Table::Numbering::kPosition);
   }
   std::vector<std::string> ClassCells(base::RowId id) const {
     return classes.GetRowById(id)->cells;
@@ -153,14 +152,25 @@ TEST_F(TransferTest, IntakeListsEveryTypeFortyNineMessage) {
     std::string from, to, content;
     Lines row;
   } const cases[] = {
-      {"incoming", "@p1", "@me", PaymentNotice("10.00", "42"),
+      {"incoming",
+       "@p1",
+       "@me",
+       PaymentNotice("10.00", "42"),
        {"1", "收入", "我", "张三", "10.00", "42", "9:30", "未收款", "@p1"}},
-      {"outgoing", "@me", "@p1", PaymentNotice("3.00", "43"),
+      {"outgoing",
+       "@me",
+       "@p1",
+       PaymentNotice("3.00", "43"),
        {"2", "支出", "张三", "我", "3.00", "43", "9:30", "未收款", "@p1"}},
-      {"refund", "@p1", "@me", kRefundNotice,
-       {"3", "收入", "我", "张三", "25.50", "24小时内未确认收款自动退回", "9:30", "未收款",
-        "@p1"}},
-      {"link from a stranger", "@x", "@me", kLinkNotice,
+      {"refund",
+       "@p1",
+       "@me",
+       kRefundNotice,
+       {"3", "收入", "我", "张三", "25.50", "24小时内未确认收款自动退回", "9:30", "未收款", "@p1"}},
+      {"link from a stranger",
+       "@x",
+       "@me",
+       kLinkNotice,
        {"4", "收入", "我", "", "", "", "9:30", "未收款", "@x"}},
   };
   for (const Case& c : cases) {
@@ -188,8 +198,7 @@ TEST_F(TransferTest, IncomingPaymentLightsLampShowsBothBannersAndRunsWorkers) {
   app().tables.超级列表框_转帐_回复规则.AppendRow({"", "0 - 100", "文本", "固定", "谢谢"}, 1);
   WriteStock("月卡", "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\n");
   AddClass("月卡", "1 - 100");
-  app().tables.超级列表框_转帐_加群规则.AppendRow({"", "0 - 100", "读书会", "", "@@g1", "7001"},
-                                                  1);
+  app().tables.超级列表框_转帐_加群规则.AppendRow({"", "0 - 100", "读书会", "", "@@g1", "7001"}, 1);
   engine.HandleTransferMessage("@p1", "@me", PaymentNotice("10.00"), "9:30");
   EXPECT_EQ(port.GetButtonColours("超级按钮_灯_转帐消息").normal, rules::kLampPink);
   // The replies go out while the first banner still flashes.
@@ -211,8 +220,7 @@ TEST_F(TransferTest, RefundAndLinkNeitherSellNorInvite) {
   app().tables.超级列表框_转帐_回复规则.AppendRow({"", "0 - 100", "文本", "固定", "谢谢"}, 1);
   WriteStock("月卡", "A\r\n");
   AddClass("月卡", "0 - 100");
-  app().tables.超级列表框_转帐_加群规则.AppendRow({"", "0 - 100", "读书会", "", "@@g1", "7001"},
-                                                  1);
+  app().tables.超级列表框_转帐_加群规则.AppendRow({"", "0 - 100", "读书会", "", "@@g1", "7001"}, 1);
   for (const std::string& content : {kRefundNotice, kLinkNotice}) {
     engine.HandleTransferMessage("@p1", "@me", content, "9:30");
   }
@@ -268,8 +276,8 @@ TEST_F(TransferTest, SalesTakeCodesFromTheStockFileUntilItIsEmpty) {
   rules::ApplyTransferSellTicketRules(client, ListTransfer("10.00", "9:30"));
   EXPECT_EQ(SentTexts("@p1"), (Lines{"A", "谢谢惠顾"}));
   EXPECT_EQ(Stock("月卡"), "B\r\n");
-  EXPECT_EQ(ClassCells(id), (Lines{"1", "月卡", "0.01 - 10", "1", "谢谢惠顾", "张三", "9:30", "",
-                                   "", "B"}));
+  EXPECT_EQ(ClassCells(id),
+            (Lines{"1", "月卡", "0.01 - 10", "1", "谢谢惠顾", "张三", "9:30", "", "", "B"}));
   EXPECT_EQ(classes.GetRowById(id)->check, 1);
   WaitForBanners(1);
   EXPECT_EQ(Banners().at(0), "有卡密库存不足5条啦，请赶快补卡吧");
@@ -277,14 +285,13 @@ TEST_F(TransferTest, SalesTakeCodesFromTheStockFileUntilItIsEmpty) {
   rules::ApplyTransferSellTicketRules(client, ListTransfer("10.00", "9:31"));
   EXPECT_EQ(SentTexts("@p1"), (Lines{"A", "谢谢惠顾", "B", "谢谢惠顾"}));
   EXPECT_EQ(Stock("月卡"), "");
-  EXPECT_EQ(ClassCells(id), (Lines{"1", "月卡", "0.01 - 10", "0", "谢谢惠顾", "张三", "9:31", "",
-                                   "", ""}));
+  EXPECT_EQ(ClassCells(id),
+            (Lines{"1", "月卡", "0.01 - 10", "0", "谢谢惠顾", "张三", "9:31", "", "", ""}));
   EXPECT_EQ(classes.GetRowById(id)->check, 0);
-  EXPECT_EQ(TransferLog(), (Lines{"收到转帐向 张三 发送卡密成功！卡密为：A",
-                                  "发送附加内容成功！内容为：谢谢惠顾",
-                                  "收到转帐向 张三 发送卡密成功！卡密为：B",
-                                  "发送附加内容成功！内容为：谢谢惠顾",
-                                  "所有卡密库存已用完，关闭该条规则..... "}));
+  EXPECT_EQ(TransferLog(),
+            (Lines{"收到转帐向 张三 发送卡密成功！卡密为：A", "发送附加内容成功！内容为：谢谢惠顾",
+                   "收到转帐向 张三 发送卡密成功！卡密为：B", "发送附加内容成功！内容为：谢谢惠顾",
+                   "所有卡密库存已用完，关闭该条规则..... "}));
   WaitForBanners(2);
   EXPECT_EQ(Banners().at(1), "有卡密库存已用光啦，请赶快补卡吧");
 
@@ -307,7 +314,8 @@ TEST_F(TransferTest, SaleReadsTheClassFileWhateverItsLastLine) {
   WriteStock("周卡", "\r\nA\r\nB");
   WriteStock("别处", "X\r\n");
   const base::RowId id = AddClass("周卡", "0 - 100", "", StockFile("别处").string());
-  for (int sale = 0; sale < 3; ++sale) rules::ApplyTransferSellTicketRules(client, ListTransfer("1"));
+  for (int sale = 0; sale < 3; ++sale)
+    rules::ApplyTransferSellTicketRules(client, ListTransfer("1"));
   EXPECT_EQ(SentTexts("@p1"), (Lines{"A", "B"}));
   EXPECT_EQ(Stock("周卡"), "\r\n");
   EXPECT_EQ(Stock("别处"), "X\r\n");
