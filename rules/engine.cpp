@@ -15,8 +15,6 @@ void Engine::HandleTransferMessage(const std::string&, const std::string&, const
 void Engine::HandleSystemMessage(const std::string&, const std::string&, const std::string&,
                                  const std::string&, const std::string&) {}
 
-void Engine::StartChatCommand(base::Table&, base::RowId) {}
-
 void Engine::LoadGroupRuleFamilies() {
   LoadGroupAnswerRules(app_, kLoadIntoRuleTable);
   LoadGroupTimeRules(app_, kLoadIntoRuleTable, TimedSendTicks{});
