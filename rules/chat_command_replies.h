@@ -14,20 +14,20 @@ enum class ChatCommandService { kNone, kQaRobot, kContentService, kChatRobot };
 
 // How a reply becomes the answer; one per command (several commands share a cut).
 enum class ChatCommandCut {
-  kHelp,              // no request: the help text
-  kRobotJoke,         // escapes decoded, the joke's content
-  kRiddle,            // question + "(" + result + ")"
-  kTongueTwister,     // the content, line breaks restored
-  kJoke,              // title, CR LF, content
-  kIdiomStory,        // idiom, CR LF, story; an apology when there is no story
-  kFamousSaying,      // saying + "---" + author
-  kRobotAnswer,       // the text after the reply's last "?"
-  kParcel,            // the chat robot's text, one line per stage
-  kChatRobotText,     // the chat robot's text
-  kGuanyinStick,      // fortune sticks: escapes decoded, the labelled fields on lines of their own
+  kHelp,           // no request: the help text
+  kRobotJoke,      // escapes decoded, the joke's content
+  kRiddle,         // question + "(" + result + ")"
+  kTongueTwister,  // the content, line breaks restored
+  kJoke,           // title, CR LF, content
+  kIdiomStory,     // idiom, CR LF, story; an apology when there is no story
+  kFamousSaying,   // saying + "---" + author
+  kRobotAnswer,    // the text after the reply's last "?"
+  kParcel,         // the chat robot's text, one line per stage
+  kChatRobotText,  // the chat robot's text
+  kGuanyinStick,   // fortune sticks: escapes decoded, the labelled fields on lines of their own
   kYuelaoStick,
   kCaishenStick,
-  kRobotChat,         // as kRobotAnswer, with the robot's name placeholders filled in
+  kRobotChat,  // as kRobotAnswer, with the robot's name placeholders filled in
 };
 
 // One command, read from its text: the service, and the query value it sends (already

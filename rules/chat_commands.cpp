@@ -24,7 +24,8 @@ const char* LogControl(ChatCommandList list) {
 }
 
 bool ChatCommandsOn(const base::AppState& app, const std::string& chat) {
-  const base::Table::RowSet rules = app.tables.超级列表框_固定接口规则.RowsWhere(kRuleChatColumn, chat);
+  const base::Table::RowSet rules =
+      app.tables.超级列表框_固定接口规则.RowsWhere(kRuleChatColumn, chat);
   for (const base::Table::IndexedRow& rule : *rules)
     if (rule.row.check == 1) return true;
   return false;
@@ -65,8 +66,7 @@ base::ThreadId HandleChatCommandThread(const webclient::WebClient& client, ChatC
                               &HandleChatCommandIn<ChatCommandList::kGroup>, row);
 }
 
-void SetChatCommandsEnabled(webclient::WebClient& client, int state,
-                            const std::string& user_name) {
+void SetChatCommandsEnabled(webclient::WebClient& client, int state, const std::string& user_name) {
   base::Table& rules = client.app.tables.超级列表框_固定接口规则;
   for (const base::Table::IndexedRow& rule : *rules.RowsWhere(kRuleChatColumn, user_name))
     (void)rules.SetCheckById(rule.row.id, state);

@@ -84,11 +84,10 @@ TEST_F(ChatCommandsTest, EachCommandAsksItsServiceAndCutsTheReply) {
   const CommandCase cases[] = {
       {"help", "#接口菜单", "", "", "", "", rules::ChatCommandHelpText()},
       {"robot joke, escaped", "#说个笑话", "qa.wx.localhost", kQaPath,
-       "question=%E7%AC%91%E8%AF%9D",
-       R"({"result":0,"content":"\u4ece\u524d\u6709\u5ea7\u5c71"})", "从前有座山"},
+       "question=%E7%AC%91%E8%AF%9D", R"({"result":0,"content":"\u4ece\u524d\u6709\u5ea7\u5c71"})",
+       "从前有座山"},
       {"two-part saying", "#说歇后语", "content.wx.localhost", "/txapi/xiehou/", content_key,
-       R"({"code":200,"newslist":[{"quest":"外甥打灯笼","result":"照舅"}]})",
-       "外甥打灯笼(照舅)"},
+       R"({"code":200,"newslist":[{"quest":"外甥打灯笼","result":"照舅"}]})", "外甥打灯笼(照舅)"},
       {"tongue twister", "#说饶口令", "content.wx.localhost", "/txapi/rkl/", content_key,
        R"({"code":200,"newslist":[{"content":"四是四<br\/>十是十"}]})", "四是四\r\n十是十"},
       {"joke", "#说雷笑话", "content.wx.localhost", "/txapi/joke/", content_key,
@@ -101,8 +100,7 @@ TEST_F(ChatCommandsTest, EachCommandAsksItsServiceAndCutsTheReply) {
       {"idiom without a word", "#典故", "content.wx.localhost", "/txapi/chengyu/",
        content_key + "&word=", R"({"code":250})", "抱歉！用尽洪荒之力也没有找到相关的内容！"},
       {"riddle", "#说急转弯", "content.wx.localhost", "/txapi/naowan/", content_key,
-       R"({"newslist":[{"quest":"什么门永远关不上","result":"球门"}]})",
-       "什么门永远关不上(球门)"},
+       R"({"newslist":[{"quest":"什么门永远关不上","result":"球门"}]})", "什么门永远关不上(球门)"},
       {"famous saying", "#说个名言", "content.wx.localhost", "/txapi/dictum/", content_key,
        R"({"newslist":[{"content":"学而不思则罔","mrname":"孔子"}]})", "学而不思则罔---孔子"},
       {"idiom chain", "#接龙海枯石烂", "qa.wx.localhost", kQaPath,
@@ -143,8 +141,8 @@ TEST_F(ChatCommandsTest, EachCommandAsksItsServiceAndCutsTheReply) {
       {"listed stick form", "#抽观音签", "qa.wx.localhost", kQaPath,
        "question=%E6%8A%BD%E8%A7%82%E9%9F%B3%E7%AD%BE", "签?上上签", "上上签"},
       // The first word of the fixed order decides, wherever it stands.
-      {"word with a tail", "#说个笑话吧", "qa.wx.localhost", kQaPath,
-       "question=%E7%AC%91%E8%AF%9D", R"({"content":"笑"})", "笑"},
+      {"word with a tail", "#说个笑话吧", "qa.wx.localhost", kQaPath, "question=%E7%AC%91%E8%AF%9D",
+       R"({"content":"笑"})", "笑"},
       {"word after another #", "#好#说个笑话", "qa.wx.localhost", kQaPath,
        "question=%E7%AC%91%E8%AF%9D", R"({"content":"笑"})", "笑"},
       {"help tried first", "#说个笑话#接口菜单", "", "", "", "", rules::ChatCommandHelpText()},
@@ -174,9 +172,14 @@ TEST_F(ChatCommandsTest, EachCommandAsksItsServiceAndCutsTheReply) {
 // no address is not asked at all and fails the same way.
 TEST_F(ChatCommandsTest, FailedRequestsLeaveTheJoiningTexts) {
   const std::pair<std::string, std::string> cases[] = {
-      {"#说歇后语", "()"},     {"#说急转弯", "()"},  {"#说雷笑话", "\r\n"},
-      {"#说个名言", "---"},    {"#说个笑话", ""},    {"#查快递1", ""},
-      {"#典故万事俱备", "抱歉！用尽洪荒之力也没有找到相关的内容！"}, {"#观音签", ""},
+      {"#说歇后语", "()"},
+      {"#说急转弯", "()"},
+      {"#说雷笑话", "\r\n"},
+      {"#说个名言", "---"},
+      {"#说个笑话", ""},
+      {"#查快递1", ""},
+      {"#典故万事俱备", "抱歉！用尽洪荒之力也没有找到相关的内容！"},
+      {"#观音签", ""},
       {"#你好", ""},
   };
   for (const auto& [text, answer] : cases) {
