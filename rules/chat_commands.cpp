@@ -68,7 +68,9 @@ base::ThreadId HandleChatCommandThread(const webclient::WebClient& client, ChatC
 
 void SetChatCommandsEnabled(webclient::WebClient& client, int state, const std::string& user_name) {
   base::Table& rules = client.app.tables.超级列表框_固定接口规则;
-  for (const base::Table::IndexedRow& rule : *rules.RowsWhere(kRuleChatColumn, user_name))
+  // Held while the loop runs: each change below drops the table's index that the set came from.
+  const base::Table::RowSet chat_rules = rules.RowsWhere(kRuleChatColumn, user_name);
+  for (const base::Table::IndexedRow& rule : *chat_rules)
     (void)rules.SetCheckById(rule.row.id, state);
   (void)webclient::SendTextMessage(client, state == 1 ? "功能已开启" : "功能已关闭", user_name);
 }
