@@ -224,6 +224,14 @@ std::string GetTextBefore(std::string_view text, std::string_view marker) {
   return std::string(text.substr(0, at));
 }
 
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+  if (from.empty()) return text;
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
 int CountOccurrences(std::string_view text, std::string_view piece, bool case_sensitive) {
   int count = 0;
   for (std::size_t at = Find(text, piece, 0, !case_sensitive); at != std::string_view::npos;

@@ -23,6 +23,9 @@ namespace base {
 [[nodiscard]] std::size_t FindLast(std::string_view text, std::string_view marker);
 // The text before the first `marker`; empty when it does not occur.
 [[nodiscard]] std::string GetTextBefore(std::string_view text, std::string_view marker);
+// The text with every non-overlapping `from` (with case) replaced by `to`, left to right; an
+// empty `from` changes nothing.
+[[nodiscard]] std::string ReplaceAll(std::string text, std::string_view from, std::string_view to);
 // Non-overlapping occurrences of `piece`; 0 when either is empty.
 [[nodiscard]] int CountOccurrences(std::string_view text, std::string_view piece,
                                    bool case_sensitive = false);

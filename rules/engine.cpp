@@ -9,8 +9,6 @@ namespace rules {
 void Engine::HandleSystemMessage(const std::string&, const std::string&, const std::string&,
                                  const std::string&, const std::string&) {}
 
-void Engine::StartChatCommand(base::Table&, base::RowId) {}
-
 void Engine::LoadGroupRuleFamilies() {
   LoadGroupAnswerRules(app_, kLoadIntoRuleTable);
   LoadGroupTimeRules(app_, kLoadIntoRuleTable, TimedSendTicks{});

@@ -71,8 +71,7 @@ class Engine : public webclient::RuleEngine {
                               const std::string& new_name) override;
 
  private:
-  // The chat-command worker for a row of a real-time list. Chat commands are not answered yet:
-  // the row is listed and no rule worker starts for it.
+  // Starts the chat-command worker on a row of the friend or the group real-time list.
   void StartChatCommand(base::Table& list, base::RowId row);
 
   base::AppState& app_;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/text.h"
 #include "base/time_util.h"
 
 namespace rules {
@@ -24,11 +25,7 @@ base::ThreadId StartRowWorker(const webclient::WebClient& client, std::string na
 }
 
 std::string NoticeFor(std::string notice, const std::string& name) {
-  static const std::string kName = "{name}";
-  for (std::size_t at = notice.find(kName); at != std::string::npos;
-       at = notice.find(kName, at + name.size()))
-    notice.replace(at, kName.size(), name);
-  return notice;
+  return base::ReplaceAll(std::move(notice), "{name}", name);
 }
 
 bool WorkerStopping() { return base::CurrentStopToken().stop_requested(); }

@@ -78,6 +78,23 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"Chinese", "群名：测试群：一", "：", "一", "群名"}),
     [](const auto& info) { return info.param.name; });
 
+// A replacement that holds what it replaces is not replaced again; an empty piece changes
+// nothing (and must not loop).
+TEST(ReplaceAllTest, ReplacesLeftToRightWithoutRescanning) {
+  const struct {
+    std::string text, from, to, expected;
+  } cases[] = {
+      {"a】b】", "】", "】\r\n", "a】\r\nb】\r\n"},
+      {"aaa", "aa", "b", "ba"},
+      {"x", "x", "xx", "xx"},
+      {"abc", "", "z", "abc"},
+      {"[name]和[name]", "[name]", "你", "你和你"},
+      {"NAME", "name", "x", "NAME"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(base::ReplaceAll(c.text, c.from, c.to), c.expected) << c.text;
+}
+
 struct CountCase {
   std::string name, text, piece;
   bool case_sensitive;

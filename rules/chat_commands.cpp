@@ -1,0 +1,86 @@
+#include "rules/chat_commands.h"
+
+#include <optional>
+
+#include "base/http_request.h"
+#include "base/time_util.h"
+#include "rules/chat_command_replies.h"
+#include "rules/row_worker.h"
+#include "webclient/send_message.h"
+
+namespace rules {
+namespace {
+
+constexpr int kSenderColumn = 1, kTextColumn = 3, kChatColumn = 5;
+constexpr int kRuleChatColumn = 3;
+
+base::Table& ListTable(base::AppState& app, ChatCommandList list) {
+  return list == ChatCommandList::kFriend ? app.tables.超级列表框_好友_聊天消息
+                                          : app.tables.超级列表框_群组_实时消息;
+}
+
+const char* LogControl(ChatCommandList list) {
+  return list == ChatCommandList::kFriend ? "编辑框_好友日志" : "编辑框_群组日志";
+}
+
+bool ChatCommandsOn(const base::AppState& app, const std::string& chat) {
+  const base::Table::RowSet rules =
+      app.tables.超级列表框_固定接口规则.RowsWhere(kRuleChatColumn, chat);
+  for (const base::Table::IndexedRow& rule : *rules)
+    if (rule.row.check == 1) return true;
+  return false;
+}
+
+template <ChatCommandList kList>
+void HandleChatCommandIn(webclient::WebClient& client, base::RowId row) {
+  HandleChatCommand(client, kList, row);
+}
+
+}  // namespace
+
+void HandleChatCommand(webclient::WebClient& client, ChatCommandList list, base::RowId row) {
+  const std::optional<base::Row> message = ListTable(client.app, list).GetRowById(row);
+  if (!message) return;
+  const std::string& sender = message->cells[kSenderColumn];
+  const std::string& command = message->cells[kTextColumn];
+  const std::string& chat = message->cells[kChatColumn];
+
+  if (command == "#开启接口" || command == "#关闭接口") {
+    SetChatCommandsEnabled(client, command == "#开启接口" ? 1 : 0, chat);
+    return;
+  }
+  if (!ChatCommandsOn(client.app, chat)) return;
+  const std::string answer = RunChatCommand(client.app, command);
+  if (WorkerStopping()) return;
+  const std::string result = webclient::SendTextMessage(client, answer, chat);
+  client.app.port.AppendLine(LogControl(list), "接口回复：" + sender + " " + command + " " +
+                                                   result + " " + base::CurrentLogTime());
+}
+
+base::ThreadId HandleChatCommandThread(const webclient::WebClient& client, ChatCommandList list,
+                                       base::RowId row) {
+  return list == ChatCommandList::kFriend
+             ? StartRowWorker(client, "friend chat command",
+                              &HandleChatCommandIn<ChatCommandList::kFriend>, row)
+             : StartRowWorker(client, "group chat command",
+                              &HandleChatCommandIn<ChatCommandList::kGroup>, row);
+}
+
+void SetChatCommandsEnabled(webclient::WebClient& client, int state, const std::string& user_name) {
+  base::Table& rules = client.app.tables.超级列表框_固定接口规则;
+  // Held while the loop runs: each change below drops the table's index that the set came from.
+  const base::Table::RowSet chat_rules = rules.RowsWhere(kRuleChatColumn, user_name);
+  for (const base::Table::IndexedRow& rule : *chat_rules)
+    (void)rules.SetCheckById(rule.row.id, state);
+  (void)webclient::SendTextMessage(client, state == 1 ? "功能已开启" : "功能已关闭", user_name);
+}
+
+std::string RunChatCommand(base::AppState& app, const std::string& text) {
+  const ChatCommandRequest request = ReadChatCommand(text);
+  std::string reply;
+  if (const std::string url = ChatCommandUrl(request, app.settings); !url.empty())
+    reply = base::SendHttpRequest(app.http, {.url = url});
+  return CutChatCommandReply(request.cut, reply, app.state.session.Get().MyNickName);
+}
+
+}  // namespace rules

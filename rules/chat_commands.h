@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "base/app_state.h"
+#include "base/table.h"
+#include "base/thread_host.h"
+#include "webclient/web_client.h"
+
+namespace rules {
+
+// The real-time list a chat command was listed in: its row gives the sender's display name
+// (cell 1), the command (cell 3) and the chat's user name (cell 5).
+enum class ChatCommandList { kFriend, kGroup };
+
+// Answers the command of one message row, found by its id (a row gone meanwhile does nothing).
+// "#开启接口" and "#关闭接口" switch the chat's commands; any other command is answered, once,
+// only in a chat that a checked row of 超级列表框_固定接口规则 names, and the answer is logged
+// with its send result in the list's log box.
+void HandleChatCommand(webclient::WebClient& client, ChatCommandList list, base::RowId row);
+// The same on a thread of the thread host; 0 when none could be started.
+base::ThreadId HandleChatCommandThread(const webclient::WebClient& client, ChatCommandList list,
+                                       base::RowId row);
+
+// Checks (state 1) or unchecks (0) every chat-command rule of the chat and tells the chat so,
+// found or not. Only the table changes: the rule file keeps its check states.
+void SetChatCommandsEnabled(webclient::WebClient& client, int state, const std::string& user_name);
+
+// The answer to a command text: the help text, or one outside service's reply cut as the
+// command asks (after at most one request; empty or the bare joining texts when it fails).
+[[nodiscard]] std::string RunChatCommand(base::AppState& app, const std::string& text);
+
+}  // namespace rules
