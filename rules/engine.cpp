@@ -9,11 +9,14 @@ namespace rules {
 // them.
 void Engine::HandleFriendMessage(const std::string&, const std::string&, const std::string&,
                                  const std::string&, const std::string&) {}
+base::RowId Engine::HandleFriendMessage(const std::string&, const std::string&, const std::string&,
+                                        const std::string&, const std::string&,
+                                        const std::string&) {
+  return 0;
+}
 void Engine::HandleFriendRequestMessage(const std::string&) {}
 void Engine::HandleTransferMessage(const std::string&, const std::string&, const std::string&,
                                    const std::string&) {}
-void Engine::HandleSystemMessage(const std::string&, const std::string&, const std::string&,
-                                 const std::string&, const std::string&) {}
 
 void Engine::StartChatCommand(base::Table&, base::RowId) {}
 

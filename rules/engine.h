@@ -19,14 +19,23 @@ class Engine : public webclient::RuleEngine {
 
   [[nodiscard]] const webclient::WebClient& Client() const { return client_; }
 
-  // The friend, friend-request, transfer and system intakes take their message and do nothing
-  // with it yet (the README says so).
+  // The friend, friend-request and transfer intakes take their message and do nothing with it
+  // yet (the README says so).
   void HandleFriendMessage(const std::string& sender, const std::string& receiver,
                            const std::string& text, const std::string& time,
                            const std::string& media_address) override;
+  base::RowId HandleFriendMessage(const std::string& sender, const std::string& receiver,
+                                  const std::string& text, const std::string& time,
+                                  const std::string& media_address, const std::string& red_packet);
   void HandleFriendRequestMessage(const std::string& element) override;
   void HandleTransferMessage(const std::string& from, const std::string& to,
                              const std::string& content, const std::string& time) override;
+  // A system notice (the reply it came in is not needed). A friend's goes to the friend intake;
+  // of a group's, a rename is listed and checked by the group-name lock, and a join lists one
+  // line per invited member, raises the group's member count, stores each invitation in the
+  // member database and records each new member; an invitation by someone else then goes
+  // through the member lock. Any other group notice is not listed. A notice holding "红包" is
+  // handed on marked as a red-packet notice.
   void HandleSystemMessage(const std::string& from, const std::string& to,
                            const std::string& content, const std::string& time,
                            const std::string& reply) override;
