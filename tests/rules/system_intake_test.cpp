@@ -214,6 +214,24 @@ TEST_F(SystemIntakeTest, InvitationsAreCountedAndMembersRecorded) {
   EXPECT_EQ(app().tables.超级列表框_群组_实时消息.GetRowById(id)->cells[1], "新人乙");
 }
 
+// A failed insert is shown, and the rest of the join goes on.
+TEST_F(SystemIntakeTest, FailedInsertIsShownAndTheJoinGoesOn) {
+  ASSERT_TRUE(app().database.OpenOrCreateDatabase());
+  ASSERT_TRUE(app().database.ConnectDatabase());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir() / "tuanke.db").c_str(), &db), SQLITE_OK);
+  const std::string& key = app().settings.database_password;
+  if (!key.empty()) sqlite3_key(db, key.data(), static_cast<int>(key.size()));
+  EXPECT_EQ(sqlite3_exec(db, "DROP TABLE 邀请统计", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+
+  Notice("\"成员1\"邀请\"新人甲\"加入了群聊");
+  EXPECT_EQ(Prompts(), Texts{"添加邀请入群数据失败"});
+  EXPECT_EQ(
+      Listed(),
+      (Rows{{"成员1", "读书会", "成员1 邀请 新人甲 加入群 读书会", "@@g1", "@m1", "@n1", "108"}}));
+}
+
 TEST_F(SystemIntakeTest, WithoutTheDatabaseNothingIsStoredOrShown) {
   Notice("\"成员1\"邀请\"新人甲\"加入了群聊");
   EXPECT_EQ(Listed().size(), 1u);
