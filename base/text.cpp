@@ -1,5 +1,7 @@
 #include "base/text.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -348,6 +350,19 @@ std::int64_t HexToInt(std::string_view text) {
     if (!saturated) value = value * 16 + static_cast<std::uint64_t>(digit);
   }
   return saturated ? INT64_MAX : static_cast<std::int64_t>(value);
+}
+
+int LeadingInteger(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  long long value = 0;
+  constexpr long long kLimit = static_cast<long long>(INT_MAX) + 1;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = std::min(value * 10 + (text[i] - '0'), kLimit);
+  if (negative) return static_cast<int>(-value);
+  return static_cast<int>(std::min<long long>(value, INT_MAX));
 }
 
 }  // namespace base

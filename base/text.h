@@ -56,5 +56,9 @@ namespace base {
 // The value of hexadecimal digits in either case; 0 for an empty text or one with another
 // character. A value past INT64_MAX gives INT64_MAX.
 [[nodiscard]] std::int64_t HexToInt(std::string_view text);
+// The decimal integer a cell or rule value begins with, after blanks and an optional sign, as the
+// old integer conversion read it ("51", " 51", "51人" give 51); 0 when there is none. A value
+// past the int range gives that range's end.
+[[nodiscard]] int LeadingInteger(std::string_view text);
 
 }  // namespace base

@@ -5,10 +5,6 @@
 
 namespace rules {
 
-// The system intake does not act on its messages yet.
-void Engine::HandleSystemMessage(const std::string&, const std::string&, const std::string&,
-                                 const std::string&, const std::string&) {}
-
 void Engine::LoadGroupRuleFamilies() {
   LoadGroupAnswerRules(app_, kLoadIntoRuleTable);
   LoadGroupTimeRules(app_, kLoadIntoRuleTable, TimedSendTicks{});

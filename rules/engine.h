@@ -42,7 +42,12 @@ class Engine : public webclient::RuleEngine {
   // also the invitation and the prepaid-code sale.
   void HandleTransferMessage(const std::string& from, const std::string& to,
                              const std::string& content, const std::string& time) override;
-  // The system intake takes its message and does nothing with it yet (the README says so).
+  // A system notice (the reply it came in is not needed). A friend's goes to the friend intake;
+  // of a group's, a rename is listed and checked by the group-name lock, and a join lists one
+  // line per invited member, raises the group's member count, stores each invitation in the
+  // member database and records each new member; an invitation by someone else then goes
+  // through the member lock. Any other group notice is not listed. A notice holding "红包" is
+  // handed on marked as a red-packet notice.
   void HandleSystemMessage(const std::string& from, const std::string& to,
                            const std::string& content, const std::string& time,
                            const std::string& reply) override;

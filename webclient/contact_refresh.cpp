@@ -28,10 +28,6 @@ constexpr char kGroupPattern[] =
 
 constexpr char kMemberPattern[] = "\n\"UserName\": \"(.*)\",\n\"NickName\": \"(.*)\",";
 
-struct GroupMember {
-  std::string user_name, nick_name;
-};
-
 // The members of a group in a webwxbatchgetcontact reply for it: its member list stands between
 // its own user name and its own RemarkName.
 std::vector<GroupMember> MembersInReply(const std::string& reply,
@@ -67,6 +63,17 @@ MemberRecordEntry EntryFromArguments(WebClient& client, const GroupMember& membe
                       ? "是"
                       : "否";
   return entry;
+}
+
+// The webwxbatchgetcontact reply for the group's record with its member list.
+std::string RequestGroupMembers(WebClient& client, const std::string& group_user_name) {
+  const base::WebSessionValues session = client.app.state.session.Get();
+  return PostWithCookieJar(
+      client.app,
+      HttpsUrl(session.WxHost,
+               "/cgi-bin/mmwebwx-bin/webwxbatchgetcontact?type=ex&r=" + base::GetUnixTimestamp() +
+                   "&lang=zh_CN&pass_ticket=" + TokenForAddress(session.WxPassTicket)),
+      GroupMembersBody(client, group_user_name));
 }
 
 }  // namespace
@@ -116,17 +123,17 @@ void LoadGroupList(WebClient& client, const std::string& source) {
   if (!first.empty()) LoadGroupMemberRecord(client, first);
 }
 
+std::vector<GroupMember> FetchGroupMemberList(WebClient& client,
+                                              const std::string& group_user_name) {
+  if (group_user_name.empty()) return {};
+  return MembersInReply(RequestGroupMembers(client, group_user_name), group_user_name);
+}
+
 std::string FetchGroupMembers(WebClient& client, const std::string& group_user_name, int mode,
                               const std::string& member_user_name,
                               const std::string& member_nick_name) {
   if (group_user_name.empty()) return {};
-  const base::WebSessionValues session = client.app.state.session.Get();
-  const std::string reply = PostWithCookieJar(
-      client.app,
-      HttpsUrl(session.WxHost,
-               "/cgi-bin/mmwebwx-bin/webwxbatchgetcontact?type=ex&r=" + base::GetUnixTimestamp() +
-                   "&lang=zh_CN&pass_ticket=" + TokenForAddress(session.WxPassTicket)),
-      GroupMembersBody(client, group_user_name));
+  const std::string reply = RequestGroupMembers(client, group_user_name);
   const std::vector<GroupMember> members = MembersInReply(reply, group_user_name);
 
   if (mode == 1) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "webclient/web_client.h"
 
@@ -15,6 +16,14 @@ std::string FetchInitData(WebClient& client);
 void LoadGroupList(WebClient& client, const std::string& source);
 // Mode 1 rewrites the group's record file and returns an empty text; mode 0 looks one member up
 // (the nick name for a user name, or the user name for a nick name).
+// One member of a group's member list, as the service names it.
+struct GroupMember {
+  std::string user_name, nick_name;
+};
+// The members of the group in the service's list, in its order, from one request: what the
+// look-up of FetchGroupMembers goes through. Empty when the request failed.
+[[nodiscard]] std::vector<GroupMember> FetchGroupMemberList(WebClient& client,
+                                                            const std::string& group_user_name);
 std::string FetchGroupMembers(WebClient& client, const std::string& group_user_name, int mode,
                               const std::string& member_user_name = "",
                               const std::string& member_nick_name = "");

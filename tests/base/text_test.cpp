@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -288,5 +289,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, HexToIntTest,
                                            HexCase{"LongButNotHex", std::string(40, 'f') + "g",
                                                    0}),
                          [](const auto& info) { return info.param.name; });
+
+struct LeadingIntegerCase {
+  std::string name, text;
+  int expected;
+};
+
+class LeadingIntegerTest : public ::testing::TestWithParam<LeadingIntegerCase> {};
+
+TEST_P(LeadingIntegerTest, Reads) {
+  EXPECT_EQ(base::LeadingInteger(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LeadingIntegerTest,
+    ::testing::Values(LeadingIntegerCase{"Plain", "51", 51},
+                      LeadingIntegerCase{"Blanks", " \t51", 51},
+                      LeadingIntegerCase{"TextAfter", "51人", 51},
+                      LeadingIntegerCase{"Signs", "-3", -3}, LeadingIntegerCase{"Plus", "+7", 7},
+                      LeadingIntegerCase{"NoNumber", "我", 0}, LeadingIntegerCase{"Empty", "", 0},
+                      LeadingIntegerCase{"SignAlone", "-", 0},
+                      LeadingIntegerCase{"PastTheRange", "99999999999999999999", INT_MAX},
+                      LeadingIntegerCase{"PastTheRangeBelow", "-99999999999999999999", INT_MIN}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -211,6 +211,26 @@ INSTANTIATE_TEST_SUITE_P(Table, FetchGroupMembersLookUpTest,
                                            LookUpCase{"NothingGiven", "", "", ""}),
                          [](const auto& info) { return info.param.name; });
 
+// The whole member list in one request, in the service's order, the group itself not among them.
+TEST_F(ContactRefreshTest, FetchGroupMemberListNamesEveryMember) {
+  sync.ServeContacts(ThreeGroups());
+  std::vector<std::string> pairs;
+  for (const webclient::GroupMember& member : webclient::FetchGroupMemberList(client, "@@aa01"))
+    pairs.push_back(member.user_name + " " + member.nick_name);
+  EXPECT_EQ(pairs, (std::vector<std::string>{"@m1 一号", "@m2 二号"}));
+  const std::vector<RecordedRequest> asked = server.RequestsTo(fake::kBatchGetContactPath);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].method, "POST");
+  EXPECT_EQ(asked[0].QueryValue("pass_ticket"), "ticket%2B1");
+  EXPECT_EQ(nlohmann::ordered_json::parse(asked[0].body)["List"].dump(),
+            R"([{"UserName":"@@aa01","ChatRoomId":""}])");
+
+  server.Reply(fake::kBatchGetContactPath, {.status = 500});
+  EXPECT_TRUE(webclient::FetchGroupMemberList(client, "@@aa01").empty());
+  EXPECT_TRUE(webclient::FetchGroupMemberList(client, "").empty());
+  EXPECT_EQ(server.RequestsTo(fake::kBatchGetContactPath).size(), 2u);
+}
+
 TEST_F(ContactRefreshTest, RewriteReplacesTheRecordInOneStep) {
   const base::Paths& paths = app().paths;
   ASSERT_TRUE(webclient::ReplaceMemberRecord(

@@ -1,0 +1,70 @@
+#include "rules/group_lock_rules.h"
+
+#include <string>
+
+#include "base/text.h"
+#include "base/time_util.h"
+#include "rules/group_message_row.h"
+#include "rules/row_worker.h"
+#include "webclient/contact_operations.h"
+#include "webclient/send_message.h"
+
+namespace rules {
+namespace {
+
+constexpr int kTitle = 2, kMode = 3, kPrompt = 4, kNotice = 5, kRuleGroup = 6;
+constexpr int kRemoveMember = 2;
+
+// The name a rename notice gives: from its first “ to its last ”.
+std::string NewNameOf(const std::string& text) {
+  const std::size_t open = text.find("“");
+  const std::size_t close = base::FindLast(text, "”");
+  if (open == std::string::npos || close == std::string::npos) return {};
+  const std::size_t start = open + std::string_view("“").size();
+  return close >= start ? text.substr(start, close - start) : std::string();
+}
+
+}  // namespace
+
+void ApplyGroupLockRules(webclient::WebClient& client, base::RowId row) {
+  const std::optional<GroupMessage> message =
+      ReadGroupMessage(client.app.tables.超级列表框_群组_实时消息, row);
+  if (!message || message->group.empty()) return;
+  base::WindowPort& port = client.app.port;
+  const std::string new_name = NewNameOf(message->text);
+  // The user's own rename is logged like any other, but never undone.
+  const bool by_user = message->sender == client.app.state.session.Get().MyUserName;
+
+  const base::Table::RowSet group_rules =
+      client.app.tables.超级列表框_群组_锁定群名规则.RowsWhere(kRuleGroup, message->group);
+  for (const auto& [i, rule] : *group_rules) {
+    if (WorkerStopping()) return;
+    const std::string& locked_name = rule.cells[kTitle];
+    if (rule.check != 1 || new_name == locked_name) continue;
+
+    port.AppendLine(kGroupLog, message->group_name + " 群名被 " + message->sender_nick +
+                                   " 修改为：" + new_name + "..." + base::CurrentLogTime());
+    if (!by_user) {
+      port.AppendLine(kGroupLog,
+                      "恢复锁定群名： " + locked_name + " " +
+                          webclient::ModifyChatRoomTopic(client, locked_name, message->group));
+      if (rule.cells[kMode] == "恢复并移出")
+        port.AppendLine(kGroupLog, "移出成员： " + message->sender_nick + " " +
+                                       webclient::UpdateChatRoomMember(
+                                           client, message->sender, message->group, kRemoveMember));
+      if (rule.cells[kPrompt] == "是")
+        port.AppendLine(
+            kGroupLog,
+            "发送提示语" +
+                webclient::SendTextMessage(
+                    client, NoticeFor(rule.cells[kNotice], message->sender_nick), message->group));
+    }
+    port.AppendLine(kGroupLog, "处理完成！" + base::CurrentLogTime());
+  }
+}
+
+base::ThreadId ApplyGroupLockRulesThread(const webclient::WebClient& client, base::RowId row) {
+  return StartRowWorker(client, "group-name lock", &ApplyGroupLockRules, row);
+}
+
+}  // namespace rules

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "base/table.h"
+#include "base/thread_host.h"
+#include "webclient/web_client.h"
+
+namespace rules {
+
+// Group-name lock for a rename notice listed in the group real-time list: every checked rule of
+// 超级列表框_群组_锁定群名规则 for the notice's group whose locked name differs from the new one
+// (the notice's text from its first “ to its last ”) logs the rename; unless the user renamed
+// the group, it renames it back, removes the renamer when its mode is "恢复并移出" and posts its
+// notice when its prompt is "是".
+void ApplyGroupLockRules(webclient::WebClient& client, base::RowId row);
+base::ThreadId ApplyGroupLockRulesThread(const webclient::WebClient& client, base::RowId row);
+
+}  // namespace rules

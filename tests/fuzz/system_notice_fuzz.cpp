@@ -1,0 +1,21 @@
+// A system notice of any text: read it as a rename and as a join notice.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "rules/system_notice.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (const auto rename = rules::ReadRenameNotice(text)) {
+    // The renamer's name is cut from the notice itself.
+    if (rename->renamer.size() >= size) std::abort();
+  }
+  if (const auto join = rules::ReadJoinNotice(text)) {
+    std::size_t names = join->inviter.size();
+    for (const auto& invitee : join->invitees) names += invitee.size();
+    if (join->invitees.empty() || names >= size) std::abort();
+  }
+  return 0;
+}
