@@ -89,6 +89,10 @@ const MemberTaskDescription& InviteToGroup() {
                                                  "超级按钮3",
                                                  "我的好基友，您还没登录哦....\r\n",
                                                  "InviteFriendsToSelectedGroup",
+                                                 "邀请对象",
+                                                 false,
+                                                 true,
+                                                 nullptr,
                                                  Invite};
   return description;
 }
@@ -101,6 +105,10 @@ const MemberTaskDescription& RemoveMembers() {
                                                  "超级按钮_开始",
                                                  "我的好基友，您还没有登录哦..",
                                                  "RemoveGroupMembers",
+                                                 nullptr,
+                                                 false,
+                                                 false,
+                                                 "操作失败！没有勾选好友！\r\n",
                                                  Remove};
   return description;
 }
@@ -113,6 +121,10 @@ const MemberTaskDescription& AddMembersAsFriends() {
                                                  "超级按钮1",
                                                  "我的好基友，您还没有登录哦\r\n",
                                                  "AddGroupMembersAsFriends",
+                                                 nullptr,
+                                                 true,
+                                                 false,
+                                                 nullptr,
                                                  AddAsFriends};
   return description;
 }
@@ -123,12 +135,12 @@ MemberTaskWindow::MemberTaskWindow(MainWindow& main, const MemberTaskDescription
   AddTitleRow("标签1", description.title, "超级按钮2");
   const int width = description.size.width();
   const int height = description.size.height();
-  const bool verification = description.object_name == AddMembersAsFriends().object_name;
+  const bool verification = description.verification_box;
   const int log_bottom = height - (verification ? 96 : 56);
   AddLog("编辑框1", QStringLiteral("操作日志\n"), QRect(10, 34, width - 20, log_bottom - 34));
   int x = 10;
-  if (description.object_name == InviteToGroup().object_name) {
-    auto* label = new QLabel(QStringLiteral("邀请对象"), this);
+  if (description.pick_label != nullptr) {
+    auto* label = new QLabel(QString::fromUtf8(description.pick_label), this);
     label->setObjectName("标签2");
     label->setGeometry(10, height - 44, 70, 32);
     x = 84;
@@ -148,8 +160,8 @@ void MemberTaskWindow::Start() {
   if (main_.app().state.WxSignedIn != 1) return Log(description_.not_signed_in);
   auto* button = findChild<QPushButton*>(description_.start_name);
   TaskRun run = description_.build(*this, findChild<QComboBox*>("组合框1")->currentIndex());
-  if (run.tasks.empty() && description_.object_name == RemoveMembers().object_name)
-    return Log("操作失败！没有勾选好友！\r\n");
+  if (run.tasks.empty() && description_.no_task_text != nullptr)
+    return Log(description_.no_task_text);
   run.thread_name = description_.thread_name;
   run.finished = WhenFinished([button] { button->setEnabled(true); });
   // One run at a time in every window: a second click while one runs would double the requests.
@@ -157,7 +169,7 @@ void MemberTaskWindow::Start() {
 }
 
 void MemberTaskWindow::OnCloseButton() {
-  if (description_.object_name == InviteToGroup().object_name) {
+  if (description_.shows_members_on_close) {
     main_.超级按钮_主导航_群组管理_被单击();
     main_.超级按钮_群_群成员_被单击();
   }

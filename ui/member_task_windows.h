@@ -15,6 +15,10 @@ struct MemberTaskDescription {
   const char* start_name;
   const char* not_signed_in;
   const char* thread_name;
+  const char* pick_label;       // 标签2 before the combo box; nullptr: none
+  bool verification_box;        // 编辑框2 with the text sent with each request
+  bool shows_members_on_close;  // "×" brings the group page's member view forward
+  const char* no_task_text;     // logged instead of a run without tasks; nullptr: runs anyway
   // The run for the chosen pick, built on the window thread from the main lists.
   std::function<TaskRun(MemberTaskWindow&, int pick)> build;
 };
