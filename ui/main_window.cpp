@@ -20,6 +20,7 @@
 #include "ui/core/emoji_page.h"
 #include "ui/forum_features.h"
 #include "ui/page_handlers.h"
+#include "ui/task_window_openers.h"
 #include "ui/page_kit.h"
 #include "ui/rule_dialog_buttons.h"
 #include "ui/table_model.h"
@@ -82,6 +83,7 @@ MainWindow::MainWindow(base::AppState& app, webclient::WebClient& client, MainWi
   WireSideButtons();
   WireRuleDialogButtons(*this);
   new PageHandlers(*this);
+  WireTaskWindows(*this);
   connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::OnMainPageChanged);
 
   Timer(this, "时钟1", rules::kForumTimerPeriodMs);

@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "base/text.h"
+#include "base/time_util.h"
+#include "support/fake_wechat_send.h"
+#include "support/web_test_fixture.h"
+#include "ui/core/group_creation.h"
+#include "ui/core/task_rules.h"
+#include "ui/core/task_runner.h"
+#include "webclient/member_records.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using testing_support::ScriptedReply;
+using ui::RowPick;
+using ui::Task;
+
+constexpr char kCreatePath[] = "/cgi-bin/mmwebwx-bin/webwxcreatechatroom";
+
+// A friend row: 网名, 备注 and the user name in their columns.
+std::vector<std::string> FriendRow(const std::string& name, const std::string& remark,
+                                   const std::string& user_name) {
+  std::vector<std::string> cells(9);
+  cells[1] = name;
+  cells[2] = remark;
+  cells[7] = user_name;
+  return cells;
+}
+
+// A member row: 网名, 好友, the user name and the group.
+std::vector<std::string> MemberRow(const std::string& name, const std::string& is_friend,
+                                   const std::string& user_name, const std::string& group) {
+  std::vector<std::string> cells(11);
+  cells[1] = name;
+  cells[4] = is_friend;
+  cells[8] = user_name;
+  cells[10] = group;
+  return cells;
+}
+
+std::vector<std::string> Names(const std::vector<Task>& tasks) {
+  std::vector<std::string> names;
+  for (const Task& task : tasks) names.push_back(task.name + "/" + task.user_name);
+  return names;
+}
+
+class TaskWindowsTest : public ::testing::Test, public testing_support::WebTestFixture {
+ protected:
+  void SetUp() override {
+    SignIn();
+    base::Table& friends = app().tables.超级列表框_好友_列表_名单;
+    friends.AppendRow(FriendRow("甲", "", "@a"), 1);
+    friends.AppendRow(FriendRow("无名", "", ""), 1);
+    friends.AppendRow(FriendRow("号", "公众号", "@gh"), 1);
+    friends.AppendRow(FriendRow("乙", "", "@b\"q"), 0);
+    friends.AppendRow(FriendRow("丙", "", "@c"), 1);
+    base::Table& members = app().tables.超级列表框_群成员;
+    members.AppendRow(MemberRow("张", "是", "@m1", "@@g"), 1);
+    members.AppendRow(MemberRow("李", "否", "@m2", "@@g"), 0);
+    members.AppendRow(MemberRow("王", "否", "@m3", "@@g"), 1);
+  }
+
+  // The log lines of a runner, taken on its worker's thread.
+  struct Log {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    ui::TaskLog Sink() {
+      return [this](const std::string& line) {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+      };
+    }
+    std::vector<std::string> Lines() {
+      std::lock_guard lock(mutex);
+      return lines;
+    }
+  };
+
+  bool Wrote(const std::string& status) const {
+    for (const auto& call : port.Calls())
+      if (call.what == "SetText" && call.control == "标签_提示" && call.text == status) return true;
+    return false;
+  }
+
+  webclient::WebClient client{app(), rules};
+};
+
+TEST_F(TaskWindowsTest, TasksComeFromTheRowsTheWindowPicks) {
+  const base::Table& friends = app().tables.超级列表框_好友_列表_名单;
+  const base::Table& members = app().tables.超级列表框_群成员;
+  struct Case {
+    const char* what;
+    std::vector<Task> tasks;
+    std::vector<std::string> expected;
+  };
+  const ui::BulkSendChoice all{.pick = RowPick::kAll, .text = "你好"};
+  const ui::BulkSendChoice checked{.pick = RowPick::kChecked, .text = "你好"};
+  const ui::BulkSendChoice none{.pick = RowPick::kNone, .text = "你好"};
+  const Case cases[] = {
+      {"send to all, rows without a user name skipped",
+       ui::BuildBulkSendTasks(friends, 1, 7, all),
+       {"甲/@a", "号/@gh", "乙/@b\"q", "丙/@c"}},
+      {"send to the checked",
+       ui::BuildBulkSendTasks(friends, 1, 7, checked),
+       {"甲/@a", "号/@gh", "丙/@c"}},
+      {"send with no choice", ui::BuildBulkSendTasks(friends, 1, 7, none), {}},
+      {"invite all, official accounts too",
+       ui::BuildInviteTasks(friends, RowPick::kAll, -1),
+       {"甲/@a", "无名/", "号/@gh", "乙/@b\"q", "丙/@c"}},
+      {"invite the selected", ui::BuildInviteTasks(friends, RowPick::kSelected, 3), {"乙/@b\"q"}},
+      {"invite with no selection: one empty task",
+       ui::BuildInviteTasks(friends, RowPick::kSelected, -1),
+       {"/"}},
+      {"remove the checked",
+       ui::BuildRemoveTasks(members, RowPick::kChecked, -1),
+       {"张/@m1", "王/@m3"}},
+      {"remove with no selection: one empty task",
+       ui::BuildRemoveTasks(members, RowPick::kSelected, -1),
+       {"/"}},
+      {"befriend all but friends",
+       ui::BuildFriendRequestTasks(members, RowPick::kAll, -1),
+       {"李/@m2", "王/@m3"}},
+      {"befriend a selected friend: nothing",
+       ui::BuildFriendRequestTasks(members, RowPick::kSelected, 0),
+       {}},
+      {"befriend with no selection: one empty task",
+       ui::BuildFriendRequestTasks(members, RowPick::kSelected, -1),
+       {"/"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Names(c.tasks), c.expected) << c.what;
+
+  EXPECT_EQ(ui::CheckedFriendsForGroup(friends), (std::vector<std::string>{"@a", "", "@c"}))
+      << "official accounts never go into a new group";
+  EXPECT_EQ(ui::BuildRemoveTasks(members, RowPick::kSelected, 1).at(0).group, "@@g");
+}
+
+TEST_F(TaskWindowsTest, BulkSendContentFollowsTheSendType) {
+  base::Table& friends = app().tables.超级列表框_好友_列表_名单;
+  friends.DeleteAllRows();
+  for (int i = 0; i < 40; ++i) friends.AppendRow(FriendRow("友", "", "@f" + std::to_string(i)));
+
+  base::ThreadRandomEngine().seed(7);
+  const auto random = ui::BuildBulkSendTasks(
+      friends, 1, 7, {.pick = RowPick::kAll, .random = true, .text = "早上好<br/>晚上好"});
+  std::set<std::string> seen;
+  for (const Task& task : random) {
+    EXPECT_EQ(task.kind, "发送文本");
+    seen.insert(task.content);
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{"早上好", "晚上好"})) << "a choice per recipient";
+
+  const auto fixed =
+      ui::BuildBulkSendTasks(friends, 1, 7, {.pick = RowPick::kAll, .text = "早上好<br/>晚上好"});
+  EXPECT_EQ(fixed.front().content, "早上好<br/>晚上好");
+
+  const auto picture = ui::BuildBulkSendTasks(friends, 1, 7,
+                                              {.pick = RowPick::kAll,
+                                               .picture = true,
+                                               .random = true,
+                                               .text = "字",
+                                               .picture_path = "/p.png"});
+  EXPECT_EQ(picture.front().content, "/p.png");
+  EXPECT_EQ(picture.front().kind, "发送图片");
+}
+
+TEST_F(TaskWindowsTest, IntervalTakesLeadingDigits) {
+  const std::pair<const char*, std::int64_t> cases[] = {
+      {"100", 100}, {"25毫秒", 25}, {"abc", 0}, {"", 0}, {" 5", 0}};
+  for (const auto& [text, ms] : cases) EXPECT_EQ(ui::IntervalMilliseconds(text), ms) << text;
+}
+
+TEST_F(TaskWindowsTest, StopEndsTheRunAfterTheTaskUnderWayAndCountsEveryTask) {
+  Log log;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool first_started = false, release = false, finished = false;
+  int actions = 0;
+  ui::TaskRun run;
+  run.tasks.assign(10, Task{.name = "友"});
+  run.head_lines = {"开始\r\n"};
+  run.action = [&](const Task&) {
+    std::unique_lock lock(mutex);
+    ++actions;
+    first_started = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+    return std::string("任务\r\n");
+  };
+  run.tail_line = [](std::size_t count) { return "共计：" + std::to_string(count); };
+  run.finished = [&] {
+    std::lock_guard lock(mutex);
+    finished = true;
+    changed.notify_all();
+  };
+  ui::TaskRunner runner(app().threads, log.Sink());
+  ASSERT_TRUE(runner.Start(run));
+  EXPECT_FALSE(runner.Start(run)) << "one run at a time";
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return first_started; });
+  }
+  runner.Stop();
+  {
+    std::unique_lock lock(mutex);
+    release = true;
+    changed.notify_all();
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return finished; }));
+  }
+  EXPECT_EQ(actions, 1);
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"开始\r\n", "任务\r\n", "共计：10"}));
+  EXPECT_TRUE(runner.Start(run)) << "a new run once the last has ended";
+  runner.Stop();
+}
+
+TEST_F(TaskWindowsTest, AbortEndsARequestInFlight) {
+  ScriptedReply hang;
+  hang.hang = true;
+  server.Reply(testing_support::fake_send::kUpdateChatRoomPath, hang);
+  Log log;
+  bool finished = false;
+  ui::TaskRun run;
+  run.tasks = ui::BuildInviteTasks(app().tables.超级列表框_好友_列表_名单, RowPick::kAll, -1);
+  run.action = [client = client](const Task& task) mutable {
+    return ui::RunInviteTask(client, task, "@@g", "群");
+  };
+  run.finished = [&finished] { finished = true; };
+  ui::TaskRunner runner(app().threads, log.Sink());
+  ASSERT_TRUE(runner.Start(run));
+  ASSERT_TRUE(server.WaitForRequests(1));
+  EXPECT_TRUE(runner.Abort(std::chrono::milliseconds(1000)));
+  EXPECT_FALSE(runner.Running());
+  EXPECT_FALSE(finished);
+  EXPECT_TRUE(log.Lines().empty()) << "an aborted task logs nothing";
+  EXPECT_EQ(server.RequestsTo(testing_support::fake_send::kUpdateChatRoomPath).size(), 1u);
+}
+
+TEST_F(TaskWindowsTest, CreateSendsTheCheckedFriendsAndNamesTheGroup) {
+  testing_support::fake_send::ScriptAll(server);
+  ScriptedReply created;
+  created.body = "{\n\"BaseResponse\": {\n\"Ret\": 0\n}\n,\"ChatRoomName\": \"@@new1\"\n}";
+  server.Reply(kCreatePath, created);
+  base::Table& friends = app().tables.超级列表框_好友_列表_名单;
+  friends.SetCheck(1, 0);  // the row without a user name
+  friends.SetCheck(3, 1);  // the quote in its user name
+  const std::vector<std::string> members = ui::CheckedFriendsForGroup(friends);
+
+  EXPECT_EQ(ui::CreateNamedGroup(client, "新群", members), "@@new1");
+
+  const auto requests = server.RequestsTo(kCreatePath);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].host, "wx.localhost");
+  EXPECT_EQ(requests[0].QueryValue("pass_ticket"), "ticket%2B1");
+  const Json body = Json::parse(requests[0].body);
+  EXPECT_EQ(body["MemberCount"], 3);
+  EXPECT_EQ(body["MemberList"],
+            Json::parse(R"([{"UserName":"@a"},{"UserName":"@b\"q"},{"UserName":"@c"}])"));
+  EXPECT_EQ(body["Topic"], "");
+  EXPECT_EQ(body["BaseRequest"]["Uin"], 2100123456u);
+  EXPECT_EQ(body["BaseRequest"]["Sid"], "sid123");
+
+  ASSERT_FALSE(rules.Calls().empty());
+  EXPECT_EQ(rules.Calls().back(),
+            (std::vector<std::string>{"RenameGroupInRuleFiles", "@@new1", "新群"}));
+  EXPECT_TRUE(Wrote("创建群聊成功..."));
+  EXPECT_EQ(server.RequestsTo("/cgi-bin/mmwebwx-bin/webwxinit").size(), 1u)
+      << "the group list is read again after the rename";
+}
+
+TEST_F(TaskWindowsTest, CreateWithoutAGroupInTheReplyFails) {
+  ScriptedReply refused;
+  refused.body = "{\n\"BaseResponse\": {\n\"Ret\": 1\n}\n}";
+  server.Reply(kCreatePath, refused);
+  EXPECT_EQ(ui::CreateNamedGroup(client, "新群", {}), "");
+  const Json body = Json::parse(server.RequestsTo(kCreatePath).at(0).body);
+  EXPECT_EQ(body["MemberCount"], 0);
+  EXPECT_EQ(body["MemberList"], Json::array());
+  EXPECT_TRUE(Wrote("创建群聊失败，请减少好友勾选数量试试..."));
+  EXPECT_EQ(port.Calls().back().what, "Flash") << "the failure flashes the status line";
+  EXPECT_TRUE(server.RequestsTo(testing_support::fake_send::kUpdateChatRoomPath).empty());
+}
+
+TEST_F(TaskWindowsTest, RemovalDropsTheMemberFromListCountAndRecord) {
+  testing_support::fake_send::ScriptAll(server);
+  app().tables.超级列表框_群列表.AppendRow({"1", "群", "5", "@@g"});
+  std::filesystem::create_directories(app().paths.record_dir);
+  ASSERT_TRUE(webclient::StartMemberRecord(app().paths, "@@g"));
+  ASSERT_TRUE(webclient::AppendMemberRecords(
+      app().paths, "@@g",
+      {{.UserName = "@m1", .NickName = "张"}, {.UserName = "@m2", .NickName = "李"}}));
+
+  const Task task =
+      ui::BuildRemoveTasks(app().tables.超级列表框_群成员, RowPick::kSelected, 0).at(0);
+  EXPECT_EQ(ui::RunRemoveTask(client, task), "移出：张 成功\r\n");
+
+  EXPECT_EQ(app().tables.超级列表框_群成员.FindRow("@m1", 0, 8), -1);
+  EXPECT_EQ(app().tables.超级列表框_群成员.RowCount(), 2);
+  EXPECT_EQ(app().tables.超级列表框_群列表.GetCell(0, 2), "4");
+  const auto record = webclient::ReadMemberRecord(app().paths, "@@g");
+  ASSERT_EQ(record.size(), 1u);
+  EXPECT_EQ(record[0].UserName, "@m2");
+}
+
+}  // namespace

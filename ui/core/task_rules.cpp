@@ -1,0 +1,153 @@
+#include "ui/core/task_rules.h"
+
+#include <functional>
+#include <optional>
+
+#include "base/text.h"
+#include "webclient/contact_operations.h"
+#include "webclient/member_records.h"
+#include "webclient/send_message.h"
+
+namespace ui {
+namespace {
+
+// Friend list: 网名, 备注 and the user name.
+constexpr int kFriendName = 1;
+constexpr int kFriendRemark = 2;
+constexpr int kFriendUser = 7;
+// Member list: 网名, 好友, the user name and the group's user name.
+constexpr int kMemberName = 1;
+constexpr int kMemberIsFriend = 4;
+constexpr int kMemberUser = 8;
+constexpr int kMemberGroup = 10;
+
+constexpr int kRemoveMode = 2;
+constexpr int kAddMode = 1;
+
+std::string Cell(const base::Row& row, int column) {
+  return column < static_cast<int>(row.cells.size()) ? row.cells[column] : std::string();
+}
+
+// The rows a pick takes, in list order. The selected row is taken even when there is none: a
+// row of empty cells then stands for it.
+std::vector<base::Row> PickRows(const base::Table& list, RowPick pick, int selected_row) {
+  std::vector<base::Row> rows;
+  switch (pick) {
+    case RowPick::kSelected:
+      rows.push_back(list.GetRow(selected_row).value_or(base::Row{}));
+      break;
+    case RowPick::kChecked:
+    case RowPick::kAll:
+      for (base::Row& row : list.GetAllRows())
+        if (pick == RowPick::kAll || row.check != 0) rows.push_back(std::move(row));
+      break;
+    case RowPick::kNone:
+      break;
+  }
+  return rows;
+}
+
+}  // namespace
+
+std::vector<Task> BuildBulkSendTasks(const base::Table& list, int name_column, int user_column,
+                                     const BulkSendChoice& choice) {
+  std::vector<Task> tasks;
+  if (choice.pick != RowPick::kAll && choice.pick != RowPick::kChecked) return tasks;
+  for (const base::Row& row : PickRows(list, choice.pick, -1)) {
+    if (Cell(row, user_column).empty()) continue;
+    Task task{.name = Cell(row, name_column), .user_name = Cell(row, user_column)};
+    if (choice.picture) {
+      task.content = choice.picture_path;
+      task.kind = "发送图片";
+    } else {
+      task.content = choice.random ? base::PickRandomAlternative(choice.text) : choice.text;
+      task.kind = "发送文本";
+    }
+    tasks.push_back(std::move(task));
+  }
+  return tasks;
+}
+
+std::string RunBulkSendTask(webclient::WebClient& client, const Task& task) {
+  const std::string result =
+      task.kind == "发送文本" ? webclient::SendTextMessage(client, task.content, task.user_name)
+                              : webclient::SendImageMessage(client, task.content, task.user_name);
+  return "发送：" + task.name + result + "内容为：" + task.content + "\r\n";
+}
+
+std::int64_t IntervalMilliseconds(std::string_view text) {
+  std::int64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') break;
+    if (value > 100'000'000'000) break;  // past any pause a user means; keeps it from wrapping
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+std::vector<Task> BuildInviteTasks(const base::Table& friends, RowPick pick, int selected_row) {
+  std::vector<Task> tasks;
+  for (const base::Row& row : PickRows(friends, pick, selected_row))
+    tasks.push_back({.name = Cell(row, kFriendName), .user_name = Cell(row, kFriendUser)});
+  return tasks;
+}
+
+std::string RunInviteTask(webclient::WebClient& client, const Task& task, const std::string& group,
+                          const std::string& group_name) {
+  const std::string result =
+      webclient::UpdateChatRoomMember(client, task.user_name, group, kAddMode);
+  return "邀请好友：" + task.name + " 到群 " + group_name + " " + result + "....\r\n";
+}
+
+std::vector<Task> BuildRemoveTasks(const base::Table& members, RowPick pick, int selected_row) {
+  std::vector<Task> tasks;
+  for (const base::Row& row : PickRows(members, pick, selected_row))
+    tasks.push_back({.name = Cell(row, kMemberName),
+                     .user_name = Cell(row, kMemberUser),
+                     .group = Cell(row, kMemberGroup)});
+  return tasks;
+}
+
+std::string RunRemoveTask(webclient::WebClient& client, const Task& task) {
+  const std::string result =
+      webclient::UpdateChatRoomMember(client, task.user_name, task.group, kRemoveMode);
+  if (result == "成功") {
+    base::Table& members = client.app.tables.超级列表框_群成员;
+    if (const std::optional<base::Row> row = members.FindRowWhere(kMemberUser, task.user_name))
+      members.DeleteRowById(row->id);
+    // The member view is read again from the record when the group is shown: without the
+    // member there, the removed one would come back.
+    std::vector<webclient::MemberRecordEntry> record =
+        webclient::ReadMemberRecord(client.app.paths, task.group);
+    const auto removed = std::erase_if(record, [&](const webclient::MemberRecordEntry& entry) {
+      return entry.UserName == task.user_name;
+    });
+    if (removed > 0) (void)webclient::ReplaceMemberRecord(client.app.paths, task.group, record);
+  }
+  return "移出：" + task.name + " " + result + "\r\n";
+}
+
+std::vector<Task> BuildFriendRequestTasks(const base::Table& members, RowPick pick,
+                                          int selected_row) {
+  std::vector<Task> tasks;
+  for (const base::Row& row : PickRows(members, pick, selected_row))
+    if (Cell(row, kMemberIsFriend) != "是")
+      tasks.push_back({.name = Cell(row, kMemberName), .user_name = Cell(row, kMemberUser)});
+  return tasks;
+}
+
+std::string RunFriendRequestTask(webclient::WebClient& client, const Task& task,
+                                 const std::string& verification) {
+  return "添加：" + task.name + " 发送" +
+         webclient::SendFriendRequest(client, task.user_name, verification) + "\r\n";
+}
+
+std::vector<std::string> CheckedFriendsForGroup(const base::Table& friends) {
+  std::vector<std::string> user_names;
+  for (const base::Row& row : friends.GetAllRows())
+    if (row.check != 0 && Cell(row, kFriendRemark) != "公众号")
+      user_names.push_back(Cell(row, kFriendUser));
+  return user_names;
+}
+
+}  // namespace ui

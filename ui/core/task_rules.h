@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/table.h"
+#include "ui/core/task_runner.h"
+#include "webclient/web_client.h"
+
+namespace ui {
+
+// Which rows of a main list a task window takes.
+enum class RowPick { kSelected, kChecked, kAll, kNone };
+
+// What a bulk send sends: the text (whole, or one "<br/>" alternative chosen per recipient) or
+// the picture file.
+struct BulkSendChoice {
+  RowPick pick = RowPick::kNone;  // kAll or kChecked; anything else sends to nobody
+  bool picture = false;
+  bool random = false;
+  std::string text;
+  std::string picture_path;
+};
+
+// One task per recipient row that has a user name, in list order.
+[[nodiscard]] std::vector<Task> BuildBulkSendTasks(const base::Table& list, int name_column,
+                                                   int user_column, const BulkSendChoice& choice);
+// Sends one task's text or picture; its log line.
+[[nodiscard]] std::string RunBulkSendTask(webclient::WebClient& client, const Task& task);
+// The pause of an interval box: its leading digits; none gives 0, no pause.
+[[nodiscard]] std::int64_t IntervalMilliseconds(std::string_view text);
+
+// The friend rows to invite, as (网名, user name); the selected row gives one task even when
+// nothing is selected (its texts empty). Official accounts are invited like any friend.
+[[nodiscard]] std::vector<Task> BuildInviteTasks(const base::Table& friends, RowPick pick,
+                                                 int selected_row);
+[[nodiscard]] std::string RunInviteTask(webclient::WebClient& client, const Task& task,
+                                        const std::string& group, const std::string& group_name);
+
+// The member rows to remove, as (网名, user name, group).
+[[nodiscard]] std::vector<Task> BuildRemoveTasks(const base::Table& members, RowPick pick,
+                                                 int selected_row);
+// Removes the member; on success also its row of the member list and its entry of the group's
+// record file, which the member view is reloaded from.
+[[nodiscard]] std::string RunRemoveTask(webclient::WebClient& client, const Task& task);
+
+// The member rows that are no friends yet, as (网名, user name).
+[[nodiscard]] std::vector<Task> BuildFriendRequestTasks(const base::Table& members, RowPick pick,
+                                                        int selected_row);
+[[nodiscard]] std::string RunFriendRequestTask(webclient::WebClient& client, const Task& task,
+                                               const std::string& verification);
+
+// The user names of the checked friends, official accounts left out, in list order.
+[[nodiscard]] std::vector<std::string> CheckedFriendsForGroup(const base::Table& friends);
+
+}  // namespace ui

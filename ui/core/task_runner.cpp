@@ -1,0 +1,61 @@
+#include "ui/core/task_runner.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+
+namespace ui {
+namespace {
+
+// Sleeps the pause unless the thread is stopped meanwhile.
+void Pause(std::int64_t milliseconds, std::stop_token stop) {
+  if (milliseconds <= 0) return;
+  std::mutex mutex;
+  std::condition_variable_any wake;
+  std::unique_lock lock(mutex);
+  wake.wait_for(lock, stop, std::chrono::milliseconds(milliseconds), [] { return false; });
+}
+
+}  // namespace
+
+TaskRunner::TaskRunner(base::ThreadHost& host, TaskLog log) : host_(host), log_(std::move(log)) {}
+
+TaskRunner::~TaskRunner() { Abort(); }
+
+bool TaskRunner::Start(TaskRun run) {
+  if (shared_->running.exchange(true)) return false;
+  shared_->stop = false;
+  const std::string name = run.thread_name.empty() ? "TaskRunner" : run.thread_name;
+  // The worker owns its run, the log and the shared flags: none of them dies with the window.
+  thread_ =
+      host_.Start(name, [shared = shared_, log = log_, run = std::move(run)](std::stop_token stop) {
+        for (const std::string& line : run.head_lines) log(line);
+        for (const Task& task : run.tasks) {
+          if (shared->stop || stop.stop_requested()) break;
+          const std::string line = run.action(task);
+          if (stop.stop_requested()) break;
+          log(line);
+          Pause(run.pause_ms, stop);
+        }
+        if (!stop.stop_requested()) {
+          if (run.tail_line) log(run.tail_line(run.tasks.size()));
+          shared->running = false;
+          if (run.finished) run.finished();
+        }
+        shared->running = false;
+      });
+  if (thread_ == 0) shared_->running = false;  // the host refuses new threads at the end
+  return thread_ != 0;
+}
+
+void TaskRunner::Stop() { shared_->stop = true; }
+
+bool TaskRunner::Abort(std::chrono::milliseconds deadline) {
+  shared_->stop = true;
+  if (thread_ == 0) return true;
+  return host_.StopAndJoin(thread_, deadline);
+}
+
+bool TaskRunner::Running() const { return shared_->running; }
+
+}  // namespace ui
