@@ -40,7 +40,8 @@ CardStockWindow::CardStockWindow(QWidget* owner, base::AppState& app, std::strin
   codes->setGeometry(12, 32, 436, 236);
   auto* hint = new QLabel(QStringLiteral("请每行添加一条卡密，否则无法识别。"), this);
   hint->setObjectName("标签2");
-  hint->setGeometry(12, 278, 260, 28);
+  hint->setWordWrap(true);  // the count text is longer than the first hint
+  hint->setGeometry(12, 272, 264, 42);
   connect(Button(this, "超级按钮_转帐_整理", "整理", QRect(284, 278, 76, 30)),
           &QPushButton::clicked, this, &CardStockWindow::Tidy);
   connect(Button(this, "超级按钮_确定", "确定", QRect(372, 278, 76, 30)), &QPushButton::clicked,
