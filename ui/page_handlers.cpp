@@ -9,6 +9,9 @@
 #include "base/folders.h"
 #include "base/time_util.h"
 #include "rules/friend_requests.h"
+#include "rules/prepaid_classes.h"
+#include "ui/card_rule_window.h"
+#include "ui/card_stock_window.h"
 #include "ui/core/list_operations.h"
 #include "ui/core/page_hints.h"
 #include "ui/friend_search_window.h"
@@ -257,6 +260,37 @@ void PageHandlers::WireTransferPage() {
                ? "双击可添加或删除卡密！"
                : "请先创建卡类，然后再行进添加或删除卡密");
   });
+  WirePrepaidCodes();
+}
+
+void PageHandlers::WirePrepaidCodes() {
+  base::AppState& app = window_.app();
+  connect(window_.List(kCards), &QTreeView::doubleClicked, this, [this] { OpenStockEditor(); });
+  window_.WireMenuItem("卡密管理", "添加删除卡密", [this] { OpenStockEditor(); });
+  window_.WireButton("超级按钮_转帐_卡密管理", [this] { OpenStockEditor(); });
+  window_.WireMenuItem("卡密管理", "删除选中卡类", [this, &app] {
+    DeleteSelectedRow(kCards);
+    (void)rules::SaveTransferSellTicketRules(app);
+  });
+  // The rule file keeps the classes until the next save.
+  window_.WireButton("超级按钮_转帐_卡密_清空",
+                     [&app] { app.tables.超级列表框_转帐_卡密_规则列表.DeleteAllRows(); });
+  window_.WireButton("超级按钮_转帐_清空转帐记录", [&app] {
+    app.tables.超级列表框_转帐_实时消息.DeleteAllRows();
+    (void)rules::SaveTransferSellTicketRules(app);
+  });
+  window_.WireButton("超级按钮_转帐_创建卡类", [this, &app] {
+    (new CardRuleWindow(&window_, app, window_.List(kCards)))->show();
+  });
+}
+
+void PageHandlers::OpenStockEditor() {
+  const std::string class_name = SelectedCell(kCards, 1);
+  if (class_name.empty()) {
+    Status("请先创建卡密");
+    return;
+  }
+  (new CardStockWindow(&window_, window_.app(), class_name))->show();
 }
 
 void PageHandlers::WireMessageLists() {

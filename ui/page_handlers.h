@@ -32,6 +32,8 @@ class PageHandlers : public QObject {
   void WireFriendPage();
   void WireGroupPage();
   void WireTransferPage();
+  void WirePrepaidCodes();
+  void OpenStockEditor();
   void WireMessageLists();
   // Runs the handler on each left click on the list.
   void OnClick(const char* list, std::function<void()> handler);

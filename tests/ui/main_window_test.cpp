@@ -284,7 +284,7 @@ TEST_F(MainWindowTest, SelectedRowIsFoundByItsIdWhileWorkersMoveRows) {
 TEST_F(MainWindowTest, ControlsOfWindowsNotWiredWaitDisabledUntilWired) {
   Open();
   QPushButton* search = Button("超级按钮_好友_列表_发起聊天");
-  QAction* card_item = window_->MenuItem("卡密管理", "添加删除卡密");
+  QAction* card_item = window_->MenuItem("转帐列表", "与收款人聊天");
   ASSERT_NE(search, nullptr);
   ASSERT_NE(card_item, nullptr);
   EXPECT_FALSE(search->isEnabled());
@@ -293,7 +293,7 @@ TEST_F(MainWindowTest, ControlsOfWindowsNotWiredWaitDisabledUntilWired) {
 
   int clicks = 0;
   EXPECT_TRUE(window_->WireButton("超级按钮_好友_列表_发起聊天", [&] { ++clicks; }));
-  EXPECT_TRUE(window_->WireMenuItem("卡密管理", "添加删除卡密", [&] { clicks += 10; }));
+  EXPECT_TRUE(window_->WireMenuItem("转帐列表", "与收款人聊天", [&] { clicks += 10; }));
   EXPECT_FALSE(window_->WireButton("没有这个按钮", [] {}));
   EXPECT_FALSE(window_->WireMenuItem("设置", "没有这项", [] {}));
   search->click();

@@ -17,6 +17,8 @@
 #include "support/fake_wechat_session.h"
 #include "support/temp_folder.h"
 #include "support/web_test_fixture.h"
+#include "ui/card_rule_window.h"
+#include "ui/card_stock_window.h"
 #include "ui/friend_search_window.h"
 #include "ui/main_window.h"
 #include "ui/message_filter_windows.h"
@@ -360,6 +362,59 @@ TEST_F(PageHandlersTest, RequestMenuAcceptsTheSelectedRequest) {
   EXPECT_EQ(accepted[0].body,
             R"({"Opcode":3,"VerifyUserList":[{"Value":"@b","VerifyUserTicket":"tk_b"}]})");
   EXPECT_EQ(requests.GetCell(1, 9), "未处理");
+}
+
+TEST_F(PageHandlersTest, PrepaidClassAndStockEditorsWriteTheTableAndTheFiles) {
+  base::Table& cards = app().tables.超级列表框_转帐_卡密_规则列表;
+  window_->Button("超级按钮_转帐_卡密管理")->click();
+  EXPECT_TRUE(StatusBecomes("请先创建卡密"));
+
+  window_->Button("超级按钮_转帐_创建卡类")->click();
+  auto* editor = Opened<ui::CardRuleWindow>("CardRuleWindow");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(std::filesystem::is_directory(app().paths.secret_key_dir));
+  In<QPushButton>(editor, "超级按钮_创建规则")->click();
+  ASSERT_EQ(cards.RowCount(), 1);
+  EXPECT_EQ(cards.GetCell(0, 2), "0.01 - 1");
+  In<QLineEdit>(editor, "编辑框4")->setText("../x");
+  In<QPushButton>(editor, "超级按钮_修改")->click();
+  EXPECT_EQ(cards.GetCell(0, 1), "月卡");
+  In<QLineEdit>(editor, "编辑框4")->setText("周卡");
+  In<QPushButton>(editor, "超级按钮_修改")->click();  // the added row is the selected one
+  EXPECT_EQ(cards.GetCell(0, 1), "周卡");
+  In<QPushButton>(editor, "超级按钮2")->click();
+  EXPECT_TRUE(ui_test::PumpUntil([&] { return window_->findChild<ui::CardRuleWindow*>() == nullptr; }));
+  EXPECT_NE(ReadBytes(app().paths.rule_dir / "TransferSellTicket .ini").find("total=1\r\n"),
+            std::string::npos);
+
+  window_->MenuItem("卡密管理", "添加删除卡密")->trigger();
+  auto* stock = Opened<ui::CardStockWindow>("CardStockWindow");
+  ASSERT_NE(stock, nullptr);
+  EXPECT_EQ(In<QLabel>(stock, "标签1")->text(), QStringLiteral("卡密管理 - 周卡"));
+  In<QPlainTextEdit>(stock, "编辑框1")->setPlainText("K1\n\nK2\nK3");
+  In<QPushButton>(stock, "超级按钮_转帐_整理")->click();
+  EXPECT_EQ(In<QLabel>(stock, "标签2")->text(),
+            QStringLiteral("当前共有：3 条，请每行添加一条卡密，否则无法识别。"));
+  In<QPushButton>(stock, "超级按钮_确定")->click();
+  EXPECT_TRUE(ui_test::PumpUntil([&] { return window_->findChild<ui::CardStockWindow*>() == nullptr; }));
+  EXPECT_EQ(ReadBytes(app().paths.secret_key_dir / "周卡.txt"), "K1\r\nK2\r\nK3\r\n");
+  EXPECT_EQ(cards.GetCell(0, 3), "3");
+
+  // A stock file that cannot be replaced: the window stays and says so.
+  std::filesystem::remove(app().paths.secret_key_dir / "周卡.txt");
+  std::filesystem::create_directory(app().paths.secret_key_dir / "周卡.txt");
+  window_->Button("超级按钮_转帐_卡密管理")->click();
+  stock = Opened<ui::CardStockWindow>("CardStockWindow");
+  ASSERT_NE(stock, nullptr);
+  In<QPushButton>(stock, "超级按钮_确定")->click();
+  EXPECT_EQ(In<QPushButton>(stock, "超级按钮_确定")->text(), QStringLiteral("失败"));
+  EXPECT_EQ(cards.GetCell(0, 3), "3");
+  stock->CloseNow();
+
+  window_->MenuItem("卡密管理", "删除选中卡类")->trigger();
+  EXPECT_EQ(cards.RowCount(), 0);
+  EXPECT_NE(ReadBytes(app().paths.rule_dir / "TransferSellTicket .ini").find("total=0\r\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+#include "ui/card_stock_window.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "base/app_state.h"
+#include "rules/prepaid_stock_edit.h"
+
+namespace ui {
+namespace {
+
+// The editor shows LF; the file keeps CR LF.
+QString ForEditor(const std::string& text) {
+  return QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const char* caption, QRect place) {
+  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+  button->setObjectName(QString::fromUtf8(name));
+  button->setGeometry(place);
+  return button;
+}
+
+}  // namespace
+
+CardStockWindow::CardStockWindow(QWidget* owner, base::AppState& app, std::string class_name)
+    : FramelessWindow(owner, QSize(460, 320)),
+      app_(app),
+      class_name_(std::move(class_name)),
+      opened_(rules::ReadCardStockText(app, class_name_)) {
+  setObjectName("CardStockWindow");
+  setWindowTitle(QStringLiteral("卡密管理"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  AddTitleRow("标签1", QStringLiteral("卡密管理 - ") + QString::fromStdString(class_name_),
+              "超级按钮2");
+
+  auto* codes = new QPlainTextEdit(ForEditor(opened_), this);
+  codes->setObjectName("编辑框1");
+  codes->setGeometry(12, 32, 436, 236);
+  auto* hint = new QLabel(QStringLiteral("请每行添加一条卡密，否则无法识别。"), this);
+  hint->setObjectName("标签2");
+  hint->setWordWrap(true);  // the count text is longer than the first hint
+  hint->setGeometry(12, 272, 264, 42);
+  connect(Button(this, "超级按钮_转帐_整理", "整理", QRect(284, 278, 76, 30)),
+          &QPushButton::clicked, this, &CardStockWindow::Tidy);
+  connect(Button(this, "超级按钮_确定", "确定", QRect(372, 278, 76, 30)), &QPushButton::clicked,
+          this, &CardStockWindow::Save);
+}
+
+void CardStockWindow::Tidy() {
+  auto* codes = findChild<QPlainTextEdit*>("编辑框1");
+  std::string text = codes->toPlainText().toStdString();
+  const int count = rules::TidyCardStockText(text);
+  codes->setPlainText(ForEditor(text));
+  findChild<QLabel*>("标签2")->setText(QString::fromStdString(rules::CardStockCountText(count)));
+}
+
+void CardStockWindow::Save() {
+  auto* codes = findChild<QPlainTextEdit*>("编辑框1");
+  std::string text = codes->toPlainText().toStdString();
+  const std::optional<int> count = rules::SaveCardStock(app_, class_name_, opened_, text);
+  codes->setPlainText(ForEditor(text));
+  if (!count) {
+    findChild<QPushButton*>("超级按钮_确定")->setText(QStringLiteral("失败"));
+    return;
+  }
+  CloseNow();
+}
+
+}  // namespace ui

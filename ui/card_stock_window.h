@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include "ui/frameless_window.h"
+
+namespace base {
+class AppState;
+}
+
+namespace ui {
+
+// 卡密管理: edits one prepaid-code class's stock file, one code per line. "确定" writes it and
+// the class's stock count; "×" closes without saving.
+class CardStockWindow : public FramelessWindow {
+  Q_OBJECT
+
+ public:
+  CardStockWindow(QWidget* owner, base::AppState& app, std::string class_name);
+
+  void Tidy();  // 整理
+  void Save();  // 确定
+
+ private:
+  base::AppState& app_;
+  const std::string class_name_;
+  const std::string opened_;  // the file as it was read, to tell codes sold since
+};
+
+}  // namespace ui
