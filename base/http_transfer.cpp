@@ -73,7 +73,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* collector_ptr) {
   } else if (!line.empty()) {
     const std::size_t colon = line.find(':');
     const std::string_view name = colon != std::string_view::npos ? line.substr(0, colon) : "";
-    if (HeaderNamesEqual(name, "Content-Length")) ReserveBody(collector, Trim(line.substr(colon + 1)));
+    if (HeaderNamesEqual(name, "Content-Length"))
+      ReserveBody(collector, Trim(line.substr(colon + 1)));
     if (colon != std::string_view::npos && HeaderNamesEqual(name, "Set-Cookie")) {
       std::string cookie = CookieOfSetCookie(line.substr(colon + 1));
       if (!cookie.empty()) collector.set_cookies.push_back(std::move(cookie));

@@ -31,9 +31,7 @@ WebRequest::WebRequest(HttpContext& http, WindowPort& port)
   SetTimeouts(kDefaultTimeoutMs, kDefaultTimeoutMs, kDefaultTimeoutMs, kDefaultTimeoutMs);
 }
 
-WebRequest::~WebRequest() {
-  http_.internals().ReturnTransferHandle(static_cast<CURL*>(easy_));
-}
+WebRequest::~WebRequest() { http_.internals().ReturnTransferHandle(static_cast<CURL*>(easy_)); }
 
 void WebRequest::Open(std::string_view method, std::string& url) {
   if (easy_ == nullptr) return;

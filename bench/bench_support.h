@@ -90,8 +90,7 @@ struct PairedRuns {
     }
   }
 
-  [[nodiscard]] static std::vector<double> Field(const std::vector<Run>& runs,
-                                                 double Run::*field) {
+  [[nodiscard]] static std::vector<double> Field(const std::vector<Run>& runs, double Run::*field) {
     std::vector<double> values;
     for (const Run& run : runs) values.push_back(run.*field);
     return values;
@@ -114,8 +113,8 @@ struct PairedRuns {
     std::printf(
         "%s, run beside run: median %.3f, middle half %.3f to %.3f, all %.3f to %.3f "
         "(goal: at most %.2f)\n",
-        what, Median(ratios), Quantile(ratios, 0.25), Quantile(ratios, 0.75),
-        Quantile(ratios, 0.0), Quantile(ratios, 1.0), goal);
+        what, Median(ratios), Quantile(ratios, 0.25), Quantile(ratios, 0.75), Quantile(ratios, 0.0),
+        Quantile(ratios, 1.0), goal);
   }
 };
 

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "bench/bench_support.h"
 #include "base/http_context.h"
 #include "base/http_request.h"
+#include "bench/bench_support.h"
 #include "support/fake_https_server.h"
 #include "support/test_ca.h"
 
@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
     std::printf("%d pairs of %d sequential requests to the fake HTTPS service (medians)\n", pairs,
                 requests);
     const auto side = [&](const char* name, const std::vector<bench::Run>& r) {
-      std::printf("%-32s %8.0f requests/s, %6.1f us CPU and %5.2f page faults per request\n",
-                  name, requests / runs.MedianSeconds(r), runs.MedianCpu(r) / requests * 1e6,
+      std::printf("%-32s %8.0f requests/s, %6.1f us CPU and %5.2f page faults per request\n", name,
+                  requests / runs.MedianSeconds(r), runs.MedianCpu(r) / requests * 1e6,
                   runs.MedianFaults(r) / requests);
     };
     side("bare keep-alive libcurl loop:", runs.bare);

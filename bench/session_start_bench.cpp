@@ -178,27 +178,32 @@ int main(int argc, char** argv) {
       }
     });
 
-    std::printf("session start against the fake service: %d groups x %d members, %d pairs (medians)\n",
-                group_count, member_count, pairs);
+    std::printf(
+        "session start against the fake service: %d groups x %d members, %d pairs (medians)\n",
+        group_count, member_count, pairs);
     std::printf("members in the last record file:    %zu\n", recorded);
     std::printf("requests of a start:                %zu (%zu member details)\n", requests,
                 bare.size());
     const double start_s = runs.MedianSeconds(runs.measured);
     const double bare_s = runs.MedianSeconds(runs.bare);
-    std::printf("session start:                      %8.2f s, %6.0f requests/s, %5.1f us CPU "
-                "of its thread per request\n",
-                start_s, requests / start_s, runs.MedianCpu(runs.measured) / requests * 1e6);
-    std::printf("bare keep-alive loop, its requests: %8.2f s, %6.0f requests/s, %5.1f us CPU "
-                "per request\n",
-                bare_s, bare.size() / bare_s, runs.MedianCpu(runs.bare) / bare.size() * 1e6);
-    std::printf("SendHttpRequest alone, the same:    %8.2f s, %6.0f requests/s, %5.1f us CPU "
-                "per request\n",
-                transport.seconds, bare.size() / transport.seconds,
-                transport.cpu_seconds / bare.size() * 1e6);
+    std::printf(
+        "session start:                      %8.2f s, %6.0f requests/s, %5.1f us CPU "
+        "of its thread per request\n",
+        start_s, requests / start_s, runs.MedianCpu(runs.measured) / requests * 1e6);
+    std::printf(
+        "bare keep-alive loop, its requests: %8.2f s, %6.0f requests/s, %5.1f us CPU "
+        "per request\n",
+        bare_s, bare.size() / bare_s, runs.MedianCpu(runs.bare) / bare.size() * 1e6);
+    std::printf(
+        "SendHttpRequest alone, the same:    %8.2f s, %6.0f requests/s, %5.1f us CPU "
+        "per request\n",
+        transport.seconds, bare.size() / transport.seconds,
+        transport.cpu_seconds / bare.size() * 1e6);
     runs.PrintRatio("time session start/bare", 1.25);
-    std::printf("peak memory after the first start (fake service included): %.1f MB (goal: under "
-                "100)\n",
-                first_start_peak_mb);
+    std::printf(
+        "peak memory after the first start (fake service included): %.1f MB (goal: under "
+        "100)\n",
+        first_start_peak_mb);
   }
   curl_global_cleanup();
   return 0;

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "base/startup.h"
-#include "bench/bench_support.h"
 #include "base/time_util.h"
 #include "base/web_request.h"
+#include "bench/bench_support.h"
 #include "support/fake_wechat_sync.h"
 #include "support/web_test_fixture.h"
 #include "webclient/session.h"

@@ -7,8 +7,8 @@
 
 #include "base/thread_host.h"
 #include "base/web_request.h"
-#include "support/recording_window_port.h"
 #include "support/fake_https_server.h"
+#include "support/recording_window_port.h"
 #include "support/test_ca.h"
 
 namespace {
@@ -306,9 +306,11 @@ TEST_F(HttpRequestTest, NothingOfOneRequestReachesTheNext) {
   testing_support::RecordingWindowPort port;
   const std::string post_body = "x=1";
 
-  EXPECT_EQ(base::SendHttpRequest(http, {.url = server.Url("/a"), .method = 1,
-                                         .text_body = post_body, .headers = "X-One: 1"}),
-            "a body");
+  EXPECT_EQ(
+      base::SendHttpRequest(
+          http,
+          {.url = server.Url("/a"), .method = 1, .text_body = post_body, .headers = "X-One: 1"}),
+      "a body");
   {
     base::WebRequest request(http, port);
     std::string url = server.Url("/moved");
