@@ -121,10 +121,13 @@ std::string CookieJar::Get() const {
 void CookieJar::Set(std::string jar) {
   std::lock_guard lock(mutex_);
   jar_ = std::move(jar);
+  merged_ = false;
 }
 
 std::string CookieJar::Merge(std::string& new_cookies) {
   std::lock_guard lock(mutex_);
+  if (merged_ && new_cookies.empty()) return jar_;
+  merged_ = true;
   return MergeCookies(jar_, new_cookies);
 }
 

@@ -48,6 +48,9 @@ class CookieJar {
  private:
   mutable std::mutex mutex_;
   std::string jar_;
+  // The jar is what a merge made of it: merging no new cookie into it again gives it unchanged,
+  // so that merge, which every request of the session ends with, is skipped.
+  bool merged_ = false;
 };
 
 }  // namespace base

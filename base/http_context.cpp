@@ -11,6 +11,8 @@ namespace {
 // Idle caches kept beyond this many are closed: each holds a few open connections.
 constexpr std::size_t kMaxIdleCaches = 32;
 constexpr long kConnectionsPerCache = 8;
+// Handles kept for reuse: as many as requests may run at once in a busy session.
+constexpr std::size_t kMaxIdleHandles = 32;
 
 void LockShare(CURL*, curl_lock_data data, curl_lock_access, void* cache) {
   static_cast<SessionCache*>(cache)->lock(data).lock();
@@ -61,6 +63,7 @@ HttpContext::Internals::Internals() {
 }
 
 HttpContext::Internals::~Internals() {
+  for (CURL* easy : idle_handles_) curl_easy_cleanup(easy);
   for (IdleCache& idle : idle_) curl_multi_cleanup(idle.multi);
   trust_ = {};
   curl_global_cleanup();
@@ -104,6 +107,30 @@ void HttpContext::Internals::ReturnConnectionCache(CURLM* multi, std::string ori
     }
   }
   if (closing != nullptr) curl_multi_cleanup(closing);
+}
+
+CURL* HttpContext::Internals::TakeTransferHandle() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!idle_handles_.empty()) {
+      CURL* easy = idle_handles_.back();
+      idle_handles_.pop_back();
+      return easy;
+    }
+  }
+  return curl_easy_init();
+}
+
+void HttpContext::Internals::ReturnTransferHandle(CURL* easy) {
+  if (easy == nullptr) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (idle_handles_.size() < kMaxIdleHandles) {
+      idle_handles_.push_back(easy);
+      return;
+    }
+  }
+  curl_easy_cleanup(easy);
 }
 
 TrustSnapshot HttpContext::Internals::Trust() const {

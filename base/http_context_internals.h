@@ -75,6 +75,14 @@ struct HttpContext::Internals {
   // A cache made under an older trust (`generation`) is closed instead of kept.
   void ReturnConnectionCache(CURLM* multi, std::string origin, std::uint64_t generation);
 
+  // A transfer handle: one that an earlier request gave back, else a new one; null when none
+  // can be made. Making one costs thousands of instructions and several allocations, which
+  // every request would otherwise pay again. A handle keeps no TLS session (the transfers
+  // switch libcurl's session cache off), so nothing of one thread's handshakes reaches another.
+  [[nodiscard]] CURL* TakeTransferHandle();
+  // The handle, out of every connection cache, for the next request of any thread.
+  void ReturnTransferHandle(CURL* easy);
+
   [[nodiscard]] TrustSnapshot Trust() const;
   void SetCaFile(std::string path);
   [[nodiscard]] std::string CaFile() const;
@@ -89,6 +97,7 @@ struct HttpContext::Internals {
   std::string ca_file_;
   TrustSnapshot trust_;
   std::vector<IdleCache> idle_;
+  std::vector<CURL*> idle_handles_;
 };
 
 }  // namespace base

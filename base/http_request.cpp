@@ -2,8 +2,7 @@
 
 #include <curl/curl.h>
 
-#include <memory>
-
+#include "base/http_context_internals.h"
 #include "base/http_transfer.h"
 
 namespace base {
@@ -32,20 +31,33 @@ std::string JoinCookies(const std::vector<std::string>& cookies) {
   return joined;
 }
 
-struct EasyCleanup {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+// A transfer handle of the context for the length of one request.
+class BorrowedHandle {
+ public:
+  explicit BorrowedHandle(HttpContext& http)
+      : http_(http), easy_(http.internals().TakeTransferHandle()) {}
+  BorrowedHandle(const BorrowedHandle&) = delete;
+  BorrowedHandle& operator=(const BorrowedHandle&) = delete;
+  ~BorrowedHandle() { http_.internals().ReturnTransferHandle(easy_); }
+  [[nodiscard]] CURL* get() const { return easy_; }
+
+ private:
+  HttpContext& http_;
+  CURL* easy_;
 };
 
 }  // namespace
 
 std::string SendHttpRequest(HttpContext& http, const HttpRequestArgs& args, HttpReply* reply) {
   // The context is built before any handle, so libcurl's global state is ready here.
-  std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
-  if (!easy) return {};  // no handle: nothing sent, nothing changed, no message
+  const BorrowedHandle easy(http);
+  if (easy.get() == nullptr) return {};  // no handle: nothing sent, nothing changed, no message
 
+  RequestHeaders headers;
   TransferSpec spec;
   spec.method = MethodText(args.method);
-  spec.url = args.url;
+  spec.url = &args.url;
+  spec.headers = &headers;
   spec.follow_redirects = !args.no_redirects;
   if (args.timeout_seconds >= 0) {
     const long ms = args.timeout_seconds == 0 ? kDefaultTimeoutMs : args.timeout_seconds * 1000L;
@@ -61,10 +73,10 @@ std::string SendHttpRequest(HttpContext& http, const HttpRequestArgs& args, Http
   if (args.cookies != nullptr) {
     // The jar as it is when the request starts; the lock is not held on the network.
     const std::string jar = args.cookies->Get();
-    if (!jar.empty()) spec.headers.Set("Cookie", jar);
+    if (!jar.empty()) headers.Set("Cookie", jar);
   }
   // A line of the block replaces a header set before it, the Cookie above included.
-  spec.headers.SetLines(AddDefaultHeaderLines(args.headers, args.url, kUserAgent));
+  headers.SetLines(AddDefaultHeaderLines(args.headers, args.url, kUserAgent));
   spec.body = args.byte_body.empty() ? &args.text_body : &args.byte_body;
 
   TransferResult result = PerformTransfer(http, easy.get(), spec);
@@ -73,7 +85,7 @@ std::string SendHttpRequest(HttpContext& http, const HttpRequestArgs& args, Http
   std::string new_cookies = JoinCookies(result.set_cookies);
   if (args.cookies != nullptr) {
     args.cookies->Merge(new_cookies);
-  } else {
+  } else if (!new_cookies.empty()) {
     std::string no_jar;
     MergeCookies(no_jar, new_cookies);
   }

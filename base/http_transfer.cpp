@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <stop_token>
 
@@ -25,7 +26,8 @@ std::string_view Trim(std::string_view text) {
 }
 
 bool HasLineBreakOrNul(std::string_view text) {
-  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
 // "https://host:port" of an address: requests to one origin prefer the cache that holds a
@@ -36,11 +38,24 @@ std::string OriginOf(std::string_view url) {
   return std::string(url.substr(0, url.find_first_of("/?#", scheme_end + 3)));
 }
 
+// A reply body announced as larger than this gets this much room at first and grows from there:
+// the announcement is the peer's word, not memory the program owes it.
+constexpr std::size_t kMaxBodyReserve = std::size_t{8} << 20;
+
 struct Collector {
   std::string body;
   std::string headers;
   std::vector<std::string> set_cookies;
 };
+
+// The body's room, taken once from the reply's Content-Length instead of growing the buffer by
+// copies as the bytes come. (A compressed reply is decoded, so the length is only a hint.)
+void ReserveBody(Collector& collector, std::string_view value) {
+  std::size_t length = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+  if (error != std::errc() || end != value.data() + value.size()) return;
+  if (collector.body.empty()) collector.body.reserve(std::min(length, kMaxBodyReserve));
+}
 
 size_t OnBody(char* data, size_t size, size_t count, void* collector) {
   static_cast<Collector*>(collector)->body.append(data, size * count);
@@ -57,7 +72,10 @@ size_t OnHeader(char* data, size_t size, size_t count, void* collector_ptr) {
     collector.headers.clear();
   } else if (!line.empty()) {
     const std::size_t colon = line.find(':');
-    if (colon != std::string_view::npos && HeaderNamesEqual(line.substr(0, colon), "Set-Cookie")) {
+    const std::string_view name = colon != std::string_view::npos ? line.substr(0, colon) : "";
+    if (HeaderNamesEqual(name, "Content-Length"))
+      ReserveBody(collector, Trim(line.substr(colon + 1)));
+    if (colon != std::string_view::npos && HeaderNamesEqual(name, "Set-Cookie")) {
       std::string cookie = CookieOfSetCookie(line.substr(colon + 1));
       if (!cookie.empty()) collector.set_cookies.push_back(std::move(cookie));
       collector.headers += "Set-Cookie";
@@ -87,8 +105,8 @@ struct SlistFree {
 };
 using Slist = std::unique_ptr<curl_slist, SlistFree>;
 
-bool Append(Slist& list, const std::string& line) {
-  curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+bool Append(Slist& list, const char* line) {
+  curl_slist* grown = curl_slist_append(list.get(), line);
   if (grown == nullptr) return false;
   list.release();
   list.reset(grown);
@@ -103,11 +121,20 @@ std::optional<Slist> BuildHeaderList(const RequestHeaders& headers) {
   // empty "Host:" ahead of it switches libcurl's own Host off, and the caller's line is then
   // sent where the caller put it.
   if (headers.Has("Host") && !Append(list, "Host:")) return std::nullopt;
-  for (const auto& [name, value] : headers.lines())
-    if (!Append(list, name + ": " + value)) return std::nullopt;
-  for (const char* own : {"Accept", "Expect", "Content-Type", "Accept-Encoding"}) {
-    if (!headers.Has(own) && !Append(list, std::string(own) + ":")) return std::nullopt;
+  std::string line;  // one buffer for every line: libcurl keeps a copy of each
+  for (const auto& [name, value] : headers.lines()) {
+    line.assign(name);
+    line += ": ";
+    line += value;
+    if (!Append(list, line.c_str())) return std::nullopt;
   }
+  constexpr std::pair<std::string_view, const char*> kOwn[] = {
+      {"Accept", "Accept:"},
+      {"Expect", "Expect:"},
+      {"Content-Type", "Content-Type:"},
+      {"Accept-Encoding", "Accept-Encoding:"}};
+  for (const auto& [name, off] : kOwn)
+    if (!headers.Has(name) && !Append(list, off)) return std::nullopt;
   return list;
 }
 
@@ -134,7 +161,8 @@ void SetMethodAndBody(CURL* easy, const TransferSpec& spec) {
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
     set_body();
   } else {
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, spec.method.c_str());
+    const std::string method(spec.method);  // libcurl keeps its own copy
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
     if (has_body) set_body();
   }
 }
@@ -181,10 +209,12 @@ void RequestHeaders::Set(std::string_view name, std::string_view value) {
   }
   for (Line& line : lines_) {
     if (HeaderNamesEqual(line.first, name)) {
-      line = {std::string(name), std::string(value)};
+      line.first.assign(name);
+      line.second.assign(value);
       return;
     }
   }
+  if (lines_.empty()) lines_.reserve(8);  // a request's usual lines without growing
   lines_.emplace_back(name, value);
 }
 
@@ -195,8 +225,11 @@ void RequestHeaders::SetLines(std::string_view block) {
     if (end == std::string_view::npos) end = block.size();
     const std::string_view line = block.substr(start, end - start);
     start = end + 2;
-    const std::string name = GetHeaderLineName(line);
-    const std::string value = GetHeaderLineValue(line);
+    // Name and value as GetHeaderLineName and GetHeaderLineValue cut them.
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string_view name = Trim(line.substr(0, colon));
+    const std::string_view value = Trim(line.substr(colon + 1));
     // A lone line break inside a line would start a header the caller never wrote.
     if (name.empty() || HasLineBreakOrNul(name) || HasLineBreakOrNul(value)) continue;
     Set(name, value);
@@ -241,7 +274,9 @@ TransferResult PerformTransfer(HttpContext& http, void* easy_handle, const Trans
   CURL* easy = easy_handle;
   if (easy == nullptr) return result;
   curl_easy_reset(easy);
-  std::optional<Slist> header_list = BuildHeaderList(spec.headers);
+  static const RequestHeaders kNoHeaders;
+  std::optional<Slist> header_list =
+      BuildHeaderList(spec.headers != nullptr ? *spec.headers : kNoHeaders);
   if (!header_list) return result;
 
   HttpContext::Internals& internals = http.internals();
@@ -249,7 +284,7 @@ TransferResult PerformTransfer(HttpContext& http, void* easy_handle, const Trans
   const std::stop_token token = CurrentStopToken();
   Collector collector;
 
-  curl_easy_setopt(easy, CURLOPT_URL, spec.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_URL, spec.url != nullptr ? spec.url->c_str() : "");
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -271,6 +306,10 @@ TransferResult PerformTransfer(HttpContext& http, void* easy_handle, const Trans
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, header_list->get());
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  // A TLS session lives in the connection that made it and goes with it. Handles serve one
+  // thread after another (HttpContext), and a session handed to a second connection may be
+  // updated by one thread while another thread's handshake reads it.
+  curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
   // libcurl loads no CA file of its own; the context's store holds the system's CAs and ours.
   curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
   curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
@@ -294,7 +333,7 @@ TransferResult PerformTransfer(HttpContext& http, void* easy_handle, const Trans
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &collector);
   SetMethodAndBody(easy, spec);
 
-  std::string origin = OriginOf(spec.url);
+  std::string origin = OriginOf(spec.url != nullptr ? std::string_view(*spec.url) : "");
   CURLM* multi = internals.TakeConnectionCache(origin);
   const CURLcode code = multi != nullptr ? Run(multi, easy, token) : CURLE_OUT_OF_MEMORY;
   long status = 0;

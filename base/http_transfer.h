@@ -36,11 +36,12 @@ class RequestHeaders {
 [[nodiscard]] std::string AddDefaultHeaderLines(std::string block, std::string_view referer,
                                                 std::string_view user_agent);
 
+// What one transfer sends. The texts it points to live as long as the transfer.
 struct TransferSpec {
-  std::string method = "GET";
-  std::string url;
-  const std::string* body = nullptr;  // null: no body
-  RequestHeaders headers;
+  std::string_view method = "GET";
+  const std::string* url = nullptr;
+  const std::string* body = nullptr;        // null: no body
+  const RequestHeaders* headers = nullptr;  // null: none of the caller's
   bool follow_redirects = false;
   long connect_timeout_ms = 0;  // name resolution, connecting and the TLS handshake; 0: libcurl's
   long stall_timeout_s = 0;     // a transfer that moves no byte for this long fails; 0: never

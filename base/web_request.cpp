@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "base/cookie_jar.h"
+#include "base/http_context_internals.h"
 
 namespace base {
 namespace {
@@ -21,7 +22,8 @@ std::string UpToFirstZero(const std::string& bytes) { return bytes.substr(0, byt
 
 WebRequest::WebRequest(AppState& app) : WebRequest(app.http, app.port) {}
 
-WebRequest::WebRequest(HttpContext& http, WindowPort& port) : http_(http), easy_(curl_easy_init()) {
+WebRequest::WebRequest(HttpContext& http, WindowPort& port)
+    : http_(http), easy_(http.internals().TakeTransferHandle()) {
   if (easy_ == nullptr) {
     port.ShowMessageBox("友情提示", "WinHttp对象创建失败！");
     return;
@@ -29,9 +31,7 @@ WebRequest::WebRequest(HttpContext& http, WindowPort& port) : http_(http), easy_
   SetTimeouts(kDefaultTimeoutMs, kDefaultTimeoutMs, kDefaultTimeoutMs, kDefaultTimeoutMs);
 }
 
-WebRequest::~WebRequest() {
-  if (easy_ != nullptr) curl_easy_cleanup(easy_);
-}
+WebRequest::~WebRequest() { http_.internals().ReturnTransferHandle(static_cast<CURL*>(easy_)); }
 
 void WebRequest::Open(std::string_view method, std::string& url) {
   if (easy_ == nullptr) return;
@@ -87,15 +87,17 @@ bool WebRequest::Send(const std::string& body) {
   if (easy_ == nullptr || !opened_) return false;
   TransferSpec spec;
   spec.method = method_;
-  spec.url = url_;
+  spec.url = &url_;
   spec.body = &body;
-  spec.headers = headers_;
+  spec.headers = &headers_;
   spec.follow_redirects = false;
   spec.connect_timeout_ms = connect_timeout_ms_;
   spec.stall_timeout_s = stall_timeout_s_;
   reply_ = PerformTransfer(http_, easy_, spec);
   return reply_.ok;
 }
+
+std::string WebRequest::TakeResponseBody() { return std::move(reply_.body); }
 
 std::string WebRequest::GetResponseBodyText() const { return UpToFirstZero(reply_.body); }
 

@@ -54,6 +54,8 @@ class WebRequest {
 
   [[nodiscard]] int GetStatus() const { return reply_.status; }
   [[nodiscard]] std::string GetResponseBody() const { return reply_.body; }
+  // The body without a copy; the request holds an empty body afterwards.
+  [[nodiscard]] std::string TakeResponseBody();
   // The body as text (the service speaks UTF-8, which is the program's own text), up to its
   // first zero byte.
   [[nodiscard]] std::string GetResponseBodyText() const;

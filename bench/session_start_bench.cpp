@@ -1,23 +1,24 @@
-// Prints how long a session start takes against the fake web service, from webwxinit through the
-// group read to the last member record file, for G groups of M members: wall time, requests per
-// second, peak memory, and the ratio to a bare keep-alive libcurl loop that makes the same number
-// of member-details requests to the same server.
-// Usage: session_start_bench [groups] [members]
+// The session start against the fake web service, from webwxinit through the group read to the
+// last member record file, for G groups of M members, beside a bare keep-alive libcurl loop that
+// replays the session start's own member-details requests (the same address, header lines,
+// cookies and body, as the fake received them) on one handle. The two alternate run by run;
+// prints the median ratio of their times with its spread, the session start's rate, the
+// transport alone (SendHttpRequest over the same requests) and the peak memory of the first
+// start.
+// Usage: session_start_bench [groups] [members] [pairs of runs]
+// For a small machine: taskset -c 0 session_start_bench, taskset -c 0,1 session_start_bench.
 #include <curl/curl.h>
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "base/first_start.h"
 #include "base/http_request.h"
+#include "bench/bench_support.h"
 #include "support/fake_wechat_session.h"
 #include "support/test_ca.h"
 #include "support/web_test_fixture.h"
@@ -27,16 +28,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using testing_support::FakeGroup;
-using testing_support::FakeMember;
 using testing_support::FakeWeChatSession;
+using testing_support::RecordedRequest;
 
 std::size_t Discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
-
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
 
 std::vector<FakeGroup> MakeGroups(int groups, int members) {
   std::vector<FakeGroup> out;
@@ -59,117 +55,156 @@ std::vector<FakeGroup> MakeGroups(int groups, int members) {
   return out;
 }
 
-// One member-details request body per member of every group, as the group read sends them.
-std::vector<std::string> MemberDetailBodies(const std::vector<FakeGroup>& groups) {
-  std::vector<std::string> bodies;
-  for (const FakeGroup& group : groups)
-    for (const FakeMember& member : group.members)
-      bodies.push_back(nlohmann::ordered_json{
-          {"Count", 1},
-          {"List", {{{"UserName", member.user_name}, {"EncryChatRoomId", group.user_name}}}}}
-                           .dump());
-  return bodies;
+// One request as the fake received it, ready to be sent again by libcurl.
+struct Replay {
+  std::string url;
+  curl_slist* headers = nullptr;
+  std::string body;
+};
+
+std::vector<Replay> ReplaysOf(const std::vector<RecordedRequest>& requests,
+                              const std::string& host) {
+  std::vector<Replay> replays;
+  for (const RecordedRequest& request : requests) {
+    if (request.path != FakeWeChatSession::kBatchPath) continue;
+    Replay replay{"https://" + host + request.path + "?" + request.query, nullptr, request.body};
+    for (const auto& [name, value] : request.headers)
+      if (name != "Host" && name != "Content-Length")
+        replay.headers = curl_slist_append(replay.headers, (name + ": " + value).c_str());
+    // libcurl adds nothing of its own that the session's request did not carry.
+    for (const char* own : {"Expect:", "Accept-Encoding:"})
+      replay.headers = curl_slist_append(replay.headers, own);
+    replays.push_back(std::move(replay));
+  }
+  return replays;
 }
 
-// The same member-details requests over one kept-alive connection, and nothing else.
-double BareSeconds(const std::string& url, const std::vector<FakeGroup>& groups,
-                   std::size_t requests) {
-  CURL* easy = curl_easy_init();
-  const std::string ca = testing_support::TestCa().ca_cert.string();
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_CAINFO, ca.c_str());
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Discard);
-  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-  curl_slist* headers = curl_slist_append(nullptr, "Expect:");
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  const std::vector<std::string> bodies = MemberDetailBodies(groups);
-  std::string body = bodies.front();
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
-  curl_easy_perform(easy);  // the handshake is not measured
-  int failed = 0;
-  const auto start = Clock::now();
-  for (std::size_t i = 0; i < requests; ++i) {
-    body = bodies[i % bodies.size()];
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
-    failed += curl_easy_perform(easy) == CURLE_OK ? 0 : 1;
+class Bare {
+ public:
+  explicit Bare(std::vector<Replay> replays) : replays_(std::move(replays)) {
+    ca_ = testing_support::TestCa().ca_cert.string();
+    curl_easy_setopt(easy_, CURLOPT_CAINFO, ca_.c_str());
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, Discard);
+    curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    (void)Send(replays_.front());  // the handshake is not measured
   }
-  const double seconds = Seconds(start);
-  if (failed > 0) std::printf("bare loop: %d requests failed\n", failed);
-  curl_easy_cleanup(easy);
-  curl_slist_free_all(headers);
-  return seconds;
-}
+  ~Bare() {
+    curl_easy_cleanup(easy_);
+    for (Replay& replay : replays_) curl_slist_free_all(replay.headers);
+  }
+  [[nodiscard]] std::size_t size() const { return replays_.size(); }
+  [[gnu::noinline]] int Batch() {
+    int failed = 0;
+    for (const Replay& replay : replays_) failed += Send(replay) ? 0 : 1;
+    return failed;
+  }
 
-// The same member-details requests through the program's own transport alone, with the jar:
-// the part of the session start's cost that is the transport's, not the group read's.
-double TransportSeconds(base::AppState& app, const std::string& url,
-                        const std::vector<FakeGroup>& groups, std::size_t requests) {
-  const std::vector<std::string> bodies = MemberDetailBodies(groups);
-  int failed = 0;
-  const auto start = Clock::now();
-  for (std::size_t i = 0; i < requests; ++i) {
-    base::HttpRequestArgs args;
-    args.url = url;
-    args.method = 1;
-    args.text_body = bodies[i % bodies.size()];
-    args.cookies = &app.http.WxCookies;
-    failed += base::SendHttpRequest(app.http, args).empty() ? 1 : 0;
+ private:
+  bool Send(const Replay& replay) {
+    curl_easy_setopt(easy_, CURLOPT_URL, replay.url.c_str());
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, replay.headers);
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, replay.body.c_str());
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE, static_cast<long>(replay.body.size()));
+    return curl_easy_perform(easy_) == CURLE_OK;
   }
-  const double seconds = Seconds(start);
-  if (failed > 0) std::printf("transport loop: %d requests failed\n", failed);
-  return seconds;
-}
+
+  std::vector<Replay> replays_;
+  CURL* easy_ = curl_easy_init();
+  std::string ca_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int group_count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
   const int member_count = argc > 2 ? std::max(1, std::atoi(argv[2])) : 500;
+  const int pairs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  double ours = 0, bare = 0, transport = 0;
-  std::size_t requests = 0;
-  std::size_t recorded = 0;
+  bench::PrintSetting();
   {
     testing_support::WebTestFixture web;
-    web.SignIn();
     (void)base::PrepareProgramFolder(web.app());
     const std::vector<FakeGroup> groups = MakeGroups(group_count, member_count);
     FakeWeChatSession fake(web.server);
     fake.ServeSession(groups);
     webclient::WebClient client{web.app(), web.rules};
 
-    const auto start = Clock::now();
-    webclient::InitializeWebSession(client);
-    ours = Seconds(start);
-    for (const auto& request : web.server.Requests())
-      requests += request.path == FakeWeChatSession::kSyncCheckPath ? 0 : 1;
-    recorded = webclient::ReadMemberRecord(web.app().paths, groups.back().user_name).size();
+    std::size_t requests = 0, recorded = 0;
+    const auto start_session = [&] {
+      web.server.ClearRequests();
+      web.SignIn();
+      webclient::InitializeWebSession(client);
+      requests = 0;
+      for (const auto& request : web.server.Requests())
+        requests += request.path == FakeWeChatSession::kSyncCheckPath ? 0 : 1;
+      recorded = webclient::ReadMemberRecord(web.app().paths, groups.back().user_name).size();
+    };
+    (void)bench::Measure(start_session);  // connections, files and the database made once
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double first_start_peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    Bare bare(ReplaysOf(web.server.Requests(), web.hosts().main_web));
     webclient::SignOutWeChat(client);
-    web.server.ClearRequests();
 
-    // The faster of two runs, so that the ratio is never flattered by a slow baseline.
-    const std::string url = "https://" + web.hosts().main_web + FakeWeChatSession::kBatchPath;
-    bare = BareSeconds(url, groups, requests);
-    web.server.ClearRequests();
-    bare = std::min(bare, BareSeconds(url, groups, requests));
-    web.server.ClearRequests();
-    transport = TransportSeconds(web.app(), url, groups, requests);
+    int failed = 0;
+    bench::PairedRuns runs;
+    runs.Collect(
+        pairs,
+        [&] {
+          web.server.ClearRequests();
+          return bench::Measure([&] { failed += bare.Batch(); });
+        },
+        [&] {
+          const bench::Run run = bench::Measure(start_session);
+          webclient::SignOutWeChat(client);
+          return run;
+        });
+    if (failed > 0) std::printf("bare loop: %d requests failed\n", failed);
+
+    // The transport alone over the same member-details requests, with the jar: the part of the
+    // session start's cost that is SendHttpRequest's, not the group read's.
+    web.SignIn();
+    const std::vector<RecordedRequest> recorded_requests = web.server.Requests();
+    const bench::Run transport = bench::Measure([&] {
+      for (const RecordedRequest& request : recorded_requests) {
+        if (request.path != FakeWeChatSession::kBatchPath) continue;
+        base::HttpRequestArgs args;
+        args.url = "https://" + web.hosts().main_web + request.path + "?" + request.query;
+        args.method = 1;
+        args.text_body = request.body;
+        args.cookies = &web.app().http.WxCookies;
+        args.headers = "Referer: " + request.Header("Referer");
+        failed += base::SendHttpRequest(web.app().http, args).empty() ? 1 : 0;
+      }
+    });
+
+    std::printf(
+        "session start against the fake service: %d groups x %d members, %d pairs (medians)\n",
+        group_count, member_count, pairs);
+    std::printf("members in the last record file:    %zu\n", recorded);
+    std::printf("requests of a start:                %zu (%zu member details)\n", requests,
+                bare.size());
+    const double start_s = runs.MedianSeconds(runs.measured);
+    const double bare_s = runs.MedianSeconds(runs.bare);
+    std::printf(
+        "session start:                      %8.2f s, %6.0f requests/s, %5.1f us CPU "
+        "of its thread per request\n",
+        start_s, requests / start_s, runs.MedianCpu(runs.measured) / requests * 1e6);
+    std::printf(
+        "bare keep-alive loop, its requests: %8.2f s, %6.0f requests/s, %5.1f us CPU "
+        "per request\n",
+        bare_s, bare.size() / bare_s, runs.MedianCpu(runs.bare) / bare.size() * 1e6);
+    std::printf(
+        "SendHttpRequest alone, the same:    %8.2f s, %6.0f requests/s, %5.1f us CPU "
+        "per request\n",
+        transport.seconds, bare.size() / transport.seconds,
+        transport.cpu_seconds / bare.size() * 1e6);
+    runs.PrintRatio("time session start/bare", 1.25);
+    std::printf(
+        "peak memory after the first start (fake service included): %.1f MB (goal: under "
+        "100)\n",
+        first_start_peak_mb);
   }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  std::printf("session start against the fake service: %d groups x %d members\n", group_count,
-              member_count);
-  std::printf("members in the last record file:   %zu\n", recorded);
-  std::printf("requests:                          %zu\n", requests);
-  std::printf("wall time:                         %8.2f s\n", ours);
-  std::printf("requests per second:               %8.0f\n", requests / ours);
-  std::printf("bare keep-alive loop, same count:  %8.2f s (%8.0f requests/s)\n", bare,
-              requests / bare);
-  std::printf("SendHttpRequest loop, same count:   %8.2f s (%8.0f requests/s)\n", transport,
-              requests / transport);
-  std::printf("ratio ours/bare:                   %8.2f (goal: at most 1.5)\n", ours / bare);
-  std::printf("peak memory (whole process, fake service included): %.1f MB (goal: under 100)\n",
-              usage.ru_maxrss / 1024.0);
   curl_global_cleanup();
   return 0;
 }

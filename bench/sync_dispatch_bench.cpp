@@ -5,7 +5,7 @@
 // Usage: sync_dispatch_bench [rounds K] [messages per round B] [repetitions] [one-cpu]
 // With "one-cpu" the whole process, the fake service included, runs on the first processor, as
 // the program itself does: no wake-up crosses processors, so the figures wander far less.
-#include <time.h>
+// `taskset -c 0,1 sync_dispatch_bench` shows a machine of two processors.
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +21,7 @@
 #include "base/startup.h"
 #include "base/time_util.h"
 #include "base/web_request.h"
+#include "bench/bench_support.h"
 #include "support/fake_wechat_sync.h"
 #include "support/web_test_fixture.h"
 #include "webclient/session.h"
@@ -33,11 +34,9 @@ namespace {
 namespace fake = testing_support::fake_sync;
 using Clock = std::chrono::steady_clock;
 
-double ThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+using bench::Median;
+using bench::Quantile;
+using bench::ThreadCpuSeconds;
 
 // Counts what reaches it; tells the bench when the last message of the run has come.
 class CountingRules : public webclient::RuleEngine {
@@ -278,13 +277,6 @@ double TimeFormattingCpuSeconds(int calls) {
   return (ThreadCpuSeconds() - start) / calls;
 }
 
-double Quantile(std::vector<double> values, double q) {
-  std::sort(values.begin(), values.end());
-  return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1) + 0.5)];
-}
-
-double Median(const std::vector<double>& values) { return Quantile(values, 0.5); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -293,6 +285,7 @@ int main(int argc, char** argv) {
   const int repetitions = argc > 3 ? std::max(1, std::atoi(argv[3])) : 21;
   const bool one_cpu = argc > 4 && std::string(argv[4]) == "one-cpu";
   if (one_cpu) base::BindProcessToFirstCpu();
+  bench::PrintSetting();
 
   Bench bench(rounds, messages);
   (void)bench.RunBare();  // connections and TLS sessions made before anything is measured
@@ -321,7 +314,7 @@ int main(int argc, char** argv) {
   std::printf(
       "rounds K=%d, messages per round B=%d, reply %zu bytes, %d repetitions (medians), %s\n",
       rounds, messages, bench.ReplyBytes(), repetitions,
-      one_cpu ? "all on the first processor" : "on every processor");
+      one_cpu ? "bound to the first processor" : "on the processors allowed");
   std::printf("loop:  %.0f messages/s, %.1f rounds/s, loop thread CPU %.2f us/message\n",
               total / loop, rounds / loop, Median(loop_cpu) / total * 1e6);
   std::printf(

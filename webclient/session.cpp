@@ -148,7 +148,7 @@ SessionReply SendSessionRequest(base::AppState& app, base::WebRequest& request,
   if (!what.first_of_sign_in) request.SetCookie(app.http.WxCookies.Get());
   reply.answered = request.SendText(what.body);
   reply.status = request.GetStatus();
-  reply.body = request.GetResponseBody();
+  reply.body = request.TakeResponseBody();
   if (what.first_of_sign_in)
     app.http.WxCookies.Set(request.GetResponseCookies());
   else if (what.merge_reply_cookies) {

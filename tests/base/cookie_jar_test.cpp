@@ -43,6 +43,33 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"CookieWithoutValueIsItsOwnName", "flag; a=1", "flag", "flag; a=1", "flag"}),
     [](const testing::TestParamInfo<MergeCase>& info) { return info.param.name; });
 
+// The shared jar skips a merge of no new cookie into a jar a merge made: that is sound only
+// when such a merge would give the jar back unchanged, whatever the jar was before.
+TEST_P(MergeCookiesTest, MergedJarMergedAgainWithNothingStaysTheSame) {
+  const MergeCase& c = GetParam();
+  std::string jar = c.jar;
+  std::string fresh = c.new_cookies;
+  const std::string merged = base::MergeCookies(jar, fresh);
+  std::string nothing;
+  EXPECT_EQ(base::MergeCookies(jar, nothing), merged);
+  EXPECT_EQ(nothing, "");
+}
+
+TEST(CookieJarTest, JarSetByHandIsTidiedByTheNextMerge) {
+  base::CookieJar jar;
+  std::string nothing;
+  jar.Set("a = 1 ;b=deleted;;a=1");
+  EXPECT_EQ(jar.Merge(nothing), "a=1");
+  EXPECT_EQ(jar.Get(), "a=1");
+  // A jar replaced after a merge is no merge's result.
+  jar.Set("c=3; c=3 ; x=deleted");
+  EXPECT_EQ(jar.Merge(nothing), "c=3");
+  std::string fresh = "d=4";
+  EXPECT_EQ(jar.Merge(fresh), "d=4; c=3");
+  EXPECT_EQ(jar.Merge(nothing), "d=4; c=3");
+  EXPECT_EQ(jar.Get(), "d=4; c=3");
+}
+
 TEST(CookieHelpersTest, CutNamesAndHeaderLines) {
   EXPECT_EQ(base::GetCookieName(" a =1"), "a");
   EXPECT_EQ(base::GetCookieName("flag"), "flag");

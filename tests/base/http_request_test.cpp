@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "base/thread_host.h"
+#include "base/web_request.h"
 #include "support/fake_https_server.h"
+#include "support/recording_window_port.h"
 #include "support/test_ca.h"
 
 namespace {
@@ -294,6 +296,51 @@ TEST_F(HttpRequestTest, StopRequestAbortsTheTransfer) {
   EXPECT_TRUE(host.StopAndJoin(id, std::chrono::seconds(5)));
   EXPECT_TRUE(returned);
   EXPECT_EQ(body, "");
+}
+
+// Requests of one context share their transfer handles one after another. Whatever one
+// request set (method, body, header lines, redirect switch) must not reach the next.
+TEST_F(HttpRequestTest, NothingOfOneRequestReachesTheNext) {
+  server.Reply("/a", {.body = "a body"});
+  server.Reply("/moved", {.status = 302, .body = "moved", .headers = {{"Location", "/a"}}});
+  testing_support::RecordingWindowPort port;
+  const std::string post_body = "x=1";
+
+  EXPECT_EQ(
+      base::SendHttpRequest(
+          http,
+          {.url = server.Url("/a"), .method = 1, .text_body = post_body, .headers = "X-One: 1"}),
+      "a body");
+  {
+    base::WebRequest request(http, port);
+    std::string url = server.Url("/moved");
+    request.Open("GET", url);
+    request.SetHeaderLines("X-Two: 2");
+    ASSERT_TRUE(request.SendText());
+    EXPECT_EQ(request.GetStatus(), 302);  // a WebRequest never follows, whoever had the handle
+  }
+  EXPECT_EQ(base::SendHttpRequest(http, {.url = server.Url("/a"), .method = 2}), "");
+  EXPECT_EQ(base::SendHttpRequest(http, {.url = server.Url("/moved")}), "a body");
+
+  const auto requests = server.Requests();
+  struct Seen {
+    std::string method, path, body;
+    bool one, two;
+  };
+  const std::vector<Seen> expected = {{"POST", "/a", "x=1", true, false},
+                                      {"GET", "/moved", "", false, true},
+                                      {"HEAD", "/a", "", false, false},
+                                      {"GET", "/moved", "", false, false},
+                                      {"GET", "/a", "", false, false}};
+  ASSERT_EQ(requests.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(requests[i].method, expected[i].method);
+    EXPECT_EQ(requests[i].path, expected[i].path);
+    EXPECT_EQ(requests[i].body, expected[i].body);
+    EXPECT_EQ(requests[i].HasHeader("X-One"), expected[i].one);
+    EXPECT_EQ(requests[i].HasHeader("X-Two"), expected[i].two);
+  }
 }
 
 // Each request sets its own thread's cookie; a jar replaced from a stale copy would lose the
