@@ -18,6 +18,7 @@
 #include "rules/timed_sends.h"
 #include "ui/button_look.h"
 #include "ui/core/emoji_page.h"
+#include "ui/drawn_pictures.h"
 #include "ui/forum_features.h"
 #include "ui/page_handlers.h"
 #include "ui/page_kit.h"
