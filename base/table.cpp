@@ -156,6 +156,18 @@ int Table::UpdateCellWhere(int key_column, const std::string& key, int column,
   return row;
 }
 
+bool Table::UpdateCellById(RowId id, int column, const CellUpdate& update) {
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    const int row = IndexOfIdLocked(id);
+    if (row < 0 || column < 0 || column >= ColumnCount()) return false;
+    wake = UpdateCellLocked(row, column, update);
+  }
+  Wake(wake);
+  return true;
+}
+
 void Table::DeleteRow(int row) {
   bool wake = false;
   {
@@ -190,7 +202,8 @@ std::vector<Row> Table::GetAllRows() const {
   return rows_;
 }
 
-void Table::ReplaceAllRows(std::vector<std::vector<std::string>> rows, std::vector<int> checks) {
+void Table::ReplaceAllRows(std::vector<std::vector<std::string>> rows, std::vector<int> checks,
+                           const CarryOver& carry_over) {
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
@@ -198,6 +211,7 @@ void Table::ReplaceAllRows(std::vector<std::vector<std::string>> rows, std::vect
     fresh.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
       fresh.push_back(MakeRow(std::move(rows[i]), i < checks.size() ? checks[i] : 0));
+    if (carry_over) carry_over(rows_, fresh);
     rows_ = std::move(fresh);
     wake = Record({TableChange::Kind::Reset, -1, -1, {}});
   }

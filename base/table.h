@@ -85,7 +85,14 @@ class Table {
     return InsertFilledRow(-1, std::move(cells), check, Numbering::kPosition);
   }
   // Replaces every row in one step (a loader refill). Short rows are padded, long ones cut.
-  void ReplaceAllRows(std::vector<std::vector<std::string>> rows, std::vector<int> checks = {});
+  // `carry_over`, when given, runs under the same lock with the rows being replaced and the new
+  // rows (ids given), so a refill can keep what only the table knows (a status the workers set,
+  // the id a worker looks a row up by) without a worker's write slipping in between. It may give
+  // a new row the id of an old one, each old id at most once; it must not use the table.
+  using CarryOver =
+      std::function<void(const std::vector<Row>& old_rows, std::vector<Row>& new_rows)>;
+  void ReplaceAllRows(std::vector<std::vector<std::string>> rows, std::vector<int> checks = {},
+                      const CarryOver& carry_over = {});
 
   // Rewrites one cell from its current text in one step, so two writers that each change it
   // (lowering a count) never lose one change. The first form addresses the row by index; the
@@ -96,6 +103,8 @@ class Table {
   int UpdateCell(int row, int column, const CellUpdate& update);
   int UpdateCellWhere(int key_column, const std::string& key, int column,
                       const CellUpdate& update);
+  // The same for the row of that id; false when it is gone or the column does not exist.
+  bool UpdateCellById(RowId id, int column, const CellUpdate& update);
 
   // The first row whose cell in `column` equals `text` (compared as FindRow does), found and
   // read under one lock; nullopt when there is none.

@@ -316,10 +316,12 @@ bool WaitWithMessagePump(WindowPort& port, std::optional<std::int64_t> amount, i
   return !token.stop_requested();
 }
 
-DateTime CurrentLocalDateTime() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+DateTime CurrentLocalDateTime() { return LocalDateTime(std::chrono::system_clock::now()); }
+
+DateTime LocalDateTime(std::chrono::system_clock::time_point instant) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(instant);
   std::tm local{};
-  localtime_r(&now, &local);
+  localtime_r(&seconds, &local);
   return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                   local.tm_hour,        local.tm_min,     local.tm_sec};
 }

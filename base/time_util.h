@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -39,6 +40,8 @@ struct DateTime {
 };
 
 [[nodiscard]] DateTime CurrentLocalDateTime();
+// The machine's local date and time at that instant.
+[[nodiscard]] DateTime LocalDateTime(std::chrono::system_clock::time_point instant);
 
 // 1 when the user's locale writes times on a 24-hour clock, 0 when on a 12-hour one.
 [[nodiscard]] int GetLocaleTimeFlag();

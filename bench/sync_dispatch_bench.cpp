@@ -82,6 +82,8 @@ class CountingRules : public webclient::RuleEngine {
   void LoadGroupRuleFamilies() override {}
   void StartChatCommandRulesLoad() override {}
   void ReloadFriendRuleFamilies() override {}
+  void RunGroupTimedSendTick() override {}
+  void RunFriendTimedSendTick() override {}
   void RenameGroupInRuleFiles(const std::string&, const std::string&) override {}
 
  private:

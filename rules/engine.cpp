@@ -7,7 +7,7 @@ namespace rules {
 
 void Engine::LoadGroupRuleFamilies() {
   LoadGroupAnswerRules(app_, kLoadIntoRuleTable);
-  LoadGroupTimeRules(app_, kLoadIntoRuleTable, TimedSendTicks{});
+  LoadGroupTimeRules(app_, kLoadIntoRuleTable, Ticks());
   LoadGroupHarassRules(app_, kLoadIntoRuleTable);
   LoadGroupAdvertisementRules(app_, kLoadIntoRuleTable);
   LoadTransferAddGroupRules(app_, kLoadIntoRuleTable);
@@ -22,7 +22,8 @@ void Engine::StartChatCommandRulesLoad() { LoadFixedApiRulesThread(app_, kLoadIn
 
 void Engine::ReloadFriendRuleFamilies() {
   LoadFriendAnswerRulesThread(app_, kLoadIntoRuleTable);
-  LoadFriendTimeRulesThread(app_, kLoadIntoRuleTable, TimedSendTicks{});
+  LoadFriendTimeRulesThread(app_, kLoadIntoRuleTable, Ticks());
+  RunFriendTimedSendTick();
   LoadFixedApiRules(app_, kLoadIntoRuleTable);
 }
 

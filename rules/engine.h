@@ -5,6 +5,8 @@
 #include "base/app_state.h"
 #include "base/table.h"
 #include "rules/member_nick_names.h"
+#include "rules/rule_loaders.h"
+#include "rules/timed_sends.h"
 #include "webclient/rule_engine.h"
 #include "webclient/web_client.h"
 
@@ -15,7 +17,8 @@ namespace rules {
 // joins them first).
 class Engine : public webclient::RuleEngine {
  public:
-  explicit Engine(base::AppState& app) : app_(app), client_{app, *this} {}
+  explicit Engine(base::AppState& app, Clock clock = {})
+      : app_(app), client_{app, *this}, timed_sends_(std::move(clock)) {}
 
   [[nodiscard]] const webclient::WebClient& Client() const { return client_; }
 
@@ -75,6 +78,12 @@ class Engine : public webclient::RuleEngine {
   void RenameGroupInRuleFiles(const std::string& group_user_name,
                               const std::string& new_name) override;
 
+  // The timed-send ticks (RunGroupTimedSendTick, RunFriendTimedSendTick), on the calling thread;
+  // the same for the loaders to run at their end.
+  void RunGroupTimedSendTick() override;
+  void RunFriendTimedSendTick() override;
+  [[nodiscard]] TimedSendTicks Ticks();
+
  private:
   // Starts the chat-command worker on a row of the friend or the group real-time list.
   void StartChatCommand(base::Table& list, base::RowId row);
@@ -82,6 +91,7 @@ class Engine : public webclient::RuleEngine {
   base::AppState& app_;
   webclient::WebClient client_;
   MemberNickNames nick_names_;
+  TimedSends timed_sends_;
 };
 
 }  // namespace rules

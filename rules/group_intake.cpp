@@ -48,10 +48,12 @@ base::RowId Engine::HandleGroupMessage(const std::string& sender, const std::str
   base::Table& list = app_.tables.超级列表框_群组_实时消息;
   const base::RowId row =
       list.AppendNumberedRow({"", nick, group_name, text, time, group, media_address, sender});
-  if (group_row)
+  if (group_row) {
     (void)groups.SetCellsWhere(
         kGroupUserNameColumn, group,
         {{kLastSpeakerColumn, nick}, {kLastTimeColumn, time}, {kLastTextColumn, text}});
+    timed_sends_.NoteGroupMessage(group_row->id);
+  }
 
   if (text.starts_with('#')) {
     StartChatCommand(list, row);

@@ -30,19 +30,6 @@ std::optional<int> WholeNumber(std::string_view text) {
   return static_cast<int>(value);
 }
 
-// The integer a text starts with, as the profile readers convert it ("1", " 1", "1x" give 1).
-int LeadingInteger(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  long long value = 0;
-  for (; i < text.size() && IsDigit(text[i]); ++i) {
-    value = std::min<long long>(value * 10 + (text[i] - '0'), INT_MAX);
-  }
-  return static_cast<int>(negative ? -value : value);
-}
-
 // Rule i's keys end in i written without leading zeros; only those keys are found by the
 // readers, so only they make a rule present.
 std::optional<int> RuleNumberOfKey(const RuleFamily& family, std::string_view key) {
@@ -64,6 +51,18 @@ std::string KeyOf(std::string_view stem, int rule_number) {
 }
 
 }  // namespace
+
+int LeadingInteger(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  long long value = 0;
+  for (; i < text.size() && IsDigit(text[i]); ++i) {
+    value = std::min<long long>(value * 10 + (text[i] - '0'), INT_MAX);
+  }
+  return static_cast<int>(negative ? -value : value);
+}
 
 std::vector<RuleRow> ParseRuleDocument(const RuleFamily& family,
                                        const base::IniDocument& document) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/ini_file.h"
@@ -10,6 +11,10 @@
 #include "rules/rule_catalogue.h"
 
 namespace rules {
+
+// The integer a text starts with, as the profile readers convert it ("1", " 1", "1x" give 1;
+// "x" gives 0).
+[[nodiscard]] int LeadingInteger(std::string_view text);
 
 // One rule as its rule table holds it: one cell per column of the family's table (column 0 the
 // rule number, columns no key stores left empty) and the check state from `choice`.

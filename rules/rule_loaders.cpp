@@ -8,6 +8,7 @@
 
 #include "rules/prepaid_stock.h"
 #include "rules/rule_file.h"
+#include "rules/timed_sends.h"
 
 namespace rules {
 namespace {
@@ -121,7 +122,14 @@ void Load(base::AppState& app, const RuleFamily& family, int mode, base::Table* 
       rows.push_back(std::move(rule.cells));
       checks.push_back(rule.check);
     }
-    target->ReplaceAllRows(std::move(rows), std::move(checks));
+    base::Table::CarryOver carry_over;
+    if (const std::optional<int> status = TimedSendStatusColumn(family.id)) {
+      carry_over = [&family, column = *status](const std::vector<base::Row>& old_rows,
+                                               std::vector<base::Row>& new_rows) {
+        KeepTimedSendStatus(family, column, old_rows, new_rows);
+      };
+    }
+    target->ReplaceAllRows(std::move(rows), std::move(checks), carry_over);
     refill.unlock();
   } else {
     for (RuleRow& rule : rules) AppendNumbered(*target, std::move(rule.cells), rule.check);

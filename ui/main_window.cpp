@@ -15,9 +15,10 @@
 #include "base/app_state.h"
 #include "rules/main_window_logic.h"
 #include "rules/message_lamps.h"
+#include "rules/timed_sends.h"
 #include "ui/button_look.h"
-#include "ui/drawn_pictures.h"
 #include "ui/core/emoji_page.h"
+#include "ui/drawn_pictures.h"
 #include "ui/forum_features.h"
 #include "ui/page_handlers.h"
 #include "ui/task_window_openers.h"
@@ -84,6 +85,7 @@ MainWindow::MainWindow(base::AppState& app, webclient::WebClient& client, MainWi
   WireRuleDialogButtons(*this);
   new PageHandlers(*this);
   WireTaskWindows(*this);
+  WireTimedSendTimers();
   connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::OnMainPageChanged);
 
   Timer(this, "时钟1", rules::kForumTimerPeriodMs);
@@ -114,6 +116,27 @@ void MainWindow::InitMainWindow() {
   // 7: the announcement rotation of the first page.
   if (auto* timer = Control<QTimer>(QStringLiteral("时钟_公告")))
     timer->start(rules::kAnnouncementPeriodMs);
+}
+
+void MainWindow::WireTimedSendTimers() {
+  using Tick = void (webclient::RuleEngine::*)();
+  for (auto [name, tick] :
+       {std::pair<const char*, Tick>{rules::kGroupTimedSendTimer,
+                                     &webclient::RuleEngine::RunGroupTimedSendTick},
+        std::pair<const char*, Tick>{rules::kFriendTimedSendTimer,
+                                     &webclient::RuleEngine::RunFriendTimedSendTick}}) {
+    auto* timer = Control<QTimer>(QString::fromUtf8(name));
+    if (timer == nullptr) continue;
+    connect(timer, &QTimer::timeout, this, [this, name, tick] {
+      // The client is copied into the worker; what it refers to outlives every worker. A tick
+      // that cannot start now is taken by the next timeout.
+      try {
+        (void)app_.threads.Start(
+            name, [client = client_, tick](std::stop_token) mutable { (client.rules.*tick)(); });
+      } catch (...) {
+      }
+    });
+  }
 }
 
 void MainWindow::BuildPages() {

@@ -111,6 +111,8 @@ class MainWindow : public FramelessWindow {
   void BuildPages();
   void WireLamps();
   void WireSideButtons();
+  // 时钟_群定时 and 时钟_好友定时 run their tick on a worker, off the window thread.
+  void WireTimedSendTimers();
   void ShowPage(int page, const char* nav_button);
   void ShowInnerPage(const char* tabs, int page);
   void HighlightSide(std::initializer_list<const char*> panel, QPushButton* chosen);

@@ -2,6 +2,7 @@
 
 #include "ui/main_window.h"
 #include "ui/rule_dialog.h"
+#include "webclient/web_client.h"
 
 namespace ui {
 namespace {
@@ -22,6 +23,9 @@ constexpr RuleButton kRuleButtons[] = {
 void WireRuleDialogButtons(MainWindow& window) {
   RuleDialogContext context;
   context.app = &window.app();
+  webclient::RuleEngine& engine = window.client().rules;
+  context.ticks = {[&engine] { engine.RunGroupTimedSendTick(); },
+                   [&engine] { engine.RunFriendTimedSendTick(); }};
   context.selected_row = [&window](const base::Table& table) {
     return window.SelectedRow(table.Name().c_str());
   };

@@ -37,6 +37,10 @@ class RuleEngine {
   // loaders on threads, one friend timed-send tick and the chat-command rules on this thread.
   virtual void ReloadFriendRuleFamilies() = 0;
 
+  // The timed-send ticks, run by the main window's timers on a worker of their own.
+  virtual void RunGroupTimedSendTick() = 0;
+  virtual void RunFriendTimedSendTick() = 0;
+
   // After the service renamed a group: its old name becomes the new one in the group rule files.
   virtual void RenameGroupInRuleFiles(const std::string& group_user_name,
                                       const std::string& new_name) = 0;

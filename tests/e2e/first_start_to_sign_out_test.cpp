@@ -14,11 +14,14 @@
 
 #include "app/program.h"
 #include "rules/engine.h"
+#include "rules/rule_file.h"
 #include "support/fake_https_server.h"
 #include "support/fake_wechat_hosts.h"
+#include "support/fake_wechat_send.h"
 #include "support/fake_wechat_session.h"
 #include "support/fake_wechat_sign_in.h"
 #include "support/fake_wechat_sync.h"
+#include "support/manual_clock.h"
 #include "support/member_database_rows.h"
 #include "support/recording_rule_engine.h"
 #include "support/recording_window_port.h"
@@ -204,6 +207,77 @@ TEST(FirstStartToSignOutTest, EmptyFolderSignInOneSyncRoundAndSignOut) {
   const auto all = Paths(server.Requests());
   ASSERT_GE(all.size(), first_steps.size());
   EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + first_steps.size()), first_steps);
+}
+
+// A group timed-send rule saved before, due in the minute after the sign-in: the sign-in binds it
+// to its group and arms the timer, and the timer's ticks in its minute send it once.
+TEST(FirstStartToSignOutTest, AGroupTimedSendDueAfterTheSignInIsSentOnce) {
+  testing_support::TempFolder folder;
+  testing_support::FakeHttpsServer server;
+  const testing_support::FakeWeChatHosts hosts(server);
+  testing_support::RecordingWindowPort port;
+  testing_support::ManualClock clock;
+  clock.SetLocal(2026, 12, 1, 10, 29, 30);
+
+  rules::Engine* engine = nullptr;
+  app::Program program(base::Paths(folder.path()), port, [&](base::AppState& state) {
+    auto made = std::make_unique<rules::Engine>(state, clock.Function());
+    engine = made.get();
+    return made;
+  });
+  base::AppState& state = program.state();
+  hosts.Apply(state.settings);
+  state.http.SetCaFile(testing_support::TestCa().ca_cert.string());
+  ASSERT_TRUE(program.Start());
+
+  const rules::RuleFamily& family = rules::GetRuleFamily(rules::RuleFamilyId::kGroupTime);
+  ASSERT_TRUE(
+      rules::WriteRuleFile(family, rules::RuleFilePath(state.paths, family),
+                           {rules::RuleRow{{"", "旧群名", "固定时间", "10:30", "文本", "固定",
+                                            "早上好", "@@old", "10", "30", "7001", ""},
+                                           1}}));
+
+  FakeWeChatSignIn sign_in(server, hosts);
+  sign_in.ServeQrCodes({"uuid01"});
+  sign_in.ServeLoginPolls({FakeWeChatSignIn::Poll(
+      testing_support::LoginConfirmedText(FakeWeChatSignIn::RedirectAddress(hosts.main_web)))});
+  sign_in.ServeTokens({testing_support::SessionTokens{}});
+  const testing_support::FakeGroup group{
+      .user_name = "@@group01", .name = "读书会", .members = {}, .seq = "7001"};
+  FakeWeChatSession(server).ServeSession({group});
+  server.Reply(testing_support::fake_send::kSendMsgPath,
+               {.body = testing_support::fake_send::SendMsgText(0)});
+
+  auto view = std::make_shared<RecordingQrView>();
+  ASSERT_NE(webclient::RunQrSignInThread(program.client(), view), 0u);
+  const auto armed = [&] {
+    for (const auto& call : port.Calls())
+      if (call.what == "SetTimerPeriod" && call.control == "时钟_群定时") return call.text;
+    return std::string();
+  };
+  ASSERT_TRUE(WaitUntil(
+      server, [&] { return port.Text("标签_提示").starts_with("准备就绪") && !armed().empty(); }));
+  EXPECT_EQ(armed(), "20000");
+  const base::Table& rules_table = state.tables.超级列表框_群组_定时规则;
+  EXPECT_EQ(rules_table.GetCell(0, 7), "@@group01");
+  EXPECT_EQ(rules_table.GetCell(0, 11), "未发送");
+
+  // The timer's ticks, 20 seconds apart, as the main window runs them.
+  for (int tick = 0; tick < 3; ++tick) {
+    clock.SetLocal(2026, 12, 1, 10, 30, tick * 20);
+    engine->RunGroupTimedSendTick();
+  }
+  const auto sends = [&] { return server.RequestsTo(testing_support::fake_send::kSendMsgPath); };
+  ASSERT_TRUE(WaitUntil(server, [&] { return !sends().empty(); }));
+  ASSERT_TRUE(state.threads.Join(webclient::SignOutWeChatThread(program.client()), kBound));
+  ASSERT_TRUE(WaitUntil(server, [&] { return state.threads.RunningCount() == 0; }));
+  ASSERT_EQ(sends().size(), 1u);
+  const RecordedRequest sent = sends().front();
+  EXPECT_EQ(sent.method, "POST");
+  EXPECT_EQ(sent.host, "wx.localhost");
+  EXPECT_NE(sent.body.find(R"("ToUserName":"@@group01")"), std::string::npos) << sent.body;
+  EXPECT_NE(sent.body.find(R"("Content":"早上好")"), std::string::npos) << sent.body;
+  EXPECT_EQ(rules_table.GetCell(0, 11), "已发送");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "rules/engine.h"
 #include "support/fake_wechat_send.h"
+#include "support/manual_clock.h"
 #include "support/web_test_fixture.h"
 #include "webclient/member_records.h"
 #include "webclient/send_message.h"
@@ -25,7 +26,7 @@ namespace fake = testing_support::fake_send;
 // members @m1 … @m105 named 成员1 … 成员105 and a member @wo who calls himself 我.
 class GroupRulesFixture : public ::testing::Test, public testing_support::WebTestFixture {
  protected:
-  GroupRulesFixture() : engine(app()) {
+  GroupRulesFixture() : engine(app(), clock.Function()) {
     SignIn("@me");
     fake::ScriptAll(server);
     webclient::WebClient sender = engine.Client();
@@ -87,6 +88,7 @@ class GroupRulesFixture : public ::testing::Test, public testing_support::WebTes
     return lines;
   }
 
+  testing_support::ManualClock clock;
   rules::Engine engine;
 };
 

@@ -58,6 +58,14 @@ class RecordingRuleEngine : public webclient::RuleEngine {
     Add({"ReloadFriendRuleFamilies"});
     if (next_) next_->ReloadFriendRuleFamilies();
   }
+  void RunGroupTimedSendTick() override {
+    Add({"RunGroupTimedSendTick"});
+    if (next_) next_->RunGroupTimedSendTick();
+  }
+  void RunFriendTimedSendTick() override {
+    Add({"RunFriendTimedSendTick"});
+    if (next_) next_->RunFriendTimedSendTick();
+  }
   void RenameGroupInRuleFiles(const std::string& group_user_name,
                               const std::string& new_name) override {
     Add({"RenameGroupInRuleFiles", group_user_name, new_name});

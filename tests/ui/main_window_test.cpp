@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QComboBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -299,6 +300,21 @@ TEST_F(MainWindowTest, ControlsOfWindowsNotWiredWaitDisabledUntilWired) {
   search->click();
   card_item->trigger();
   EXPECT_EQ(clicks, 11);
+}
+
+TEST_F(MainWindowTest, TimedSendTimersRunTheirTicks) {
+  Open();
+  const auto ran = [&](const char* tick) {
+    const auto names = rules.Names();
+    return std::find(names.begin(), names.end(), tick) != names.end();
+  };
+  EXPECT_FALSE(ran("RunGroupTimedSendTick"));
+  Control<QTimer>("时钟_群定时")->start(1);
+  Control<QTimer>("时钟_好友定时")->start(1);
+  EXPECT_TRUE(ui_test::PumpUntil(
+      [&] { return ran("RunGroupTimedSendTick") && ran("RunFriendTimedSendTick"); }));
+  Control<QTimer>("时钟_群定时")->stop();
+  Control<QTimer>("时钟_好友定时")->stop();
 }
 
 TEST_F(MainWindowTest, RuleButtonsOpenOneDialogEachThatTargetsTheWindowsSelection) {
