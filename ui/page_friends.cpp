@@ -1,4 +1,3 @@
-#include <QLineEdit>
 #include <QTabWidget>
 
 #include "ui/page_kit.h"
@@ -10,10 +9,7 @@ void BuildFriendsPage(const PageKit& kit, QWidget* page) {
   kit.SideButton(page, "超级按钮_好友_聊天消息", "聊天消息", 1);
   kit.SideButton(page, "超级按钮_好友_验证消息", "验证消息", 2);
   kit.SideButton(page, "超级按钮_好友_操作日志", "操作日志", 3);
-  // Takes the focus from the navigation button: there, but out of sight.
-  auto* focus_sink = new QLineEdit(page);
-  focus_sink->setObjectName("编辑框_屏蔽导航焦点1");
-  focus_sink->setGeometry(-10, -10, 1, 1);
+  kit.FocusSink(page, "编辑框_屏蔽导航焦点1");
 
   QTabWidget* tabs = kit.InnerTabs(page, "高级选择夹_好友管理", kInnerTabPlace,
                                    {"好友列表", "好友消息", "验证消息", "操作日志", "设置"});

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -32,6 +33,12 @@ QPushButton* PageKit::Button(QWidget* parent, const char* name, const char* capt
   button->setGeometry(place);
   button->setEnabled(enabled);
   return button;
+}
+
+void PageKit::FocusSink(QWidget* parent, const char* name) const {
+  auto* sink = new QLineEdit(parent);
+  sink->setObjectName(QString::fromUtf8(name));
+  sink->setGeometry(-10, -10, 1, 1);
 }
 
 QPushButton* PageKit::SideButton(QWidget* parent, const char* name, const char* caption,

@@ -27,6 +27,8 @@ struct PageKit {
                       bool enabled = true) const;
   // A button of a side panel, in the panel's unchosen colour.
   QPushButton* SideButton(QWidget* parent, const char* name, const char* caption, int slot) const;
+  // An edit box out of sight that takes the focus from the navigation button.
+  void FocusSink(QWidget* parent, const char* name) const;
   // The view of the table of the same name, below its row of column captions; a right click
   // pops the menu of that title up, when one is given.
   QTreeView* List(QWidget* parent, const char* name, QRect place,

@@ -1,4 +1,3 @@
-#include <QLineEdit>
 #include <QTabWidget>
 
 #include "ui/page_kit.h"
@@ -9,9 +8,7 @@ void BuildTransfersPage(const PageKit& kit, QWidget* page) {
   kit.SideButton(page, "超级按钮_转帐_转帐消息", "转帐消息", 0);
   kit.SideButton(page, "超级按钮_转帐_转帐明细", "卡密管理", 1);
   kit.SideButton(page, "超级按钮_转帐_操作日志", "操作日志", 2);
-  auto* focus_sink = new QLineEdit(page);
-  focus_sink->setObjectName("编辑框_屏蔽导航焦点2");
-  focus_sink->setGeometry(-10, -10, 1, 1);
+  kit.FocusSink(page, "编辑框_屏蔽导航焦点2");
 
   QTabWidget* tabs = kit.InnerTabs(page, "高级选择夹_财务管理", kInnerTabPlace,
                                    {"转帐消息", "转帐明细", "操作日志", "设置"});
