@@ -35,6 +35,13 @@ enum class ButtonAction {
 
 enum class MenuAction { kNone, kDeleteSelected, kDeleteAll };
 
+// What a control takes from the clock when its dialog opens.
+enum class ClockPreset {
+  kNone,
+  kCurrentHour,    // a drop-down list of the hours 0 to 23: the current local hour's item
+  kCurrentMinute,  // a box: the current local minute as decimal text
+};
+
 struct DialogControl {
   ControlKind kind;
   std::string name;                // objectName
@@ -49,6 +56,7 @@ struct DialogControl {
   bool disabled = false;
   ButtonAction action = ButtonAction::kNone;
   std::string target;  // the box a button acts on
+  ClockPreset clock_preset = ClockPreset::kNone;
 };
 
 // A change to one control when a drop-down list's item is chosen. Unset members stay.

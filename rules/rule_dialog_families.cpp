@@ -1,4 +1,6 @@
 #include "rules/rule_dialog_description.h"
+#include "rules/rule_dialog_parts.h"
+#include "rules/rule_dialog_timed.h"
 
 namespace rules {
 namespace {
@@ -6,7 +8,6 @@ namespace {
 using K = ControlKind;
 using P = PartKind;
 
-constexpr const char* kReplyBox = "编辑框_回复的内容";
 constexpr const char* kKeywordBox = "编辑框_收到关键字";
 
 // The reply box's help, which stays in the box until the user replaces it.
@@ -16,39 +17,6 @@ constexpr const char* kKeywordReplyHelp =
     "回复方式 固定：即回复所有输入内容。\n"
     "回复方式 随机：在输入的内容中随机取出某行内容作为回复。\n"
     "规则创建完成后，关闭本窗口生效，只对勾选的规则进行监控。";
-
-DialogControl Label(std::string name, std::string text, int row) {
-  return {.kind = K::kLabel, .name = std::move(name), .text = std::move(text), .row = row};
-}
-DialogControl Combo(std::string name, std::vector<std::string> items, int row) {
-  return {.kind = K::kComboBox, .name = std::move(name), .items = std::move(items), .row = row};
-}
-DialogControl Button(std::string name, std::string caption, ButtonAction action, int row,
-                     std::string target = {}) {
-  return {.kind = K::kButton,
-          .name = std::move(name),
-          .text = std::move(caption),
-          .row = row,
-          .action = action,
-          .target = std::move(target)};
-}
-CellSource Cell(int column, PartKind kind, std::string value = {},
-                FieldForm form = FieldForm::kAsTyped) {
-  return {column, {CellPart{kind, std::move(value), form, {}}}};
-}
-
-const std::vector<MenuItem> kDeleteMenu = {{"删除选中", MenuAction::kDeleteSelected},
-                                           {"全部清空", MenuAction::kDeleteAll}};
-
-// Picking a picture locks the reply box (its text is a path only the picture button sets) and
-// sends it whole; text replies unlock it again, keeping what it holds.
-ComboReaction ReplyTypeReaction(const std::string& type_combo, const std::string& mode_combo) {
-  return {type_combo,
-          {{{.control = mode_combo, .enabled = true}, {.control = kReplyBox, .editable = true}},
-           {{.control = mode_combo, .enabled = false, .index = 0},
-            {.control = kReplyBox, .text = "", .editable = false}}},
-          {}};
-}
 
 // The keyword-reply dialogs of groups and friends share everything but names and targets.
 struct KeywordReplyNames {
@@ -198,6 +166,8 @@ const RuleDialogDescription* DescribeRuleDialog(RuleFamilyId family) {
   static const RuleDialogDescription group_answer = GroupAnswerDialog();
   static const RuleDialogDescription friend_answer = FriendAnswerDialog();
   static const RuleDialogDescription verification = VerificationDialog();
+  static const RuleDialogDescription group_time = GroupTimedSendDialog();
+  static const RuleDialogDescription friend_time = FriendTimedSendDialog();
   switch (family) {
     case RuleFamilyId::kGroupAnswer:
       return &group_answer;
@@ -205,6 +175,10 @@ const RuleDialogDescription* DescribeRuleDialog(RuleFamilyId family) {
       return &friend_answer;
     case RuleFamilyId::kVerification:
       return &verification;
+    case RuleFamilyId::kGroupTime:
+      return &group_time;
+    case RuleFamilyId::kFriendTime:
+      return &friend_time;
     default:
       return nullptr;
   }

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "base/app_state.h"
+#include "rules/rule_dialog_timed.h"
 #include "rules/rule_file.h"
 #include "ui/emoji_picker_window.h"
 #include "ui/table_model.h"
@@ -88,6 +89,7 @@ RuleDialog::RuleDialog(RuleDialogContext context, const rules::RuleDialogDescrip
   content->setGeometry(1, kTitleRowHeight, width() - 2, height() - kTitleRowHeight - 1);
   BuildControls(content);
   BuildMenu();
+  ApplyClockPresets();
   StartFill();
 }
 
@@ -220,6 +222,19 @@ void RuleDialog::BuildMenu() {
   }
   connect(view_, &QTreeView::customContextMenuRequested, this,
           [this, menu](QPoint at) { menu->popup(view_->viewport()->mapToGlobal(at)); });
+}
+
+void RuleDialog::ApplyClockPresets() {
+  const auto now = context_.clock ? context_.clock() : std::chrono::system_clock::now();
+  for (const rules::DialogControl& control : description_.controls) {
+    const std::optional<rules::ControlValue> value = rules::ClockPresetValue(control, now);
+    if (!value) continue;
+    QWidget* widget = controls_[control.name];
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+      combo->setCurrentIndex(value->index);
+    else if (widget != nullptr)
+      SetTextOfBox(widget, Q(value->text));
+  }
 }
 
 void RuleDialog::StartFill() {

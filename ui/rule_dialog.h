@@ -11,6 +11,7 @@
 #include "rules/rule_dialog_description.h"
 #include "rules/rule_dialog_editing.h"
 #include "rules/rule_loaders.h"
+#include "rules/timed_sends.h"
 #include "ui/frameless_window.h"
 
 class QPushButton;
@@ -36,6 +37,8 @@ struct RuleDialogContext {
   std::function<int(const base::Table& table)> selected_row;
   // Brings a main-window page forward, for choices that name one.
   std::function<void(const std::string& page)> show_main_page;
+  // Where controls preset from the clock read the time; empty: the system clock.
+  rules::Clock clock;
 };
 
 // Every rule dialog: one window class built from its family's description. It edits a copy of
@@ -70,6 +73,7 @@ class RuleDialog : public FramelessWindow {
   void BuildControls(QWidget* content);
   QWidget* BuildControl(const rules::DialogControl& control, QWidget* parent);
   void BuildMenu();
+  void ApplyClockPresets();
   void StartFill();
   void CheckFillEnded();
   void Edit(int mode);

@@ -16,6 +16,8 @@ constexpr RuleButton kRuleButtons[] = {
     {"超级按钮_群列表_自动回复", rules::RuleFamilyId::kGroupAnswer},
     {"超级按钮_好友_自动回复", rules::RuleFamilyId::kFriendAnswer},
     {"超级按钮_好友_验证_智能处理", rules::RuleFamilyId::kVerification},
+    {"超级按钮_群列表_定时发送", rules::RuleFamilyId::kGroupTime},
+    {"超级按钮_好友_列表_定时发送", rules::RuleFamilyId::kFriendTime},
 };
 
 }  // namespace

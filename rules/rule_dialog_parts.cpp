@@ -1,0 +1,44 @@
+#include "rules/rule_dialog_parts.h"
+
+#include <utility>
+
+namespace rules {
+
+DialogControl Label(std::string name, std::string text, int row) {
+  return {
+      .kind = ControlKind::kLabel, .name = std::move(name), .text = std::move(text), .row = row};
+}
+
+DialogControl Combo(std::string name, std::vector<std::string> items, int row) {
+  return {.kind = ControlKind::kComboBox,
+          .name = std::move(name),
+          .items = std::move(items),
+          .row = row};
+}
+
+DialogControl Button(std::string name, std::string caption, ButtonAction action, int row,
+                     std::string target) {
+  return {.kind = ControlKind::kButton,
+          .name = std::move(name),
+          .text = std::move(caption),
+          .row = row,
+          .action = action,
+          .target = std::move(target)};
+}
+
+CellSource Cell(int column, PartKind kind, std::string value, FieldForm form) {
+  return {column, {CellPart{kind, std::move(value), form, {}}}};
+}
+
+const std::vector<MenuItem> kDeleteMenu = {{"删除选中", MenuAction::kDeleteSelected},
+                                           {"全部清空", MenuAction::kDeleteAll}};
+
+ComboReaction ReplyTypeReaction(const std::string& type_combo, const std::string& mode_combo) {
+  return {type_combo,
+          {{{.control = mode_combo, .enabled = true}, {.control = kReplyBox, .editable = true}},
+           {{.control = mode_combo, .enabled = false, .index = 0},
+            {.control = kReplyBox, .text = "", .editable = false}}},
+          {}};
+}
+
+}  // namespace rules
