@@ -9,12 +9,12 @@ namespace rules {
 
 // How the main window opens a chat from the selected row of one of its lists.
 struct ChatOpener {
-  const char* list;        // the list's control name
-  int user_name_column;    // the partner's user name
-  int name_column;         // the partner's display name
-  int mode;                // ChatMode: 1 a single user, 2 a group
+  const char* list;             // the list's control name
+  int user_name_column;         // the partner's user name
+  int name_column;              // the partner's display name
+  int mode;                     // ChatMode: 1 a single user, 2 a group
   std::string_view empty_text;  // on the status line when no partner is selected
-  bool refuses_self;       // the list also holds the user's own side
+  bool refuses_self;            // the list also holds the user's own side
 };
 
 inline constexpr std::string_view kNoFriendChosenText = "亲，没有选中聊天的好友哦...";
@@ -25,20 +25,19 @@ inline constexpr std::string_view kChatWithSelfText = "不能和自己聊天哦"
 inline constexpr std::string_view kChatOpenedText = "已打开聊天窗口，尽情畅聊吧";
 
 // 与好友聊天 and a double click on the friend list.
-inline constexpr ChatOpener kFriendListChat{"超级列表框_好友_列表_名单", 7, 1, 1,
-                                            kNoFriendChosenText, false};
+inline constexpr ChatOpener kFriendListChat{"超级列表框_好友_列表_名单", 7,    1, 1,
+                                            kNoFriendChosenText,         false};
 // The friend page's 发起聊天 button.
-inline constexpr ChatOpener kFriendListChatButton{"超级列表框_好友_列表_名单", 7, 1, 1,
-                                                  kNobodyChosenText, false};
+inline constexpr ChatOpener kFriendListChatButton{"超级列表框_好友_列表_名单", 7,    1, 1,
+                                                  kNobodyChosenText,           false};
 // 与群组聊天 and a double click on the group list.
-inline constexpr ChatOpener kGroupListChat{"超级列表框_群列表", 3, 1, 2, kNoGroupChosenText,
-                                           false};
+inline constexpr ChatOpener kGroupListChat{"超级列表框_群列表", 3, 1, 2, kNoGroupChosenText, false};
 // 与该好友聊天 and a double click on the friend real-time list.
-inline constexpr ChatOpener kFriendMessageChat{"超级列表框_好友_聊天消息", 5, 1, 1,
-                                               kNoFriendChosenText, true};
+inline constexpr ChatOpener kFriendMessageChat{"超级列表框_好友_聊天消息", 5,   1, 1,
+                                               kNoFriendChosenText,        true};
 // A double click on the friend-request list.
-inline constexpr ChatOpener kFriendRequestChat{"超级列表框_好友_监控_验证消息", 7, 1, 1,
-                                               kNobodyChosenText, false};
+inline constexpr ChatOpener kFriendRequestChat{
+    "超级列表框_好友_监控_验证消息", 7, 1, 1, kNobodyChosenText, false};
 
 // The transfer list's openers: name column 2 is the payee (与收款人聊天), 3 the payer
 // (与转帐人聊天 and a double click).

@@ -15,12 +15,12 @@ base::ThreadId StartSend(const webclient::WebClient& client, const char* name,
                          std::function<std::string(webclient::WebClient&)> send,
                          ChatSendDone done) {
   try {
-    return client.app.threads.Start(
-        name, [client = webclient::WebClient(client), send = std::move(send),
-               done = std::move(done)](std::stop_token) mutable {
-          const std::string result = send(client);
-          if (done) done(result);
-        });
+    return client.app.threads.Start(name,
+                                    [client = webclient::WebClient(client), send = std::move(send),
+                                     done = std::move(done)](std::stop_token) mutable {
+                                      const std::string result = send(client);
+                                      if (done) done(result);
+                                    });
   } catch (...) {
     return 0;
   }
@@ -85,14 +85,11 @@ std::string SendChatWindowPicture(webclient::WebClient& client, const base::Chat
 }
 
 base::ThreadId SendChatWindowTextThread(const webclient::WebClient& client, std::string text,
-                                        std::shared_ptr<ChatWindowLife> window,
-                                        ChatSendDone done) {
+                                        std::shared_ptr<ChatWindowLife> window, ChatSendDone done) {
   return StartSend(
       client, "SendChatWindowText",
-      [chat = client.app.state.chat.Get(), text = std::move(text),
-       window = std::move(window)](webclient::WebClient& worker) {
-        return SendChatWindowText(worker, chat, text, *window);
-      },
+      [chat = client.app.state.chat.Get(), text = std::move(text), window = std::move(window)](
+          webclient::WebClient& worker) { return SendChatWindowText(worker, chat, text, *window); },
       std::move(done));
 }
 

@@ -42,9 +42,9 @@ struct CommandButton {
   const char* command;
 };
 constexpr CommandButton kCommandButtons[] = {
-    {"超级按钮29", "急转弯", "#说急转弯"}, {"超级按钮30", "饶口令", "#说饶口令"},
+    {"超级按钮29", "急转弯", "#说急转弯"},   {"超级按钮30", "饶口令", "#说饶口令"},
     {"超级按钮31", "名言警句", "#说个名言"}, {"超级按钮2", "歇后语", "#说歇后语"},
-    {"超级按钮3", "雷人笑话", "#说雷笑话"}, {"超级按钮28", "讲笑话", "#说个笑话"},
+    {"超级按钮3", "雷人笑话", "#说雷笑话"},  {"超级按钮28", "讲笑话", "#说个笑话"},
 };
 
 QFrame* Area(QWidget* parent, const char* name, QRect place) {
@@ -202,16 +202,16 @@ void ChatWindow::ShowPreview(const std::string& path) {
   QImage picture;
   if (!path.empty()) {
     const std::optional<std::string> bytes = base::ReadFileBytes(path);
-    if (bytes) picture.loadFromData(reinterpret_cast<const uchar*>(bytes->data()),
-                                    static_cast<int>(bytes->size()));
+    if (bytes)
+      picture.loadFromData(reinterpret_cast<const uchar*>(bytes->data()),
+                           static_cast<int>(bytes->size()));
   }
   preview_path_ = picture.isNull() ? std::string() : path;
   if (picture.isNull()) {
     preview_->clear();
   } else {
-    preview_->setPixmap(QPixmap::fromImage(picture.scaled(preview_->contentsRect().size(),
-                                                          Qt::KeepAspectRatio,
-                                                          Qt::SmoothTransformation)));
+    preview_->setPixmap(QPixmap::fromImage(picture.scaled(
+        preview_->contentsRect().size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
   }
   preview_->setEnabled(!picture.isNull());
   preview_->setVisible(!picture.isNull());

@@ -78,8 +78,8 @@ class ChatWindow : public FramelessWindow {
   QPlainTextEdit* box_ = nullptr;
   QPushButton* send_text_ = nullptr;
   QLabel* preview_ = nullptr;
-  std::string preview_path_;      // the picture the preview shows
-  QString last_picture_name_;     // what the dialog last returned in this window
+  std::string preview_path_;   // the picture the preview shows
+  QString last_picture_name_;  // what the dialog last returned in this window
 };
 
 }  // namespace ui

@@ -51,8 +51,8 @@ class ChatWindowTest : public rules_testing::FriendRulesFixture {
     });
     server.Handle(fake::kSendMsgImgPath, [this](const RecordedRequest& request) {
       const auto body = nlohmann::json::parse(request.body, nullptr, false);
-      return Reply(request.method == "POST" && request.host == "wx.localhost" &&
-                   body.is_object() && body["Msg"]["MediaId"] == "@crypt_m1");
+      return Reply(request.method == "POST" && request.host == "wx.localhost" && body.is_object() &&
+                   body["Msg"]["MediaId"] == "@crypt_m1");
     });
   }
 
@@ -170,8 +170,8 @@ TEST_F(ChatWindowTest, OpenersTakeThePartnerOfTheSelectedRowOrSayWhyNot) {
       EXPECT_EQ(chat.ChatPartnerUserName, "@before");
       EXPECT_EQ(chat.ChatPartnerName, "之前");
       EXPECT_EQ(chat.ChatMode, 2);
-      EXPECT_EQ(calls, (std::vector<std::string>{"SetText 标签_提示 " + c.refusal,
-                                                 "Flash 标签_提示 "}));
+      EXPECT_EQ(calls,
+                (std::vector<std::string>{"SetText 标签_提示 " + c.refusal, "Flash 标签_提示 "}));
     }
   }
   EXPECT_EQ(rules::ChatTitle(1, "小明"), "正在与好友 小明 聊天中...");
@@ -207,7 +207,8 @@ TEST_F(ChatWindowTest, SentTextIsListedInTheConversationAndTheRealTimeList) {
     EXPECT_EQ(top[0], std::to_string(conversation));
     EXPECT_EQ((std::vector<std::string>{top[1], top[2], top[3]}),
               (std::vector<std::string>{"我", text, "成功！"}));
-    EXPECT_TRUE(std::regex_match(top[4], std::regex(R"(\d{4}-\d{1,2}-\d{1,2} \d{1,2}:\d{1,2}:\d{1,2})")));
+    EXPECT_TRUE(
+        std::regex_match(top[4], std::regex(R"(\d{4}-\d{1,2}-\d{1,2} \d{1,2}:\d{1,2}:\d{1,2})")));
     ASSERT_EQ(c.list.RowCount(), 1);
     const std::vector<std::string> row = Cells(c.list, 0);
     EXPECT_EQ((std::vector<std::string>(row.begin(), row.begin() + 6)),

@@ -58,8 +58,8 @@ class ChatWindowUiTest : public ::testing::Test,
     server.Handle(fake::kSendMsgPath, [this](const RecordedRequest& request) {
       const auto body = nlohmann::json::parse(request.body, nullptr, false);
       if (hold_) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      return Reply(request.method == "POST" && request.host == "wx.localhost" &&
-                   body.is_object() && body["Msg"]["ToUserName"].is_string());
+      return Reply(request.method == "POST" && request.host == "wx.localhost" && body.is_object() &&
+                   body["Msg"]["ToUserName"].is_string());
     });
     server.Handle(fake::kUploadPath, [](const RecordedRequest& request) {
       ScriptedReply reply;
@@ -70,8 +70,8 @@ class ChatWindowUiTest : public ::testing::Test,
     });
     server.Handle(fake::kSendMsgImgPath, [this](const RecordedRequest& request) {
       const auto body = nlohmann::json::parse(request.body, nullptr, false);
-      return Reply(request.method == "POST" && request.host == "wx.localhost" &&
-                   body.is_object() && body["Msg"]["MediaId"] == "@crypt_m1");
+      return Reply(request.method == "POST" && request.host == "wx.localhost" && body.is_object() &&
+                   body["Msg"]["MediaId"] == "@crypt_m1");
     });
     base::Tables& t = app().tables;
     t.超级列表框_好友_列表_名单.AppendRow({"1", "小明", "", "xm", "", "", "", "@f1"});
@@ -100,8 +100,7 @@ class ChatWindowUiTest : public ::testing::Test,
   ui::ChatWindow* OpenWithFriend() {
     ui::ChatWindow* chat = OpenFrom("超级列表框_好友_列表_名单", 0, "好友列表", "与好友聊天");
     if (chat != nullptr)
-      chat->SetDialogs({[this](QWidget*) { return chosen_; },
-                        [this](QWidget*) { return idiom_; }});
+      chat->SetDialogs({[this](QWidget*) { return chosen_; }, [this](QWidget*) { return idiom_; }});
     return chat;
   }
   template <class T = QWidget>
@@ -110,9 +109,8 @@ class ChatWindowUiTest : public ::testing::Test,
   }
   // The status line is written by queued calls.
   bool StatusBecomes(const char* text) const {
-    return ui_test::PumpUntil([&] {
-      return window_->Control<QLabel>("标签_提示")->text() == QString::fromUtf8(text);
-    });
+    return ui_test::PumpUntil(
+        [&] { return window_->Control<QLabel>("标签_提示")->text() == QString::fromUtf8(text); });
   }
   std::vector<std::string> Conversation() const {
     std::vector<std::string> rows;
@@ -145,10 +143,11 @@ TEST_F(ChatWindowUiTest, OpensOneWindowAndRetargetsIt) {
   EXPECT_EQ(chat->objectName(), QStringLiteral("ChatWindow"));
   EXPECT_EQ(chat->size(), QSize(500, 450));
   for (const char* name :
-       {"标签2", "超级按钮9", "超级按钮8", "外形框2", "外形框3", "外形框4", "超级列表框_聊天内容",
-        "图片框1", "超级按钮29", "超级按钮30", "超级按钮31", "超级按钮2", "超级按钮3",
-        "超级按钮28", "超级按钮5", "超级按钮33", "编辑框_好友消息内容", "超级按钮_选择图片",
-        "超级按钮_发送图片", "超级按钮10", "超级按钮1"})
+       {"标签2",      "超级按钮9",           "超级按钮8",         "外形框2",           "外形框3",
+        "外形框4",    "超级列表框_聊天内容", "图片框1",           "超级按钮29",        "超级按钮30",
+        "超级按钮31", "超级按钮2",           "超级按钮3",         "超级按钮28",        "超级按钮5",
+        "超级按钮33", "编辑框_好友消息内容", "超级按钮_选择图片", "超级按钮_发送图片", "超级按钮10",
+        "超级按钮1"})
     EXPECT_NE(In(chat, name), nullptr) << name;
   QLabel* preview = In<QLabel>(chat, "图片框1");
   EXPECT_FALSE(preview->isVisible());
@@ -289,7 +288,8 @@ TEST_F(ChatWindowUiTest, CommandAnswersReplaceTheMessageBox) {
   EXPECT_TRUE(server.RequestsTo("/txapi/chengyu/").empty());
   idiom_ = QStringLiteral("万事俱备");
   In<QPushButton>(chat, "超级按钮5")->click();
-  EXPECT_TRUE(ui_test::PumpUntil([&] { return box->toPlainText().contains(QStringLiteral("三国")); }));
+  EXPECT_TRUE(
+      ui_test::PumpUntil([&] { return box->toPlainText().contains(QStringLiteral("三国")); }));
 
   // 讲笑话 asks the question-answer robot, which has no address here: an empty answer.
   In<QPushButton>(chat, "超级按钮28")->click();
@@ -304,8 +304,10 @@ TEST_F(ChatWindowUiTest, CommandAnswersReplaceTheMessageBox) {
 
 // Every opener is wired: the menu items, the friend page's button and the double clicks.
 TEST_F(ChatWindowUiTest, EveryOpenerIsWired) {
-  for (auto [menu, item] : {std::pair{"好友列表", "与好友聊天"}, {"群组列表", "与群组聊天"},
-                            {"好友聊天", "与该好友聊天"}, {"转帐列表", "与收款人聊天"},
+  for (auto [menu, item] : {std::pair{"好友列表", "与好友聊天"},
+                            {"群组列表", "与群组聊天"},
+                            {"好友聊天", "与该好友聊天"},
+                            {"转帐列表", "与收款人聊天"},
                             {"转帐列表", "与转帐人聊天"}})
     EXPECT_TRUE(window_->MenuItem(menu, item)->isEnabled()) << item;
   EXPECT_TRUE(window_->Button("超级按钮_好友_列表_发起聊天")->isEnabled());
@@ -318,10 +320,10 @@ TEST_F(ChatWindowUiTest, EveryOpenerIsWired) {
     const char* list;
     const char* partner;
   };
-  for (const Case& c : {Case{"超级列表框_好友_列表_名单", "@f1"}, Case{"超级列表框_群列表", "@@g1"},
-                        Case{"超级列表框_好友_聊天消息", "@f2"},
-                        Case{"超级列表框_好友_监控_验证消息", "@r1"},
-                        Case{"超级列表框_转帐_实时消息", "@f3"}}) {
+  for (const Case& c :
+       {Case{"超级列表框_好友_列表_名单", "@f1"}, Case{"超级列表框_群列表", "@@g1"},
+        Case{"超级列表框_好友_聊天消息", "@f2"}, Case{"超级列表框_好友_监控_验证消息", "@r1"},
+        Case{"超级列表框_转帐_实时消息", "@f3"}}) {
     SCOPED_TRACE(c.list);
     QTreeView* view = window_->List(c.list);
     ASSERT_TRUE(ui_test::PumpUntil([&] { return ui::SelectTableRow(view, 0); }));
