@@ -17,6 +17,7 @@
 #include "rules/message_lamps.h"
 #include "rules/timed_sends.h"
 #include "ui/button_look.h"
+#include "ui/chat_openers.h"
 #include "ui/core/emoji_page.h"
 #include "ui/drawn_pictures.h"
 #include "ui/forum_features.h"
@@ -85,6 +86,7 @@ MainWindow::MainWindow(base::AppState& app, webclient::WebClient& client, MainWi
   WireRuleDialogButtons(*this);
   new PageHandlers(*this);
   WireTaskWindows(*this);
+  WireChatOpeners(*this);
   WireTimedSendTimers();
   connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::OnMainPageChanged);
 

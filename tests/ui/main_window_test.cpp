@@ -284,8 +284,10 @@ TEST_F(MainWindowTest, SelectedRowIsFoundByItsIdWhileWorkersMoveRows) {
 
 TEST_F(MainWindowTest, ControlsOfWindowsNotWiredWaitDisabledUntilWired) {
   Open();
-  QPushButton* search = Button("超级按钮_好友_列表_发起聊天");
-  QAction* card_item = window_->MenuItem("转帐列表", "与收款人聊天");
+  QPushButton* search = Button("超级按钮_群列表_炸群保护");
+  // Every menu item has its window now: one made as the menus make theirs stands in.
+  window_->Menu(QStringLiteral("转帐列表"))->addAction(QStringLiteral("待接项"))->setEnabled(false);
+  QAction* card_item = window_->MenuItem("转帐列表", "待接项");
   ASSERT_NE(search, nullptr);
   ASSERT_NE(card_item, nullptr);
   EXPECT_FALSE(search->isEnabled());
@@ -293,8 +295,8 @@ TEST_F(MainWindowTest, ControlsOfWindowsNotWiredWaitDisabledUntilWired) {
   EXPECT_TRUE(window_->MenuItem("设置", "退出软件")->isEnabled());
 
   int clicks = 0;
-  EXPECT_TRUE(window_->WireButton("超级按钮_好友_列表_发起聊天", [&] { ++clicks; }));
-  EXPECT_TRUE(window_->WireMenuItem("转帐列表", "与收款人聊天", [&] { clicks += 10; }));
+  EXPECT_TRUE(window_->WireButton("超级按钮_群列表_炸群保护", [&] { ++clicks; }));
+  EXPECT_TRUE(window_->WireMenuItem("转帐列表", "待接项", [&] { clicks += 10; }));
   EXPECT_FALSE(window_->WireButton("没有这个按钮", [] {}));
   EXPECT_FALSE(window_->WireMenuItem("设置", "没有这项", [] {}));
   search->click();
