@@ -7,7 +7,13 @@
 #include "base/table.h"
 #include "rules/rule_catalogue.h"
 
+namespace webclient {
+struct WebClient;
+}
+
 namespace rules {
+
+struct RuleRow;
 
 // Every rule dialog is one window class filled from one of these descriptions: what it shows,
 // how its inputs become rule rows, and which targets a rule is written for. The window only
@@ -172,6 +178,11 @@ struct RuleDialogDescription {
   bool needs_sign_in = false;  // adding and changing do nothing while signed out
   bool fill_on_window_thread = false;
   std::string reply_box;  // a press in it closes the emoji picker; empty: none
+  // Work that must come before the rules are saved and may take long (requests to the service).
+  // Set: closing hands copies of the list's rules to a worker that runs this, then writes the
+  // file once and refills the rule table, while the dialog waits hidden. Unset: saved at once.
+  using BeforeSave = void (*)(webclient::WebClient& client, const std::vector<RuleRow>& rules);
+  BeforeSave before_save_on_worker = nullptr;
 };
 
 // The description of a family's dialog; nullptr for a family that has none yet.

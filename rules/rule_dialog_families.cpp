@@ -1,6 +1,7 @@
 #include "rules/rule_dialog_description.h"
 #include "rules/rule_dialog_parts.h"
 #include "rules/rule_dialog_timed.h"
+#include "rules/rule_dialog_guards.h"
 
 namespace rules {
 namespace {
@@ -168,6 +169,10 @@ const RuleDialogDescription* DescribeRuleDialog(RuleFamilyId family) {
   static const RuleDialogDescription verification = VerificationDialog();
   static const RuleDialogDescription group_time = GroupTimedSendDialog();
   static const RuleDialogDescription friend_time = FriendTimedSendDialog();
+  static const RuleDialogDescription group_harass = GroupFloodGuardDialog();
+  static const RuleDialogDescription group_advertisement = GroupAdFilterDialog();
+  static const RuleDialogDescription group_lock = GroupNameLockDialog();
+  static const RuleDialogDescription member_lock = MemberLockDialog();
   switch (family) {
     case RuleFamilyId::kGroupAnswer:
       return &group_answer;
@@ -179,6 +184,14 @@ const RuleDialogDescription* DescribeRuleDialog(RuleFamilyId family) {
       return &group_time;
     case RuleFamilyId::kFriendTime:
       return &friend_time;
+    case RuleFamilyId::kGroupHarass:
+      return &group_harass;
+    case RuleFamilyId::kGroupAdvertisement:
+      return &group_advertisement;
+    case RuleFamilyId::kGroupLock:
+      return &group_lock;
+    case RuleFamilyId::kMemberLock:
+      return &member_lock;
     default:
       return nullptr;
   }

@@ -135,14 +135,18 @@ bool WriteRuleFile(const RuleFamily& family, const std::filesystem::path& path,
   }
 }
 
+std::vector<RuleRow> RuleRowsOf(const base::Table& table) {
+  std::vector<RuleRow> rows;
+  for (base::Row& row : table.GetAllRows()) {
+    rows.push_back(RuleRow{std::move(row.cells), row.check});
+  }
+  return rows;
+}
+
 bool WriteRuleTable(const RuleFamily& family, const std::filesystem::path& path,
                     const base::Table& table) {
   try {
-    std::vector<RuleRow> rows;
-    for (base::Row& row : table.GetAllRows()) {
-      rows.push_back(RuleRow{std::move(row.cells), row.check});
-    }
-    return WriteRuleFile(family, path, rows);
+    return WriteRuleFile(family, path, RuleRowsOf(table));
   } catch (...) {
     return false;
   }

@@ -42,7 +42,9 @@ struct RuleRow {
 // Creates the folder.
 bool WriteRuleFile(const RuleFamily& family, const std::filesystem::path& path,
                    const std::vector<RuleRow>& rows);
-// The same from a table's rows as they stand (a rule table or a dialog's list).
+// The rules of a table as they stand (a rule table or a dialog's list), taken in one step.
+[[nodiscard]] std::vector<RuleRow> RuleRowsOf(const base::Table& table);
+// The same from a table's rows as they stand.
 bool WriteRuleTable(const RuleFamily& family, const std::filesystem::path& path,
                     const base::Table& table);
 

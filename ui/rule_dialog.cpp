@@ -387,7 +387,11 @@ bool RuleDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void RuleDialog::OnCloseButton() {
-  if (closing_ || IsFilling()) return;
+  if (closing_ || IsFilling() || IsSaving()) return;
+  if (description_.before_save_on_worker != nullptr && context_.rule_engine != nullptr) {
+    SaveOnWorker();
+    return;
+  }
   base::AppState& app = *context_.app;
   const rules::RuleFamily& family = rules::GetRuleFamily(description_.family);
   hide();
@@ -399,6 +403,33 @@ void RuleDialog::OnCloseButton() {
   }
   rules::LoadRulesThread(app, description_.family, rules::kLoadIntoRuleTable, {},
                          context_.ticks);
+  closing_ = true;
+  CloseNow();
+}
+
+void RuleDialog::SaveOnWorker() {
+  hide();
+  saving_ = true;
+  save_ = rules::SaveRulesOnWorker(description_, {*context_.app, *context_.rule_engine},
+                                   rules::RuleRowsOf(*list_), context_.ticks);
+  // Kept, hidden, until the file is written: one opened meanwhile would read the old file.
+  if (save_watch_ == nullptr) {
+    save_watch_ = new QTimer(this);
+    connect(save_watch_, &QTimer::timeout, this, &RuleDialog::CheckSaveEnded);
+  }
+  save_watch_->start(kFillWatchMs);
+  CheckSaveEnded();
+}
+
+void RuleDialog::CheckSaveEnded() {
+  if (context_.app->threads.IsRunning(save_.thread)) return;
+  save_watch_->stop();
+  saving_ = false;
+  if (!save_.saved->load()) {
+    show();
+    ShowSaveFailure();
+    return;
+  }
   closing_ = true;
   CloseNow();
 }

@@ -10,6 +10,7 @@
 #include "base/thread_host.h"
 #include "rules/rule_dialog_description.h"
 #include "rules/rule_dialog_editing.h"
+#include "rules/rule_dialog_saving.h"
 #include "rules/rule_loaders.h"
 #include "rules/timed_sends.h"
 #include "ui/frameless_window.h"
@@ -39,6 +40,9 @@ struct RuleDialogContext {
   std::function<void(const std::string& page)> show_main_page;
   // Where controls preset from the clock read the time; empty: the system clock.
   rules::Clock clock;
+  // The rule engine, for the requests a dialog sends before it saves (the group-name lock's
+  // renames). Unset: such a dialog saves at once and sends nothing.
+  webclient::RuleEngine* rule_engine = nullptr;
 };
 
 // Every rule dialog: one window class built from its family's description. It edits a copy of
@@ -62,6 +66,8 @@ class RuleDialog : public FramelessWindow {
   [[nodiscard]] QPushButton* CloseButton() const { return close_button_; }
   // True while the rule file is still being read into the list.
   [[nodiscard]] bool IsFilling() const { return fill_thread_ != 0; }
+  // True while a worker saves the rules; the dialog waits hidden until it has.
+  [[nodiscard]] bool IsSaving() const { return saving_; }
   // The inputs as the edit operation reads them.
   [[nodiscard]] rules::ControlValues Values() const;
 
@@ -82,6 +88,8 @@ class RuleDialog : public FramelessWindow {
   void ApplyEffect(const rules::ControlEffect& effect);
   void OnListClicked();
   void SelectListRow(int row);
+  void SaveOnWorker();
+  void CheckSaveEnded();
   void ShowSaveFailure();
 
   RuleDialogContext context_;
@@ -93,6 +101,9 @@ class RuleDialog : public FramelessWindow {
   std::map<std::string, QWidget*> controls_;
   base::ThreadId fill_thread_ = 0;
   QTimer* fill_watch_ = nullptr;
+  rules::RuleSave save_;
+  QTimer* save_watch_ = nullptr;
+  bool saving_ = false;
   bool closing_ = false;
 };
 

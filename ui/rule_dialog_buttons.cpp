@@ -18,6 +18,10 @@ constexpr RuleButton kRuleButtons[] = {
     {"超级按钮_好友_验证_智能处理", rules::RuleFamilyId::kVerification},
     {"超级按钮_群列表_定时发送", rules::RuleFamilyId::kGroupTime},
     {"超级按钮_好友_列表_定时发送", rules::RuleFamilyId::kFriendTime},
+    {"超级按钮_群列表_炸群保护", rules::RuleFamilyId::kGroupHarass},
+    {"超级按钮_群列表_禁字过虑", rules::RuleFamilyId::kGroupAdvertisement},
+    {"超级按钮_群列表_群名锁定", rules::RuleFamilyId::kGroupLock},
+    {"超级按钮_群列表_成员锁定", rules::RuleFamilyId::kMemberLock},
 };
 
 }  // namespace
@@ -26,6 +30,7 @@ void WireRuleDialogButtons(MainWindow& window) {
   RuleDialogContext context;
   context.app = &window.app();
   webclient::RuleEngine& engine = window.client().rules;
+  context.rule_engine = &engine;
   context.ticks = {[&engine] { engine.RunGroupTimedSendTick(); },
                    [&engine] { engine.RunFriendTimedSendTick(); }};
   context.selected_row = [&window](const base::Table& table) {

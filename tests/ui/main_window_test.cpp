@@ -333,7 +333,11 @@ TEST_F(MainWindowTest, RuleButtonsOpenOneDialogEachThatTargetsTheWindowsSelectio
       {"超级按钮_好友_自动回复", rules::RuleFamilyId::kFriendAnswer},
       {"超级按钮_好友_验证_智能处理", rules::RuleFamilyId::kVerification},
       {"超级按钮_群列表_定时发送", rules::RuleFamilyId::kGroupTime},
-      {"超级按钮_好友_列表_定时发送", rules::RuleFamilyId::kFriendTime}};
+      {"超级按钮_好友_列表_定时发送", rules::RuleFamilyId::kFriendTime},
+      {"超级按钮_群列表_炸群保护", rules::RuleFamilyId::kGroupHarass},
+      {"超级按钮_群列表_禁字过虑", rules::RuleFamilyId::kGroupAdvertisement},
+      {"超级按钮_群列表_群名锁定", rules::RuleFamilyId::kGroupLock},
+      {"超级按钮_群列表_成员锁定", rules::RuleFamilyId::kMemberLock}};
   for (const auto& [button, family] : buttons) {
     ASSERT_TRUE(Button(button)->isEnabled()) << button;
     Button(button)->click();
