@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/table.h"
@@ -37,6 +38,7 @@ enum class ButtonAction {
   kInsertEmoji,     // opens the emoji picker
   kPasteText,       // `target`'s text becomes the clipboard's
   kDeleteSelected,  // deletes the rule list's selected row
+  kSearchPicker,    // fills the dialog's picker list from its search (only while signed in)
 };
 
 enum class MenuAction { kNone, kDeleteSelected, kDeleteAll };
@@ -54,7 +56,9 @@ struct DialogControl {
   std::string text;                // caption, or the box's initial text
   std::vector<std::string> items;  // drop-down items
   int initial_index = 0;
-  int row = 0;    // layout row below the rule list; controls of one row go left to right
+  // Layout row below the rule list; controls of one row go left to right. Negative rows go
+  // above the lists, in their order.
+  int row = 0;
   int width = 0;  // pixels; 0 lets the layout decide
   bool digits_only = false;
   bool decimal = false;    // a decimal number
@@ -148,6 +152,22 @@ struct ListClick {
   std::vector<std::pair<int, std::string>> load_cells;
 };
 
+// A list of the dialog's own, with check boxes, shown above the rule list and filled by a search
+// over a main-window table (a worker runs it on copies of the rows). Targets come from it when a
+// TargetSource names it.
+struct PickerList {
+  std::string name;  // objectName, and the table name a TargetSource uses
+  std::vector<base::Column> columns;
+  std::string source_table;  // the table searched
+  std::string column_combo;  // its chosen index picks the compared column of `search_columns`
+  std::vector<int> search_columns;
+  std::string text_box;  // the search text
+};
+
+// Main-window pages that a drop-down choice can bring forward (ComboReaction::main_window_page).
+inline constexpr std::string_view kMainFriendListPage = "好友列表";
+inline constexpr std::string_view kMainGroupPage = "群组管理";
+
 struct MenuItem {
   std::string text;
   MenuAction action;
@@ -183,6 +203,10 @@ struct RuleDialogDescription {
   // file once and refills the rule table, while the dialog waits hidden. Unset: saved at once.
   using BeforeSave = void (*)(webclient::WebClient& client, const std::vector<RuleRow>& rules);
   BeforeSave before_save_on_worker = nullptr;
+  std::optional<PickerList> picker;
+  // A button kept disabled while the edit operation writes rows, so that it cannot run twice
+  // over each other; empty: none.
+  std::string button_disabled_while_writing;
 };
 
 // The description of a family's dialog; nullptr for a family that has none yet.

@@ -2,6 +2,7 @@
 #include "rules/rule_dialog_parts.h"
 #include "rules/rule_dialog_timed.h"
 #include "rules/rule_dialog_guards.h"
+#include "rules/rule_dialog_transfers.h"
 
 namespace rules {
 namespace {
@@ -173,6 +174,9 @@ const RuleDialogDescription* DescribeRuleDialog(RuleFamilyId family) {
   static const RuleDialogDescription group_advertisement = GroupAdFilterDialog();
   static const RuleDialogDescription group_lock = GroupNameLockDialog();
   static const RuleDialogDescription member_lock = MemberLockDialog();
+  static const RuleDialogDescription transfer_answer = TransferAnswerDialog();
+  static const RuleDialogDescription transfer_add_group = TransferAddGroupDialog();
+  static const RuleDialogDescription fixed_api = FixedApiDialog();
   switch (family) {
     case RuleFamilyId::kGroupAnswer:
       return &group_answer;
@@ -192,6 +196,12 @@ const RuleDialogDescription* DescribeRuleDialog(RuleFamilyId family) {
       return &group_lock;
     case RuleFamilyId::kMemberLock:
       return &member_lock;
+    case RuleFamilyId::kTransferAnswer:
+      return &transfer_answer;
+    case RuleFamilyId::kTransferAddGroup:
+      return &transfer_add_group;
+    case RuleFamilyId::kFixedApi:
+      return &fixed_api;
     default:
       return nullptr;
   }

@@ -21,6 +21,7 @@
 
 #include "base/app_state.h"
 #include "rules/rule_dialog_timed.h"
+#include "rules/group_picker_search.h"
 #include "rules/rule_file.h"
 #include "ui/emoji_picker_window.h"
 #include "ui/table_model.h"
@@ -94,8 +95,9 @@ RuleDialog::RuleDialog(RuleDialogContext context, const rules::RuleDialogDescrip
 }
 
 RuleDialog::~RuleDialog() {
-  // The model observes the list, which goes with the members, before the children would.
+  // The models observe the lists, which go with the members, before the children would.
   delete model_;
+  delete picker_model_;
 }
 
 void RuleDialog::BuildControls(QWidget* content) {
@@ -125,6 +127,8 @@ void RuleDialog::BuildControls(QWidget* content) {
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(view_, &QTreeView::clicked, this, &RuleDialog::OnListClicked);
   column->addWidget(view_, 3);
+  BuildPicker(content);
+  if (picker_view_ != nullptr) column->insertWidget(0, picker_view_, 2);
 
   std::map<int, QHBoxLayout*> rows;
   bool has_text_edit_row = false;
@@ -140,12 +144,17 @@ void RuleDialog::BuildControls(QWidget* content) {
     row->addWidget(widget, stretches && control.width == 0 ? 1 : 0);
     if (control.kind == ControlKind::kTextEdit) has_text_edit_row = true;
   }
+  int above_lists = 0;  // where the next negative row goes
   for (auto& [number, row] : rows) {
     bool text_edit = false;
     for (int i = 0; i < row->count(); ++i) {
       text_edit |= qobject_cast<QPlainTextEdit*>(row->itemAt(i)->widget()) != nullptr;
     }
-    column->addLayout(row, text_edit ? 2 : 0);
+    if (number < 0) {
+      column->insertLayout(above_lists++, row, 0);
+    } else {
+      column->addLayout(row, text_edit ? 2 : 0);
+    }
   }
   if (!has_text_edit_row) column->addStretch(0);
 
@@ -203,6 +212,16 @@ QWidget* RuleDialog::BuildControl(const rules::DialogControl& control, QWidget* 
     SetBoxEditable(widget, !control.read_only);
   if (control.disabled) widget->setEnabled(false);
   return widget;
+}
+
+void RuleDialog::BuildPicker(QWidget* content) {
+  if (!description_.picker) return;
+  const rules::PickerList& picker = *description_.picker;
+  picker_ = std::make_shared<base::Table>(picker.name, picker.columns);
+  picker_model_ = new TableModel(*picker_, this);
+  picker_view_ = new QTreeView(content);
+  picker_view_->setObjectName(Q(picker.name));
+  ConfigureTableView(picker_view_, picker_model_);
 }
 
 void RuleDialog::BuildMenu() {
@@ -278,13 +297,22 @@ rules::ControlValues RuleDialog::Values() const {
 void RuleDialog::Edit(int mode) {
   base::AppState& app = *context_.app;
   const rules::TargetAccess access{
-      [&app](std::string_view name) -> const base::Table* { return app.tables.Find(name); },
+      [this, &app](std::string_view name) -> const base::Table* {
+        if (picker_ != nullptr && name == picker_->Name()) return picker_.get();
+        return app.tables.Find(name);
+      },
       [this](const base::Table& table) {
+        if (&table == picker_.get()) return SelectedTableRow(picker_view_);
         return context_.selected_row ? context_.selected_row(table) : -1;
       }};
+  QWidget* busy = description_.button_disabled_while_writing.empty()
+                      ? nullptr
+                      : controls_[description_.button_disabled_while_writing];
+  if (busy != nullptr) busy->setEnabled(false);
   const rules::EditResult result =
       rules::EditRules(description_, Values(), access, mode, app.state.WxSignedIn.load() == 1,
                        *list_, SelectedTableRow(view_));
+  if (busy != nullptr) busy->setEnabled(true);
   if (!result.focus.empty()) {
     if (QWidget* box = controls_[result.focus]) box->setFocus();
     return;
@@ -301,6 +329,45 @@ void RuleDialog::SelectListRow(int row) {
       return;
     }
   }
+}
+
+void RuleDialog::SearchPicker() {
+  base::AppState& app = *context_.app;
+  if (picker_ == nullptr || app.state.WxSignedIn.load() != 1) return;
+  const rules::PickerList& picker = *description_.picker;
+  const rules::ControlValues values = Values();
+  const auto choice = values.find(picker.column_combo);
+  const int index = choice == values.end() ? -1 : choice->second.index;
+  const base::Table* source = app.tables.Find(picker.source_table);
+  if (source == nullptr || index < 0 || index >= static_cast<int>(picker.search_columns.size()))
+    return;
+  const auto text = values.find(picker.text_box);
+  picker_->DeleteAllRows();
+  const int search = ++last_search_;
+  // The worker owns copies of what it reads. The rows come back through the application
+  // object, which outlives every window; the dialog is looked at only there, on the window
+  // thread, so a dialog closed meanwhile simply gets nothing.
+  app.threads.Start(
+      "SearchGroupsForPicker",
+      [groups = source->GetAllRows(), column = picker.search_columns[static_cast<std::size_t>(index)],
+       text = text == values.end() ? std::string() : text->second.text, search,
+       dialog = QPointer<RuleDialog>(this)](std::stop_token) mutable {
+        std::vector<std::vector<std::string>> rows =
+            rules::SearchGroupsForPicker(groups, column, text);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [dialog = std::move(dialog), search, rows = std::move(rows)]() mutable {
+              if (dialog != nullptr) dialog->ShowPickerRows(search, std::move(rows));
+            },
+            Qt::QueuedConnection);
+      });
+}
+
+void RuleDialog::ShowPickerRows(int search, std::vector<std::vector<std::string>> rows) {
+  if (search != last_search_ || closing_) return;
+  picker_->ReplaceAllRows(std::move(rows));
+  picker_model_->Sync();
+  if (picker_model_->rowCount() > 0) picker_view_->setCurrentIndex(picker_model_->index(0, 0));
 }
 
 void RuleDialog::RunButton(const rules::DialogControl& control) {
@@ -333,6 +400,9 @@ void RuleDialog::RunButton(const rules::DialogControl& control) {
       if (row >= 0) list_->DeleteRow(row);
       break;
     }
+    case ButtonAction::kSearchPicker:
+      SearchPicker();
+      break;
   }
 }
 

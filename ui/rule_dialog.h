@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/table.h"
 #include "base/thread_host.h"
@@ -64,6 +65,9 @@ class RuleDialog : public FramelessWindow {
   [[nodiscard]] base::Table& List() const { return *list_; }
   [[nodiscard]] QTreeView* ListView() const { return view_; }
   [[nodiscard]] QPushButton* CloseButton() const { return close_button_; }
+  // The dialog's picker list and its view; nullptr when the dialog has none.
+  [[nodiscard]] base::Table* Picker() const { return picker_.get(); }
+  [[nodiscard]] QTreeView* PickerView() const { return picker_view_; }
   // True while the rule file is still being read into the list.
   [[nodiscard]] bool IsFilling() const { return fill_thread_ != 0; }
   // True while a worker saves the rules; the dialog waits hidden until it has.
@@ -80,6 +84,7 @@ class RuleDialog : public FramelessWindow {
   QWidget* BuildControl(const rules::DialogControl& control, QWidget* parent);
   void BuildMenu();
   void ApplyClockPresets();
+  void BuildPicker(QWidget* content);
   void StartFill();
   void CheckFillEnded();
   void Edit(int mode);
@@ -90,6 +95,8 @@ class RuleDialog : public FramelessWindow {
   void SelectListRow(int row);
   void SaveOnWorker();
   void CheckSaveEnded();
+  void SearchPicker();
+  void ShowPickerRows(int search, std::vector<std::vector<std::string>> rows);
   void ShowSaveFailure();
 
   RuleDialogContext context_;
@@ -97,6 +104,10 @@ class RuleDialog : public FramelessWindow {
   std::shared_ptr<base::Table> list_;
   TableModel* model_ = nullptr;
   QTreeView* view_ = nullptr;
+  std::shared_ptr<base::Table> picker_;
+  TableModel* picker_model_ = nullptr;
+  QTreeView* picker_view_ = nullptr;
+  int last_search_ = 0;  // only the latest search's rows are shown
   QPushButton* close_button_ = nullptr;
   std::map<std::string, QWidget*> controls_;
   base::ThreadId fill_thread_ = 0;

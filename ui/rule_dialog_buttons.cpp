@@ -22,6 +22,10 @@ constexpr RuleButton kRuleButtons[] = {
     {"超级按钮_群列表_禁字过虑", rules::RuleFamilyId::kGroupAdvertisement},
     {"超级按钮_群列表_群名锁定", rules::RuleFamilyId::kGroupLock},
     {"超级按钮_群列表_成员锁定", rules::RuleFamilyId::kMemberLock},
+    {"超级按钮_财务_自动回复", rules::RuleFamilyId::kTransferAnswer},
+    {"超级按钮_财务_邀请加群", rules::RuleFamilyId::kTransferAddGroup},
+    {"超级按钮_好友_固定接口", rules::RuleFamilyId::kFixedApi},
+    {"超级按钮_好友_固定接口1", rules::RuleFamilyId::kFixedApi},
 };
 
 }  // namespace
@@ -35,6 +39,14 @@ void WireRuleDialogButtons(MainWindow& window) {
                    [&engine] { engine.RunFriendTimedSendTick(); }};
   context.selected_row = [&window](const base::Table& table) {
     return window.SelectedRow(table.Name().c_str());
+  };
+  context.show_main_page = [&window](const std::string& page) {
+    if (page == rules::kMainFriendListPage) {
+      window.超级按钮_主导航_好友管理_被单击();
+      window.超级按钮_好友_好友列表_被单击();
+    } else if (page == rules::kMainGroupPage) {
+      window.超级按钮_主导航_群组管理_被单击();
+    }
   };
   for (const RuleButton& entry : kRuleButtons) {
     window.WireButton(entry.button,

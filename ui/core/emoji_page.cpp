@@ -21,7 +21,7 @@ constexpr std::array<std::string_view, kEmojiSheetRows * kEmojiSheetColumns> kNa
     "NO",   "OK",   "爱情", "飞吻", "跳跳", "发抖", "怄火", "转圈", "磕头", "回头", "跳绳",
     "投降", "激动", "乱舞", "献吻", "左太极", "右太极"};
 
-constexpr std::array<EmojiEditor, 7> kEditors = {{
+constexpr std::array<EmojiEditor, 9> kEditors = {{
     {"ChatWindow", "编辑框_好友消息内容"},
     {"FriendTimedSendRulesWindow", "编辑框_回复的内容"},
     {"FriendBulkSendWindow", "编辑框_发送内容"},
@@ -29,6 +29,8 @@ constexpr std::array<EmojiEditor, 7> kEditors = {{
     {"GroupAutoReplyRulesWindow", "编辑框_回复的内容"},
     {"GroupTimedSendRulesWindow", "编辑框_回复的内容"},
     {"GroupBulkSendWindow", "编辑框_发送内容"},
+    {"TransferAutoReplyRulesWindow", "编辑框3"},
+    {"TransferInviteRulesWindow", "编辑框4"},
 }};
 
 // The sheet's grid: cells 25 x 24 pixels, 29 pixels apart, the first at (2, 2).
@@ -137,7 +139,7 @@ const std::array<std::string_view, kEmojiSheetRows * kEmojiSheetColumns>& EmojiN
   return kNames;
 }
 
-const std::array<EmojiEditor, 7>& EmojiEditors() { return kEditors; }
+std::span<const EmojiEditor> EmojiEditors() { return kEditors; }
 
 std::string BuildEmojiPage(std::string_view forum_root) {
   const std::string picture = std::string(forum_root) + std::string(kEmojiSheetPath);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,11 +51,12 @@ bool WriteEmojiPageIfMissing(const base::Paths& paths, std::string_view forum_ro
 // The code a navigation to `address` stands for: its part after the last "\" or "/".
 [[nodiscard]] std::string EmojiCodeOfTarget(std::string_view address);
 
-// The windows whose text boxes receive a picked code, in the order they receive it.
+// The windows whose text boxes receive a picked code, in the order they receive it: the seven
+// editors of the page, then the two transfer rule dialogs.
 struct EmojiEditor {
   std::string_view window;
   std::string_view text_box;
 };
-[[nodiscard]] const std::array<EmojiEditor, 7>& EmojiEditors();
+[[nodiscard]] std::span<const EmojiEditor> EmojiEditors();
 
 }  // namespace ui
