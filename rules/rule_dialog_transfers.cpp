@@ -30,7 +30,8 @@ DialogControl Text(K kind, const char* name, const char* text, int row, int widt
   return {.kind = kind, .name = name, .text = text, .row = row, .width = width};
 }
 DialogControl Choice(const char* name, std::vector<std::string> items, int row, int width = 0) {
-  return {.kind = K::kComboBox, .name = name, .items = std::move(items), .row = row, .width = width};
+  return {
+      .kind = K::kComboBox, .name = name, .items = std::move(items), .row = row, .width = width};
 }
 DialogControl Press(const char* name, const char* caption, A action, int row,
                     const char* target = "") {
@@ -42,7 +43,11 @@ DialogControl Press(const char* name, const char* caption, A action, int row,
           .target = target};
 }
 DialogControl Amount(const char* name, const char* initial, int row) {
-  return {.kind = K::kLineEdit, .name = name, .text = initial, .row = row, .width = 70,
+  return {.kind = K::kLineEdit,
+          .name = name,
+          .text = initial,
+          .row = row,
+          .width = 70,
           .decimal = true};
 }
 
@@ -56,6 +61,31 @@ CellSource AmountRangeCell(const char* minimum, const char* maximum) {
   return {1, {{P::kText, minimum}, {P::kLiteral, " - "}, {P::kText, maximum}}};
 }
 CellSource TargetCell(int column, P kind) { return {column, {{kind, {}}}}; }
+
+// What every dialog has: its window, title row and rule list.
+struct DialogFrame {
+  RuleFamilyId family;
+  const char* window;
+  const char* title;
+  int width, height;
+  const char* title_label;
+  const char* close_button;
+  const char* list;
+  std::vector<base::Column> columns;
+};
+RuleDialogDescription Framed(DialogFrame frame) {
+  RuleDialogDescription d;
+  d.family = frame.family;
+  d.window_name = frame.window;
+  d.window_title = d.title_text = frame.title;
+  d.width = frame.width;
+  d.height = frame.height;
+  d.title_label_name = frame.title_label;
+  d.close_button_name = frame.close_button;
+  d.list_name = frame.list;
+  d.list_columns = std::move(frame.columns);
+  return d;
+}
 
 void AddControls(RuleDialogDescription& d, std::vector<DialogControl> controls) {
   for (DialogControl& control : controls) d.controls.push_back(std::move(control));
@@ -72,30 +102,32 @@ std::string FixedApiHelp() {
 
 RuleDialogDescription TransferAnswerDialog() {
   constexpr const char* kReplyBox = "编辑框3";
-  RuleDialogDescription d;
-  d.family = RuleFamilyId::kTransferAnswer;
-  d.window_name = "TransferAutoReplyRulesWindow";
-  d.window_title = d.title_text = "转帐自动回复";
-  d.width = 640;
-  d.height = 460;
-  d.title_label_name = "标签4";
-  d.close_button_name = "超级按钮2";
-  d.list_name = "超级列表框1";
-  d.list_columns = {
-      {"序号", 50}, {"转帐金额", 110}, {"回复类型", 60}, {"处理方式", 60}, {"回复内容", 280}};
+  RuleDialogDescription d = Framed({.family = RuleFamilyId::kTransferAnswer,
+                                    .window = "TransferAutoReplyRulesWindow",
+                                    .title = "转帐自动回复",
+                                    .width = 640,
+                                    .height = 460,
+                                    .title_label = "标签4",
+                                    .close_button = "超级按钮2",
+                                    .list = "超级列表框1",
+                                    .columns = {{"序号", 50},
+                                                {"转帐金额", 110},
+                                                {"回复类型", 60},
+                                                {"处理方式", 60},
+                                                {"回复内容", 280}}});
   AddControls(d, AmountRange("编辑框1", "编辑框2", 0));
   AddControls(d, {
-      Choice("组合框1", {"回复文本", "回复图片"}, 0),
-      Choice("组合框2", {"固定", "随机"}, 0),
-      Press("超级按钮_删除选中", "删除选中规则", A::kDeleteSelected, 0),
-      Text(K::kTextEdit, kReplyBox, kTransferAnswerHelp, 1),
-      Press("超级按钮_清空", "清空", A::kClearText, 2, kReplyBox),
-      Press("超级按钮_清空1", "粘贴", A::kPasteText, 2, kReplyBox),
-      Press("超级按钮_t选择文件", "选择文件", A::kPickPicture, 2, kReplyBox),
-      Press("超级按钮_插入表情", "插入表情", A::kInsertEmoji, 2, kReplyBox),
-      Press("超级按钮_修改规则", "修改规则", A::kChange, 2),
-      Press("超级按钮_创建规则", "创建规则", A::kAdd, 2),
-  });
+                     Choice("组合框1", {"回复文本", "回复图片"}, 0),
+                     Choice("组合框2", {"固定", "随机"}, 0),
+                     Press("超级按钮_删除选中", "删除选中规则", A::kDeleteSelected, 0),
+                     Text(K::kTextEdit, kReplyBox, kTransferAnswerHelp, 1),
+                     Press("超级按钮_清空", "清空", A::kClearText, 2, kReplyBox),
+                     Press("超级按钮_清空1", "粘贴", A::kPasteText, 2, kReplyBox),
+                     Press("超级按钮_t选择文件", "选择文件", A::kPickPicture, 2, kReplyBox),
+                     Press("超级按钮_插入表情", "插入表情", A::kInsertEmoji, 2, kReplyBox),
+                     Press("超级按钮_修改规则", "修改规则", A::kChange, 2),
+                     Press("超级按钮_创建规则", "创建规则", A::kAdd, 2),
+                 });
   // A picture reply asks for its picture: the box is locked on the prompt until "选择文件"
   // puts a path there.
   d.reactions = {{"组合框1",
@@ -115,39 +147,42 @@ RuleDialogDescription TransferAnswerDialog() {
 RuleDialogDescription TransferAddGroupDialog() {
   constexpr const char* kPicker = "超级列表框1";
   constexpr const char* kMessageBox = "编辑框4";
-  RuleDialogDescription d;
-  d.family = RuleFamilyId::kTransferAddGroup;
-  d.window_name = "TransferInviteRulesWindow";
-  d.window_title = d.title_text = "转帐邀请加群";
-  d.width = 640;
-  d.height = 600;
-  d.title_label_name = "标签4";
-  d.close_button_name = "超级按钮2";
-  d.list_name = "超级列表框2";
-  d.list_columns = {{"序号", 50},          {"转帐金额", 100}, {"操作的群", 100},
-                    {"邀请后提示语", 100}, {"群标识", 0},     {"seq", 0}};
-  d.picker = PickerList{.name = kPicker,
-                        .columns = {{"序号", 50}, {"群名", 100}, {"人数", 50}, {"群标识", 0},
-                                    {"seq", 0}},
-                        .source_table = "超级列表框_群列表",
-                        .column_combo = "组合框1",
-                        .search_columns = {0, 1, 2},
-                        .text_box = "编辑框1"};
+  RuleDialogDescription d = Framed({.family = RuleFamilyId::kTransferAddGroup,
+                                    .window = "TransferInviteRulesWindow",
+                                    .title = "转帐邀请加群",
+                                    .width = 640,
+                                    .height = 600,
+                                    .title_label = "标签4",
+                                    .close_button = "超级按钮2",
+                                    .list = "超级列表框2",
+                                    .columns = {{"序号", 50},
+                                                {"转帐金额", 100},
+                                                {"操作的群", 100},
+                                                {"邀请后提示语", 100},
+                                                {"群标识", 0},
+                                                {"seq", 0}}});
+  d.picker =
+      PickerList{.name = kPicker,
+                 .columns = {{"序号", 50}, {"群名", 100}, {"人数", 50}, {"群标识", 0}, {"seq", 0}},
+                 .source_table = "超级列表框_群列表",
+                 .column_combo = "组合框1",
+                 .search_columns = {0, 1, 2},
+                 .text_box = "编辑框1"};
   AddControls(d, {
-      Choice("组合框1", {"搜序号", "搜群名", "搜人数"}, -1, 90),
-      Text(K::kLineEdit, "编辑框1", "", -1),
-      Press("超级按钮1", "搜索", A::kSearchPicker, -1),
-  });
+                     Choice("组合框1", {"搜序号", "搜群名", "搜人数"}, -1, 90),
+                     Text(K::kLineEdit, "编辑框1", "", -1),
+                     Press("超级按钮1", "搜索", A::kSearchPicker, -1),
+                 });
   AddControls(d, AmountRange("编辑框2", "编辑框3", 0));
   AddControls(d, {
-      Text(K::kLabel, "标签5", "邀请到", 0),
-      Choice("组合框2", {"选中群", "勾选群", "全部群"}, 0),
-      Text(K::kTextEdit, kMessageBox, kInviteMessageHint, 1),
-      Press("超级按钮_插入表情1", "删除选中规则", A::kDeleteSelected, 2),
-      Press("超级按钮_插入表情", "插入表情", A::kInsertEmoji, 2, kMessageBox),
-      Press("超级按钮_创建规则1", "修改规则", A::kChange, 2),
-      Press("超级按钮_创建规则", "创建规则", A::kAdd, 2),
-  });
+                     Text(K::kLabel, "标签5", "邀请到", 0),
+                     Choice("组合框2", {"选中群", "勾选群", "全部群"}, 0),
+                     Text(K::kTextEdit, kMessageBox, kInviteMessageHint, 1),
+                     Press("超级按钮_插入表情1", "删除选中规则", A::kDeleteSelected, 2),
+                     Press("超级按钮_插入表情", "插入表情", A::kInsertEmoji, 2, kMessageBox),
+                     Press("超级按钮_创建规则1", "修改规则", A::kChange, 2),
+                     Press("超级按钮_创建规则", "创建规则", A::kAdd, 2),
+                 });
   d.required = {"编辑框2", "编辑框3"};
   // Every picker row is a group with a user name, so an empty picker, or none of its rows
   // selected, gives no target.
@@ -158,25 +193,27 @@ RuleDialogDescription TransferAddGroupDialog() {
                {{kPicker, 1, 3, 4}},
                {}};
   // The message goes to the file as typed; the file keeps its line breaks as "<br/>".
-  d.cells = {AmountRangeCell("编辑框2", "编辑框3"), TargetCell(2, P::kTargetName),
-             {3, {{P::kText, kMessageBox}}}, TargetCell(4, P::kTargetUserName),
+  d.cells = {AmountRangeCell("编辑框2", "编辑框3"),
+             TargetCell(2, P::kTargetName),
+             {3, {{P::kText, kMessageBox}}},
+             TargetCell(4, P::kTargetUserName),
              TargetCell(5, P::kTargetSeq)};
   d.reply_box = kMessageBox;
   return d;
 }
 
 RuleDialogDescription FixedApiDialog() {
-  RuleDialogDescription d;
-  d.family = RuleFamilyId::kFixedApi;
-  d.window_name = "FixedApiRulesWindow";
-  d.window_title = d.title_text = "固定接口";
-  d.width = 560;
-  d.height = 480;
-  d.title_label_name = "标签2";
-  d.close_button_name = "超级按钮8";
-  d.list_name = "超级列表框1";
-  d.list_columns = {
-      {"序号", 50}, {"类型", 80}, {"监控对象", 150}, {"临时标识", 0}, {"固定标识", 0}};
+  RuleDialogDescription d = Framed(
+      {.family = RuleFamilyId::kFixedApi,
+       .window = "FixedApiRulesWindow",
+       .title = "固定接口",
+       .width = 560,
+       .height = 480,
+       .title_label = "标签2",
+       .close_button = "超级按钮8",
+       .list = "超级列表框1",
+       .columns = {
+           {"序号", 50}, {"类型", 80}, {"监控对象", 150}, {"临时标识", 0}, {"固定标识", 0}}});
   d.menu = {{"删除选中", MenuAction::kDeleteSelected}, {"全部清空", MenuAction::kDeleteAll}};
   const std::string help = FixedApiHelp();
   d.controls = {
@@ -198,8 +235,10 @@ RuleDialogDescription FixedApiDialog() {
                {{TargetKind::kAllRows}, {TargetKind::kSelectedRow}, {TargetKind::kCheckedRows}},
                {{"超级列表框_好友_列表_名单", 1, 7, 8}, {"超级列表框_群列表", 1, 3, 4}},
                "组合框1"};
-  d.cells = {{1, {{P::kItemText, "组合框1"}}}, TargetCell(2, P::kTargetName),
-             TargetCell(3, P::kTargetUserName), TargetCell(4, P::kTargetSeq)};
+  d.cells = {{1, {{P::kItemText, "组合框1"}}},
+             TargetCell(2, P::kTargetName),
+             TargetCell(3, P::kTargetUserName),
+             TargetCell(4, P::kTargetSeq)};
   d.number_changed_row = true;
   d.select_written_row = true;
   return d;

@@ -296,15 +296,16 @@ rules::ControlValues RuleDialog::Values() const {
 
 void RuleDialog::Edit(int mode) {
   base::AppState& app = *context_.app;
-  const rules::TargetAccess access{
-      [this, &app](std::string_view name) -> const base::Table* {
-        if (picker_ != nullptr && name == picker_->Name()) return picker_.get();
-        return app.tables.Find(name);
-      },
-      [this](const base::Table& table) {
-        if (&table == picker_.get()) return SelectedTableRow(picker_view_);
-        return context_.selected_row ? context_.selected_row(table) : -1;
-      }};
+  // Targets come from the main window's tables, or from the dialog's own picker.
+  auto table = [this, &app](std::string_view name) -> const base::Table* {
+    if (picker_ != nullptr && name == picker_->Name()) return picker_.get();
+    return app.tables.Find(name);
+  };
+  auto selected_row = [this](const base::Table& table) {
+    if (&table == picker_.get()) return SelectedTableRow(picker_view_);
+    return context_.selected_row ? context_.selected_row(table) : -1;
+  };
+  const rules::TargetAccess access{table, selected_row};
   QWidget* busy = description_.button_disabled_while_writing.empty()
                       ? nullptr
                       : controls_[description_.button_disabled_while_writing];
@@ -347,20 +348,20 @@ void RuleDialog::SearchPicker() {
   // The worker owns copies of what it reads. The rows come back through the application
   // object, which outlives every window; the dialog is looked at only there, on the window
   // thread, so a dialog closed meanwhile simply gets nothing.
-  app.threads.Start(
-      "SearchGroupsForPicker",
-      [groups = source->GetAllRows(), column = picker.search_columns[static_cast<std::size_t>(index)],
-       text = text == values.end() ? std::string() : text->second.text, search,
-       dialog = QPointer<RuleDialog>(this)](std::stop_token) mutable {
-        std::vector<std::vector<std::string>> rows =
-            rules::SearchGroupsForPicker(groups, column, text);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [dialog = std::move(dialog), search, rows = std::move(rows)]() mutable {
-              if (dialog != nullptr) dialog->ShowPickerRows(search, std::move(rows));
-            },
-            Qt::QueuedConnection);
-      });
+  const int column = picker.search_columns[static_cast<std::size_t>(index)];
+  std::string searched = text == values.end() ? std::string() : text->second.text;
+  auto work = [groups = source->GetAllRows(), column, searched = std::move(searched), search,
+               dialog = QPointer<RuleDialog>(this)](std::stop_token) mutable {
+    std::vector<std::vector<std::string>> rows =
+        rules::SearchGroupsForPicker(groups, column, searched);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [dialog = std::move(dialog), search, rows = std::move(rows)]() mutable {
+          if (dialog != nullptr) dialog->ShowPickerRows(search, std::move(rows));
+        },
+        Qt::QueuedConnection);
+  };
+  app.threads.Start("SearchGroupsForPicker", std::move(work));
 }
 
 void RuleDialog::ShowPickerRows(int search, std::vector<std::vector<std::string>> rows) {

@@ -43,7 +43,9 @@ TEST(GroupPickerSearchTest, WholeCellsMatchAndEachGroupComesOnce) {
       {"6", "Abc", "7"},
   });
   const SearchCase cases[] = {
-      {"two groups of one name", 1, "交流群",
+      {"two groups of one name",
+       1,
+       "交流群",
        {{"1", "交流群", "100", "@@g1", "101"}, {"11", "交流群", "30", "@@g3", "103"}}},
       {"a number is not part of another", 0, "1", {{"1", "交流群", "100", "@@g1", "101"}}},
       {"member count", 2, "7", {{"5", "", "7", "@@g5", "105"}, {"6", "Abc", "7", "", ""}}},
@@ -63,9 +65,9 @@ TEST(GroupPickerSearchTest, WholeCellsMatchAndEachGroupComesOnce) {
 class TransferRuleDialogsTest : public ::testing::Test {
  protected:
   TransferRuleDialogsTest() {
-    for (const Cells& row : {Cells{"1", "甲群", "10", "@@g1", "101"},
-                             Cells{"2", "乙群", "20", "@@g2", "102"},
-                             Cells{"3", "丙群", "30", "@@g3", "103"}}) {
+    for (const Cells& row :
+         {Cells{"1", "甲群", "10", "@@g1", "101"}, Cells{"2", "乙群", "20", "@@g2", "102"},
+          Cells{"3", "丙群", "30", "@@g3", "103"}}) {
       groups_.AppendRow(row);
     }
     friends_.AppendRow({"1", "阿甲", "老甲", "", "", "", "", "@f1", "201"});
@@ -103,8 +105,7 @@ ControlValues AnswerInputs(std::string minimum, std::string maximum, int type,
 TEST_F(TransferRuleDialogsTest, TransferReplyRows) {
   const auto& dialog = Dialog(RuleFamilyId::kTransferAnswer);
   base::Table list = NewList(RuleFamilyId::kTransferAnswer);
-  rules::EditRules(dialog, AnswerInputs("0.5", "2", 0), Access(), rules::kAddRule, false, list,
-                   -1);
+  rules::EditRules(dialog, AnswerInputs("0.5", "2", 0), Access(), rules::kAddRule, false, list, -1);
   // The amounts are taken as typed, not compared; an empty reply is a rule too.
   rules::EditRules(dialog, AnswerInputs("9", "1", 1, "请选择图片保存的文件夹"), Access(),
                    rules::kAddRule, false, list, -1);
@@ -112,8 +113,7 @@ TEST_F(TransferRuleDialogsTest, TransferReplyRows) {
                    -1);
   ASSERT_EQ(list.RowCount(), 3);
   EXPECT_EQ(list.GetRow(0)->cells, (Cells{"1", "0.5 - 2", "文本", "随机", "谢谢<br/> 老板"}));
-  EXPECT_EQ(list.GetRow(1)->cells,
-            (Cells{"2", "9 - 1", "图片", "随机", "请选择图片保存的文件夹"}));
+  EXPECT_EQ(list.GetRow(1)->cells, (Cells{"2", "9 - 1", "图片", "随机", "请选择图片保存的文件夹"}));
   EXPECT_EQ(list.GetRow(2)->cells, (Cells{"3", "1 - 1", "文本", "随机", ""}));
 
   rules::EditRules(dialog, AnswerInputs("3", "4", 0, "好"), Access(), rules::kChangeRule, false,
@@ -141,7 +141,9 @@ TEST_F(TransferRuleDialogsTest, EmptyAmountsTakeTheFocus) {
 }
 
 ControlValues InviteInputs(int target, std::string message = "欢迎\r\n入群") {
-  return {{"编辑框2", {"10"}}, {"编辑框3", {"20"}}, {"组合框2", {"", target}},
+  return {{"编辑框2", {"10"}},
+          {"编辑框3", {"20"}},
+          {"组合框2", {"", target}},
           {"编辑框4", {std::move(message)}}};
 }
 
@@ -160,14 +162,26 @@ TEST_F(TransferRuleDialogsTest, InvitationTargetsComeFromThePicker) {
   const Case cases[] = {
       {"nothing searched yet", false, 2, {}, -1, {}},
       {"nothing searched, selected", false, 0, {}, -1, {}},
-      {"all picked groups", true, 2, {}, 0,
+      {"all picked groups",
+       true,
+       2,
+       {},
+       0,
        {first,
         {"2", "10 - 20", "乙群", "欢迎\r\n入群", "@@g2", "102"},
         {"3", "10 - 20", "丙群", "欢迎\r\n入群", "@@g3", "103"}}},
-      {"the selected group", true, 0, {}, 2,
+      {"the selected group",
+       true,
+       0,
+       {},
+       2,
        {{"1", "10 - 20", "丙群", "欢迎\r\n入群", "@@g3", "103"}}},
       {"no group selected", true, 0, {}, -1, {}},
-      {"checked groups in picker order", true, 1, {2, 0}, 0,
+      {"checked groups in picker order",
+       true,
+       1,
+       {2, 0},
+       0,
        {first, {"2", "10 - 20", "丙群", "欢迎\r\n入群", "@@g3", "103"}}},
   };
   for (const Case& c : cases) {
@@ -179,8 +193,8 @@ TEST_F(TransferRuleDialogsTest, InvitationTargetsComeFromThePicker) {
     for (int row : c.checked) picker_.SetCheck(row, 1);
     picked_ = c.picked;
     base::Table list = NewList(RuleFamilyId::kTransferAddGroup);
-    const rules::EditResult result =
-        rules::EditRules(dialog, InviteInputs(c.target), Access(), rules::kAddRule, false, list, -1);
+    const rules::EditResult result = rules::EditRules(dialog, InviteInputs(c.target), Access(),
+                                                      rules::kAddRule, false, list, -1);
     EXPECT_EQ(result.focus, "");
     std::vector<Cells> written;
     for (const base::Row& row : list.GetAllRows()) written.push_back(row.cells);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeView>
@@ -77,6 +78,12 @@ class RuleWindowFixture : public ::testing::Test {
     QPointer<ui::RuleDialog> alive = dialog;
     dialog->CloseButton()->click();
     return PumpUntil([&] { return alive.isNull(); });
+  }
+  // Chooses a drop-down item as the user does, so that the dialog reacts.
+  static void Choose(QWidget* window, const char* combo_name, int index) {
+    auto* combo = Child<QComboBox>(window, combo_name);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
   }
   template <class T>
   static T* Child(QWidget* window, const char* name) {

@@ -20,11 +20,6 @@ using Cells = std::vector<std::string>;
 
 class TransferRuleDialogsTest : public ui_test::RuleWindowFixture {
  protected:
-  static void Choose(QWidget* dialog, const char* combo_name, int index) {
-    auto* combo = Child<QComboBox>(dialog, combo_name);
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
-  }
   static void Press(QWidget* dialog, const char* button) {
     Child<QPushButton>(dialog, button)->click();
   }
