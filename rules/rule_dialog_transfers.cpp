@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "rules/chat_command_replies.h"
+#include "rules/rule_dialog_parts.h"
 
 namespace rules {
 namespace {
@@ -26,21 +27,8 @@ constexpr const char* kInviteMessageHint =
 const std::vector<std::string> kFriendTargetItems = {"所有的好友", "选中的好友", "勾选的好友"};
 const std::vector<std::string> kGroupTargetItems = {"所有的群", "选中的群", "勾选的群"};
 
-DialogControl Text(K kind, const char* name, const char* text, int row, int width = 0) {
-  return {.kind = kind, .name = name, .text = text, .row = row, .width = width};
-}
-DialogControl Choice(const char* name, std::vector<std::string> items, int row, int width = 0) {
-  return {
-      .kind = K::kComboBox, .name = name, .items = std::move(items), .row = row, .width = width};
-}
-DialogControl Press(const char* name, const char* caption, A action, int row,
-                    const char* target = "") {
-  return {.kind = K::kButton,
-          .name = name,
-          .text = caption,
-          .row = row,
-          .action = action,
-          .target = target};
+DialogControl Box(K kind, const char* name, const char* text, int row) {
+  return {.kind = kind, .name = name, .text = text, .row = row};
 }
 DialogControl Amount(const char* name, const char* initial, int row) {
   return {.kind = K::kLineEdit,
@@ -53,14 +41,12 @@ DialogControl Amount(const char* name, const char* initial, int row) {
 
 // "转帐金额 [min] - [max] 元" on one row, and the cell made of it: both amounts as typed.
 std::vector<DialogControl> AmountRange(const char* minimum, const char* maximum, int row) {
-  return {Text(K::kLabel, "标签1", "转帐金额", row), Amount(minimum, "0.01", row),
-          Text(K::kLabel, "标签2", "-", row), Amount(maximum, "1", row),
-          Text(K::kLabel, "标签3", "元", row)};
+  return {Label("标签1", "转帐金额", row), Amount(minimum, "0.01", row), Label("标签2", "-", row),
+          Amount(maximum, "1", row), Label("标签3", "元", row)};
 }
 CellSource AmountRangeCell(const char* minimum, const char* maximum) {
   return {1, {{P::kText, minimum}, {P::kLiteral, " - "}, {P::kText, maximum}}};
 }
-CellSource TargetCell(int column, P kind) { return {column, {{kind, {}}}}; }
 
 // What every dialog has: its window, title row and rule list.
 struct DialogFrame {
@@ -101,7 +87,7 @@ std::string FixedApiHelp() {
 }  // namespace
 
 RuleDialogDescription TransferAnswerDialog() {
-  constexpr const char* kReplyBox = "编辑框3";
+  constexpr const char* kAnswerBox = "编辑框3";
   RuleDialogDescription d = Framed({.family = RuleFamilyId::kTransferAnswer,
                                     .window = "TransferAutoReplyRulesWindow",
                                     .title = "转帐自动回复",
@@ -117,29 +103,29 @@ RuleDialogDescription TransferAnswerDialog() {
                                                 {"回复内容", 280}}});
   AddControls(d, AmountRange("编辑框1", "编辑框2", 0));
   AddControls(d, {
-                     Choice("组合框1", {"回复文本", "回复图片"}, 0),
-                     Choice("组合框2", {"固定", "随机"}, 0),
-                     Press("超级按钮_删除选中", "删除选中规则", A::kDeleteSelected, 0),
-                     Text(K::kTextEdit, kReplyBox, kTransferAnswerHelp, 1),
-                     Press("超级按钮_清空", "清空", A::kClearText, 2, kReplyBox),
-                     Press("超级按钮_清空1", "粘贴", A::kPasteText, 2, kReplyBox),
-                     Press("超级按钮_t选择文件", "选择文件", A::kPickPicture, 2, kReplyBox),
-                     Press("超级按钮_插入表情", "插入表情", A::kInsertEmoji, 2, kReplyBox),
-                     Press("超级按钮_修改规则", "修改规则", A::kChange, 2),
-                     Press("超级按钮_创建规则", "创建规则", A::kAdd, 2),
+                     Combo("组合框1", {"回复文本", "回复图片"}, 0),
+                     Combo("组合框2", {"固定", "随机"}, 0),
+                     Button("超级按钮_删除选中", "删除选中规则", A::kDeleteSelected, 0),
+                     Box(K::kTextEdit, kAnswerBox, kTransferAnswerHelp, 1),
+                     Button("超级按钮_清空", "清空", A::kClearText, 2, kAnswerBox),
+                     Button("超级按钮_清空1", "粘贴", A::kPasteText, 2, kAnswerBox),
+                     Button("超级按钮_t选择文件", "选择文件", A::kPickPicture, 2, kAnswerBox),
+                     Button("超级按钮_插入表情", "插入表情", A::kInsertEmoji, 2, kAnswerBox),
+                     Button("超级按钮_修改规则", "修改规则", A::kChange, 2),
+                     Button("超级按钮_创建规则", "创建规则", A::kAdd, 2),
                  });
   // A picture reply asks for its picture: the box is locked on the prompt until "选择文件"
   // puts a path there.
   d.reactions = {{"组合框1",
-                  {{{.control = kReplyBox, .text = "", .editable = true}},
-                   {{.control = kReplyBox, .text = kReplyPicturePrompt, .editable = false}}},
+                  {{{.control = kAnswerBox, .text = "", .editable = true}},
+                   {{.control = kAnswerBox, .text = kReplyPicturePrompt, .editable = false}}},
                   {}}};
   d.required = {"编辑框1", "编辑框2"};
   d.cells = {AmountRangeCell("编辑框1", "编辑框2"),
              {2, {{P::kMappedIndex, "组合框1", FieldForm::kAsTyped, {"文本", "图片"}}}},
-             {3, {{P::kItemText, "组合框2"}}},
-             {4, {{P::kText, kReplyBox, FieldForm::kBreaksAsBrBlank}}}};
-  d.reply_box = kReplyBox;
+             Cell(3, P::kItemText, "组合框2"),
+             Cell(4, P::kText, kAnswerBox, FieldForm::kBreaksAsBrBlank)};
+  d.reply_box = kAnswerBox;
   d.button_disabled_while_writing = "超级按钮_创建规则";
   return d;
 }
@@ -168,20 +154,22 @@ RuleDialogDescription TransferAddGroupDialog() {
                  .column_combo = "组合框1",
                  .search_columns = {0, 1, 2},
                  .text_box = "编辑框1"};
+  DialogControl search_column = Combo("组合框1", {"搜序号", "搜群名", "搜人数"}, -1);
+  search_column.width = 90;
   AddControls(d, {
-                     Choice("组合框1", {"搜序号", "搜群名", "搜人数"}, -1, 90),
-                     Text(K::kLineEdit, "编辑框1", "", -1),
-                     Press("超级按钮1", "搜索", A::kSearchPicker, -1),
+                     search_column,
+                     Box(K::kLineEdit, "编辑框1", "", -1),
+                     Button("超级按钮1", "搜索", A::kSearchPicker, -1),
                  });
   AddControls(d, AmountRange("编辑框2", "编辑框3", 0));
   AddControls(d, {
-                     Text(K::kLabel, "标签5", "邀请到", 0),
-                     Choice("组合框2", {"选中群", "勾选群", "全部群"}, 0),
-                     Text(K::kTextEdit, kMessageBox, kInviteMessageHint, 1),
-                     Press("超级按钮_插入表情1", "删除选中规则", A::kDeleteSelected, 2),
-                     Press("超级按钮_插入表情", "插入表情", A::kInsertEmoji, 2, kMessageBox),
-                     Press("超级按钮_创建规则1", "修改规则", A::kChange, 2),
-                     Press("超级按钮_创建规则", "创建规则", A::kAdd, 2),
+                     Label("标签5", "邀请到", 0),
+                     Combo("组合框2", {"选中群", "勾选群", "全部群"}, 0),
+                     Box(K::kTextEdit, kMessageBox, kInviteMessageHint, 1),
+                     Button("超级按钮_插入表情1", "删除选中规则", A::kDeleteSelected, 2),
+                     Button("超级按钮_插入表情", "插入表情", A::kInsertEmoji, 2, kMessageBox),
+                     Button("超级按钮_创建规则1", "修改规则", A::kChange, 2),
+                     Button("超级按钮_创建规则", "创建规则", A::kAdd, 2),
                  });
   d.required = {"编辑框2", "编辑框3"};
   // Every picker row is a group with a user name, so an empty picker, or none of its rows
@@ -193,11 +181,8 @@ RuleDialogDescription TransferAddGroupDialog() {
                {{kPicker, 1, 3, 4}},
                {}};
   // The message goes to the file as typed; the file keeps its line breaks as "<br/>".
-  d.cells = {AmountRangeCell("编辑框2", "编辑框3"),
-             TargetCell(2, P::kTargetName),
-             {3, {{P::kText, kMessageBox}}},
-             TargetCell(4, P::kTargetUserName),
-             TargetCell(5, P::kTargetSeq)};
+  d.cells = {AmountRangeCell("编辑框2", "编辑框3"), Cell(2, P::kTargetName),
+             Cell(3, P::kText, kMessageBox), Cell(4, P::kTargetUserName), Cell(5, P::kTargetSeq)};
   d.reply_box = kMessageBox;
   return d;
 }
@@ -214,16 +199,16 @@ RuleDialogDescription FixedApiDialog() {
        .list = "超级列表框1",
        .columns = {
            {"序号", 50}, {"类型", 80}, {"监控对象", 150}, {"临时标识", 0}, {"固定标识", 0}}});
-  d.menu = {{"删除选中", MenuAction::kDeleteSelected}, {"全部清空", MenuAction::kDeleteAll}};
+  d.menu = kDeleteMenu;
   const std::string help = FixedApiHelp();
   d.controls = {
-      Text(K::kTextEdit, "编辑框1", help.c_str(), 0),
-      Text(K::kLabel, "标签1", "监控类型", 1),
-      Choice("组合框1", {std::string(kFixedApiFriendType), std::string(kFixedApiGroupType)}, 1),
-      Text(K::kLabel, "标签3", "监控对象", 1),
-      Choice("组合框2", kFriendTargetItems, 1),
-      Press("超级按钮1", "修改规则", A::kChange, 1),
-      Press("超级按钮3", "创建规则", A::kAdd, 1),
+      Box(K::kTextEdit, "编辑框1", help.c_str(), 0),
+      Label("标签1", "监控类型", 1),
+      Combo("组合框1", {std::string(kFixedApiFriendType), std::string(kFixedApiGroupType)}, 1),
+      Label("标签3", "监控对象", 1),
+      Combo("组合框2", kFriendTargetItems, 1),
+      Button("超级按钮1", "修改规则", A::kChange, 1),
+      Button("超级按钮3", "创建规则", A::kAdd, 1),
   };
   // The type picks the target list and brings its main-window page forward, where the user
   // selects or checks the targets.
@@ -235,10 +220,8 @@ RuleDialogDescription FixedApiDialog() {
                {{TargetKind::kAllRows}, {TargetKind::kSelectedRow}, {TargetKind::kCheckedRows}},
                {{"超级列表框_好友_列表_名单", 1, 7, 8}, {"超级列表框_群列表", 1, 3, 4}},
                "组合框1"};
-  d.cells = {{1, {{P::kItemText, "组合框1"}}},
-             TargetCell(2, P::kTargetName),
-             TargetCell(3, P::kTargetUserName),
-             TargetCell(4, P::kTargetSeq)};
+  d.cells = {Cell(1, P::kItemText, "组合框1"), Cell(2, P::kTargetName), Cell(3, P::kTargetUserName),
+             Cell(4, P::kTargetSeq)};
   d.number_changed_row = true;
   d.select_written_row = true;
   return d;

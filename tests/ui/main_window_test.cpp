@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "rules/main_window_logic.h"
 #include "rules/message_lamps.h"
 #include "support/fake_wechat_session.h"
 #include "support/fake_wechat_sign_in.h"
@@ -337,7 +338,11 @@ TEST_F(MainWindowTest, RuleButtonsOpenOneDialogEachThatTargetsTheWindowsSelectio
       {"超级按钮_群列表_炸群保护", rules::RuleFamilyId::kGroupHarass},
       {"超级按钮_群列表_禁字过虑", rules::RuleFamilyId::kGroupAdvertisement},
       {"超级按钮_群列表_群名锁定", rules::RuleFamilyId::kGroupLock},
-      {"超级按钮_群列表_成员锁定", rules::RuleFamilyId::kMemberLock}};
+      {"超级按钮_群列表_成员锁定", rules::RuleFamilyId::kMemberLock},
+      {"超级按钮_财务_自动回复", rules::RuleFamilyId::kTransferAnswer},
+      {"超级按钮_财务_邀请加群", rules::RuleFamilyId::kTransferAddGroup},
+      {"超级按钮_好友_固定接口", rules::RuleFamilyId::kFixedApi},
+      {"超级按钮_好友_固定接口1", rules::RuleFamilyId::kFixedApi}};
   for (const auto& [button, family] : buttons) {
     ASSERT_TRUE(Button(button)->isEnabled()) << button;
     Button(button)->click();
@@ -361,6 +366,23 @@ TEST_F(MainWindowTest, RuleButtonsOpenOneDialogEachThatTargetsTheWindowsSelectio
     if (auto* open = qobject_cast<ui::RuleDialog*>(window)) dialogs.append(open);
   }
   for (const QPointer<ui::RuleDialog>& open : dialogs) delete open.data();
+}
+
+TEST_F(MainWindowTest, ChatCommandTypeBringsItsTargetPageForward) {
+  Open();
+  Button("超级按钮_好友_固定接口1")->click();
+  ui::RuleDialog* dialog = ui::RuleDialog::FindOpen(rules::RuleFamilyId::kFixedApi);
+  ASSERT_NE(dialog, nullptr);
+  auto* type = dialog->findChild<QComboBox*>(QStringLiteral("组合框1"));
+  type->setCurrentIndex(1);
+  emit type->activated(1);  // 群组
+  EXPECT_EQ(Page(), rules::kPageGroups);
+  Control<QTabWidget>("高级选择夹_好友管理")->setCurrentIndex(3);
+  type->setCurrentIndex(0);
+  emit type->activated(0);  // 好友: the friend list of the friend page
+  EXPECT_EQ(Page(), rules::kPageFriends);
+  EXPECT_EQ(InnerPage("高级选择夹_好友管理"), 0);
+  delete dialog;
 }
 
 TEST_F(MainWindowTest, LogButtonsEmptyTheirOwnBox) {
