@@ -27,6 +27,7 @@
 #include "support/web_test_fixture.h"
 #include "ui/drawn_pictures.h"
 #include "ui/exit_confirm_window.h"
+#include "ui/page_kit.h"
 #include "ui/qt_window_port.h"
 #include "ui/rule_dialog.h"
 #include "ui/table_model.h"
@@ -285,8 +286,10 @@ TEST_F(MainWindowTest, SelectedRowIsFoundByItsIdWhileWorkersMoveRows) {
 
 TEST_F(MainWindowTest, ControlsOfWindowsNotWiredWaitDisabledUntilWired) {
   Open();
-  QPushButton* search = Button("超级按钮_群列表_炸群保护");
-  // Every menu item has its window now: one made as the menus make theirs stands in.
+  // Every page button and menu item has its window now: one made as the pages and menus make
+  // theirs stands in for each.
+  QPushButton* search = ui::PageKit{*window_, app()}.Button(window_.get(), "待接按钮", "待接",
+                                                            QRect(0, 0, 40, 20), false);
   window_->Menu(QStringLiteral("转帐列表"))->addAction(QStringLiteral("待接项"))->setEnabled(false);
   QAction* card_item = window_->MenuItem("转帐列表", "待接项");
   ASSERT_NE(search, nullptr);
@@ -296,7 +299,7 @@ TEST_F(MainWindowTest, ControlsOfWindowsNotWiredWaitDisabledUntilWired) {
   EXPECT_TRUE(window_->MenuItem("设置", "退出软件")->isEnabled());
 
   int clicks = 0;
-  EXPECT_TRUE(window_->WireButton("超级按钮_群列表_炸群保护", [&] { ++clicks; }));
+  EXPECT_TRUE(window_->WireButton("待接按钮", [&] { ++clicks; }));
   EXPECT_TRUE(window_->WireMenuItem("转帐列表", "待接项", [&] { clicks += 10; }));
   EXPECT_FALSE(window_->WireButton("没有这个按钮", [] {}));
   EXPECT_FALSE(window_->WireMenuItem("设置", "没有这项", [] {}));
