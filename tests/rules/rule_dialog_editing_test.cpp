@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rules/rule_dialog_description.h"
+#include "rule_dialog_test_support.h"
 
 namespace {
 
@@ -14,11 +15,7 @@ using rules::RuleFamilyId;
 using rules::RuleTarget;
 using Cells = std::vector<std::string>;
 
-const rules::RuleDialogDescription& Dialog(RuleFamilyId family) {
-  const rules::RuleDialogDescription* dialog = rules::DescribeRuleDialog(family);
-  EXPECT_NE(dialog, nullptr);
-  return *dialog;
-}
+using rule_dialog_test::Dialog;
 
 // Inputs of the keyword-reply dialogs: a keyword, "模糊", "文本", "随机" and the reply.
 ControlValues ReplyInputs(int target_choice, std::string keyword = "你好",

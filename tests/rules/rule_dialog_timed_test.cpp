@@ -7,6 +7,7 @@
 
 #include "base/table.h"
 #include "support/manual_clock.h"
+#include "rule_dialog_test_support.h"
 
 namespace {
 
@@ -14,11 +15,7 @@ using rules::ControlValues;
 using rules::RuleFamilyId;
 using Cells = std::vector<std::string>;
 
-const rules::RuleDialogDescription& Dialog(RuleFamilyId family) {
-  const rules::RuleDialogDescription* dialog = rules::DescribeRuleDialog(family);
-  EXPECT_NE(dialog, nullptr);
-  return *dialog;
-}
+using rule_dialog_test::Dialog;
 
 const rules::DialogControl& Control(const rules::RuleDialogDescription& dialog,
                                     const std::string& name) {

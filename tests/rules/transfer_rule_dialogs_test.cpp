@@ -7,6 +7,7 @@
 #include "rules/group_picker_search.h"
 #include "rules/rule_dialog_description.h"
 #include "rules/rule_dialog_editing.h"
+#include "rule_dialog_test_support.h"
 
 namespace {
 
@@ -14,11 +15,7 @@ using rules::ControlValues;
 using rules::RuleFamilyId;
 using Cells = std::vector<std::string>;
 
-const rules::RuleDialogDescription& Dialog(RuleFamilyId family) {
-  const rules::RuleDialogDescription* dialog = rules::DescribeRuleDialog(family);
-  EXPECT_NE(dialog, nullptr);
-  return *dialog;
-}
+using rule_dialog_test::Dialog;
 
 std::vector<base::Row> GroupRows(const std::vector<Cells>& cells) {
   std::vector<base::Row> rows;

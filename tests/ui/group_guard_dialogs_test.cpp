@@ -23,11 +23,6 @@ class GroupGuardDialogsTest : public ui_test::RuleWindowFixture {
   // A save still running holds the engine, which goes before the fixture's own teardown.
   ~GroupGuardDialogsTest() override { app_->threads.StopAll(std::chrono::seconds(10)); }
 
-  static void Choose(QWidget* dialog, const char* combo_name, int index) {
-    auto* combo = Child<QComboBox>(dialog, combo_name);
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
-  }
   static QString Text(QWidget* dialog, const char* name) {
     if (auto* label = dialog->findChild<QLabel*>(QString::fromUtf8(name))) return label->text();
     if (auto* line = dialog->findChild<QLineEdit*>(QString::fromUtf8(name))) return line->text();
