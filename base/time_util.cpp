@@ -382,7 +382,19 @@ std::string FormatLogTime(const DateTime& local) {
   return text + std::to_string(local.second) + "秒";
 }
 
-std::string CurrentLogTime() { return FormatLogTime(CurrentLocalDateTime()); }
+std::string CurrentLogTime() {
+  // Workers write a line with the time for every rule they check, hundreds in one second: a
+  // thread converts and formats each second once (the conversion takes the C library's lock).
+  thread_local std::time_t formatted_second = -1;
+  thread_local std::string formatted;
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t second = std::chrono::system_clock::to_time_t(now);
+  if (second != formatted_second) {
+    formatted = FormatLogTime(LocalDateTime(now));
+    formatted_second = second;
+  }
+  return formatted;
+}
 
 void FlashPromptLabel(WindowPort& port) { port.Flash("标签_提示"); }
 

@@ -3,10 +3,14 @@
 // Prints:
 //  - the time from a webwxsync reply in hand (read, dispatched, listed, three workers started,
 //    the rules walked) to the webwxsendmsg request reaching the service, against the time of a
-//    bare SendTextMessage to the same service: p50 and p99 of each and their ratio;
+//    bare SendTextMessage to the same service, the two measured pair by pair in alternating
+//    order: p50 and p99 of each, their ratios, and the spread of the ratio of the pairs;
 //  - messages per second when replies of many messages come back to back;
 //  - the cost of one "按秒" count over a real-time list of 1,000 and of 100,000 rows.
+// Every message has a sender and a second of its own, so that no flood rule fires: the flood
+// guard walks its rules without removing anyone.
 // Usage: rule_reply_bench [samples] [burst messages] [answer-only]
+// Run it under `taskset -c 0` and `taskset -c 0,1` as well to see a small machine.
 // With "answer-only" the advertisement and flood tables stay empty: the figures then show the
 // auto-reply's own path, without the two other workers (whose flood rules each write a log line)
 // competing for the processors.
@@ -20,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "rules/engine.h"
 #include "support/fake_wechat_send.h"
 #include "support/fake_wechat_sync.h"
@@ -91,17 +96,12 @@ std::string ReplyWith(int first, int count) {
     sync::SyncMessage m;
     m.FromUserName = GroupName((first + i) % kGroups);
     m.ToUserName = "@me";
-    m.Content = "@member" + std::to_string(i) + ":<br/>ping " + std::to_string(first + i);
+    m.Content = "@member" + std::to_string(first + i) + ":<br/>ping " + std::to_string(first + i);
+    m.CreateTime = 1480918989 + first + i;
     m.MsgId = std::to_string(1000000 + first + i);
     messages.push_back(m);
   }
   return sync::WebwxsyncText(messages, {{1, 1}, {2, 2}, {3, 3}, {1000, 4}});
-}
-
-double Percentile(std::vector<double> values, double p) {
-  std::sort(values.begin(), values.end());
-  const std::size_t at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1));
-  return values[at];
 }
 
 void WaitIdle(base::AppState& app) {
@@ -136,44 +136,71 @@ int main(int argc, char** argv) {
   // Warm the connection.
   (void)webclient::SendTextMessage(client, "warm", GroupName(0));
   (void)arrivals.Take(1);
-
-  std::vector<double> engine_ms, bare_ms, thread_ms;
-  for (int i = 0; i < samples; ++i) {
+  const auto ms_since = [](Clock::time_point start, Clock::time_point end) {
+    return std::chrono::duration<double, std::milli>(end - start).count();
+  };
+  const auto engine_reply = [&](int i) {
     const std::string reply = ReplyWith(i, 1);
-    auto start = Clock::now();
+    const auto start = Clock::now();
     const auto data = webclient::ReadSyncReply(reply);
     webclient::DispatchMessages(client, data->messages, reply);
-    engine_ms.push_back(
-        std::chrono::duration<double, std::milli>(arrivals.Take(1) - start).count());
+    const double ms = ms_since(start, arrivals.Take(1));
     WaitIdle(web.app());
-
-    start = Clock::now();
+    return ms;
+  };
+  const auto bare_send = [&](int i) {
+    const auto start = Clock::now();
     (void)webclient::SendTextMessage(client, "pong", GroupName(i % kGroups));
-    bare_ms.push_back(std::chrono::duration<double, std::milli>(arrivals.Take(1) - start).count());
+    return ms_since(start, arrivals.Take(1));
+  };
+  // The first reply builds the rule tables' indexes and reads the nick names: once per table
+  // change, not per message.
+  (void)engine_reply(0);
+  std::vector<double> engine_ms, bare_ms, thread_ms, ratios;
+  for (int i = 0; i < samples; ++i) {
+    // The two sides alternate which goes first, so that neither always follows the other.
+    double engine = 0, bare = 0;
+    if (i % 2 == 0) {
+      bare = bare_send(i);
+      engine = engine_reply(i + 1);
+    } else {
+      engine = engine_reply(i + 1);
+      bare = bare_send(i);
+    }
+    engine_ms.push_back(engine);
+    bare_ms.push_back(bare);
+    ratios.push_back(engine / bare);
 
-    start = Clock::now();
+    // The same send on a thread of the host, as a rule worker sends.
+    const auto start = Clock::now();
     (void)web.app().threads.Start("bare send", [&client, i](std::stop_token) {
       (void)webclient::SendTextMessage(client, "pong", GroupName(i % kGroups));
     });
-    thread_ms.push_back(
-        std::chrono::duration<double, std::milli>(arrivals.Take(1) - start).count());
+    thread_ms.push_back(ms_since(start, arrivals.Take(1)));
     WaitIdle(web.app());
   }
-  const double e50 = Percentile(engine_ms, 0.5), e99 = Percentile(engine_ms, 0.99);
-  const double b50 = Percentile(bare_ms, 0.5), b99 = Percentile(bare_ms, 0.99);
+  const double e50 = bench::Quantile(engine_ms, 0.5), e99 = bench::Quantile(engine_ms, 0.99);
+  const double b50 = bench::Quantile(bare_ms, 0.5), b99 = bench::Quantile(bare_ms, 0.99);
+  bench::PrintSetting();
   std::printf("rules: %d groups x %d rules in %s\n", kGroups, kRulesPerGroup,
               answer_only ? "the auto-reply table" : "each of 3 tables");
-  std::printf("reply->send   p50 %.3f ms  p99 %.3f ms  (%d samples)\n", e50, e99, samples);
-  std::printf("bare send     p50 %.3f ms  p99 %.3f ms\n", b50, b99);
-  std::printf("send, new thread p50 %.3f ms  p99 %.3f ms\n", Percentile(thread_ms, 0.5),
-              Percentile(thread_ms, 0.99));
-  std::printf("ratio         p50 %.2fx (goal 1.5x)  p99 %.2fx (goal 3x)\n", e50 / b50, e99 / b99);
+  std::printf("reply->send        p50 %.3f ms  p99 %.3f ms  (%d pairs)\n", e50, e99, samples);
+  std::printf("bare send          p50 %.3f ms  p99 %.3f ms\n", b50, b99);
+  std::printf("send, host thread  p50 %.3f ms  p99 %.3f ms\n", bench::Quantile(thread_ms, 0.5),
+              bench::Quantile(thread_ms, 0.99));
+  std::printf("ratio              p50 %.2fx (goal 1.3x)  p99 %.2fx (goal 3x)\n", e50 / b50,
+              e99 / b99);
+  std::printf(
+      "ratio reply/bare, pair beside pair: median %.2f, middle half %.2f to %.2f, all %.2f to "
+      "%.2f\n",
+      bench::Median(ratios), bench::Quantile(ratios, 0.25), bench::Quantile(ratios, 0.75),
+      bench::Quantile(ratios, 0.0), bench::Quantile(ratios, 1.0));
 
   // Back to back: replies of 20 messages each, until `burst` messages have been answered.
   const int per_reply = 20;
   const auto burst_start = Clock::now();
   for (int sent = 0; sent < burst; sent += per_reply) {
-    const std::string reply = ReplyWith(samples + sent, std::min(per_reply, burst - sent));
+    const std::string reply = ReplyWith(samples + 1 + sent, std::min(per_reply, burst - sent));
     const auto data = webclient::ReadSyncReply(reply);
     webclient::DispatchMessages(client, data->messages, reply);
   }

@@ -24,10 +24,7 @@ void ApplyFriendAnswerRules(webclient::WebClient& client, base::RowId row) {
   const std::vector<base::Table::IndexedRow> found =
       client.app.tables.超级列表框_好友_回复规则.RowsWhereEither(kRuleTarget, "全部好友",
                                                                  kRuleFriend, sender);
-  std::vector<KeywordRule> rules;
-  rules.reserve(found.size());
-  for (const base::Table::IndexedRow& rule : found) rules.push_back({&rule, sender});
-  ApplyKeywordReplies(client, rules, message->cells[friend_row::kText], kFriendLog);
+  ApplyKeywordReplies(client, found, sender, message->cells[friend_row::kText], kFriendLog);
 }
 
 base::ThreadId ApplyFriendAnswerRulesThread(const webclient::WebClient& client, base::RowId row) {

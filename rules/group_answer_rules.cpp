@@ -1,7 +1,5 @@
 #include "rules/group_answer_rules.h"
 
-#include <vector>
-
 #include "rules/group_message_row.h"
 #include "rules/keyword_replies.h"
 #include "rules/row_worker.h"
@@ -19,10 +17,7 @@ void ApplyGroupAnswerRules(webclient::WebClient& client, base::RowId row) {
   if (group.empty()) return;
   const base::Table::RowSet group_rules =
       client.app.tables.超级列表框_群组_回复规则.RowsWhere(kRuleGroup, group);
-  std::vector<KeywordRule> rules;
-  rules.reserve(group_rules->size());
-  for (const base::Table::IndexedRow& rule : *group_rules) rules.push_back({&rule, group});
-  ApplyKeywordReplies(client, rules, message->text, kGroupLog);
+  ApplyKeywordReplies(client, *group_rules, group, message->text, kGroupLog);
 }
 
 base::ThreadId ApplyGroupAnswerRulesThread(const webclient::WebClient& client, base::RowId row) {

@@ -1,6 +1,8 @@
 #include "rules/group_harass_rules.h"
 
+#include <algorithm>
 #include <charconv>
+#include <optional>
 #include <string>
 
 #include "base/text.h"
@@ -37,6 +39,18 @@ void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row) {
   base::WindowPort& port = client.app.port;
   const std::string received = "收到：" + message->group_name + " ；成员：" + message->sender_nick;
 
+  // Every "按秒" rule counts the sender's rows of the message's second from 0, stopping at its
+  // threshold: the same as the full count capped at the threshold. The list is walked once for
+  // all of them instead of once per rule, which over a long list and many rules was most of
+  // this worker's time.
+  std::optional<int> sender_rows_in_second;
+  const auto count_up_to = [&](int threshold) {
+    if (!sender_rows_in_second)
+      sender_rows_in_second = list.CountRowsWhere(group_row::kTime, message->time,
+                                                  group_row::kSender, message->sender);
+    return threshold > 0 ? std::min(*sender_rows_in_second, threshold) : *sender_rows_in_second;
+  };
+
   const base::Table::RowSet group_rules = rules.RowsWhere(kRuleGroup, message->group);
   for (const auto& [i, rule] : *group_rules) {
     if (WorkerStopping()) return;
@@ -54,9 +68,8 @@ void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row) {
                                        base::CurrentLogTime());
       }
     } else if (rule.cells[kType] == "按秒") {
-      // The message's own row is among those counted; the count stops at the threshold.
-      const int same_second = list.CountRowsWhere(group_row::kTime, message->time,
-                                                  group_row::kSender, message->sender, threshold);
+      // The message's own row is among those counted.
+      const int same_second = count_up_to(threshold);
       flagged = same_second >= threshold;
       port.AppendLine(kGroupLog, received + " 发消息间隔大等于：" +
                                      std::to_string(same_second - 1) + " 秒/条，符合第：" + number +

@@ -19,12 +19,14 @@ bool Matches(const base::Row& rule, const std::string& text) {
 
 }  // namespace
 
-void ApplyKeywordReplies(webclient::WebClient& client, const std::vector<KeywordRule>& rules,
-                         const std::string& text, const std::string& log_control) {
+void ApplyKeywordReplies(webclient::WebClient& client,
+                         std::span<const base::Table::IndexedRow> rules,
+                         const std::string& recipient, const std::string& text,
+                         const std::string& log_control) {
   if (text.empty()) return;
-  for (const auto& [indexed, recipient] : rules) {
+  for (const base::Table::IndexedRow& indexed : rules) {
     if (WorkerStopping()) return;
-    const base::Row& rule = indexed->row;
+    const base::Row& rule = indexed.row;
     if (rule.check != 1 || !Matches(rule, text)) continue;
     const std::string& type = rule.cells[kType];
     std::string reply = rule.cells[kContent];

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <span>
 #include <string>
-#include <vector>
 
 #include "base/table.h"
 #include "webclient/web_client.h"
@@ -12,17 +12,13 @@ namespace rules {
 // 2 keyword, 3 match ("精准" exact, anything else contains), 4 type ("文本" or "图片"), 5 content
 // (alternatives separated by "<br/>", or a picture path), 6 mode ("固定" or "随机").
 
-// A rule that may answer one message (one of its chat's), with the recipient of its reply: the
-// group for a group rule; for a friend rule the sender, whether the rule names him or every friend.
-struct KeywordRule {
-  const base::Table::IndexedRow* rule;
-  std::string recipient;
-};
-
 // Answers the message text with every checked rule that matches (compared with case), in the
-// order given (rule order): one message may draw several replies. Each reply is logged in the
-// log box with its send result. An empty text answers nothing.
-void ApplyKeywordReplies(webclient::WebClient& client, const std::vector<KeywordRule>& rules,
-                         const std::string& text, const std::string& log_control);
+// order given (rule order): one message may draw several replies, each sent to `recipient` (the
+// group for group rules; for friend rules the sender, whether a rule names him or every friend).
+// Each reply is logged in the log box with its send result. An empty text answers nothing.
+void ApplyKeywordReplies(webclient::WebClient& client,
+                         std::span<const base::Table::IndexedRow> rules,
+                         const std::string& recipient, const std::string& text,
+                         const std::string& log_control);
 
 }  // namespace rules

@@ -28,6 +28,6 @@ std::string NoticeFor(std::string notice, const std::string& name) {
   return base::ReplaceAll(std::move(notice), "{name}", name);
 }
 
-bool WorkerStopping() { return base::CurrentStopToken().stop_requested(); }
+bool WorkerStopping() { return base::CurrentStopRequested(); }
 
 }  // namespace rules

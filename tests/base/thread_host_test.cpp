@@ -5,7 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -69,6 +74,139 @@ TEST(ThreadHostTest, FinishedThreadsAreReaped) {
     EXPECT_TRUE(host.Join(id, 5s));
   }
   EXPECT_EQ(host.RunningCount(), 0u);
+}
+
+// Counts the threads that have ended after running a worker: each thread's copy is destroyed
+// when the thread ends, never when a worker on it returns.
+std::atomic<int> ended_threads{0};
+struct ThreadEndCounter {
+  bool armed = false;
+  ~ThreadEndCounter() {
+    if (armed) ++ended_threads;
+  }
+};
+thread_local ThreadEndCounter thread_end_counter;
+
+// Runs a worker to its end and returns the thread it ran on.
+std::thread::id RunOnce(base::ThreadHost& host, const std::function<void(std::stop_token)>& work) {
+  std::thread::id ran_on;
+  const auto id = host.Start("once", [&](std::stop_token token) {
+    ran_on = std::this_thread::get_id();
+    work(token);
+  });
+  EXPECT_TRUE(host.Join(id, 10s));
+  return ran_on;
+}
+
+// A thread that a worker returned from runs the next worker, which sees its own id and token,
+// never those of the worker before it on that thread.
+TEST(ThreadHostTest, AReturnedThreadRunsTheNextWorkerAsItsOwn) {
+  base::ThreadHost host;
+  base::ThreadId first = 0;
+  const auto first_thread = RunOnce(host, [&](std::stop_token) {
+    first = base::CurrentThreadId();
+    // Stopped before it returns: the token of this worker only.
+    host.RequestStop(first);
+  });
+  base::ThreadId second_seen = 0;
+  bool second_stopped = true;
+  bool joined_first = false;
+  const auto second_thread = RunOnce(host, [&](std::stop_token token) {
+    second_seen = base::CurrentThreadId();
+    second_stopped = token.stop_requested() || base::CurrentStopToken().stop_requested();
+    // The worker before it on this thread has returned: nothing to wait for, not a self-join.
+    joined_first = host.Join(first, 0ms);
+  });
+  EXPECT_EQ(second_thread, first_thread);
+  EXPECT_NE(second_seen, first);
+  EXPECT_NE(second_seen, 0u);
+  EXPECT_FALSE(second_stopped);
+  EXPECT_TRUE(joined_first);
+  EXPECT_EQ(base::CurrentThreadId(), 0u);
+}
+
+// When Join reports a worker returned, what the worker captured is gone too: a caller may free
+// what those captures pointed at.
+TEST(ThreadHostTest, JoinReturnsAfterTheWorkersCapturesAreDestroyed) {
+  base::ThreadHost host;
+  for (int i = 0; i < 20; ++i) {
+    auto owned = std::make_shared<int>(i);
+    std::weak_ptr<int> watch = owned;
+    const auto id = host.Start("captures", [owned = std::move(owned)](std::stop_token) {});
+    ASSERT_TRUE(host.Join(id, 10s));
+    EXPECT_TRUE(watch.expired());
+    EXPECT_FALSE(host.IsRunning(id));
+  }
+}
+
+// A worker that throws ends as a worker that returns: it is joined, its thread runs the next.
+TEST(ThreadHostTest, AWorkerThatThrowsEndsOnlyItself) {
+  base::ThreadHost host;
+  const auto thrower_thread =
+      RunOnce(host, [](std::stop_token) { throw std::runtime_error("worker failed"); });
+  bool ran = false;
+  const auto next_thread = RunOnce(host, [&](std::stop_token) { ran = true; });
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(next_thread, thrower_thread);
+  EXPECT_EQ(host.RunningCount(), 0u);
+}
+
+// Many workers at once each get a thread of their own; afterwards StopAll ends every thread,
+// parked ones included, and refuses new workers.
+TEST(ThreadHostTest, ConcurrentWorkersGetThreadsOfTheirOwnAndStopAllEndsEveryThread) {
+  ended_threads = 0;
+  constexpr int kWorkers = static_cast<int>(base::ThreadHost::kMaxParkedThreads) + 8;
+  std::mutex mutex;
+  std::condition_variable all_in;
+  std::set<std::thread::id> threads;
+  {
+    base::ThreadHost host;
+    std::vector<base::ThreadId> ids;
+    for (int i = 0; i < kWorkers; ++i)
+      ids.push_back(host.Start("together", [&](std::stop_token) {
+        thread_end_counter.armed = true;
+        std::unique_lock lock(mutex);
+        threads.insert(std::this_thread::get_id());
+        all_in.notify_all();
+        // Each waits until every one has arrived: none can be running on another's thread.
+        all_in.wait(lock, [&] { return threads.size() == kWorkers; });
+      }));
+    for (const auto id : ids) ASSERT_TRUE(host.Join(id, 20s));
+    EXPECT_EQ(threads.size(), static_cast<std::size_t>(kWorkers));
+    // Parked threads run the next workers.
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(threads.count(RunOnce(host, [](std::stop_token) {})), 1u);
+    EXPECT_TRUE(host.StopAll(10s));
+    EXPECT_EQ(ended_threads, kWorkers);
+    EXPECT_EQ(host.Start("late", [](std::stop_token) {}), 0u);
+  }
+  EXPECT_EQ(ended_threads, kWorkers);
+}
+
+// A host with nothing but parked threads is destroyed without waiting on them.
+TEST(ThreadHostTest, DestroyingAHostEndsItsParkedThreads) {
+  ended_threads = 0;
+  {
+    base::ThreadHost host;
+    RunOnce(host, [](std::stop_token) { thread_end_counter.armed = true; });
+  }
+  EXPECT_EQ(ended_threads, 1);
+}
+
+// StopAll called by a worker waits for the others, not for itself.
+TEST(ThreadHostTest, StopAllFromAWorkerWaitsForTheOthersOnly) {
+  base::ThreadHost host;
+  std::atomic<bool> other_ended{false};
+  host.Start("other", [&](std::stop_token t) {
+    WaitForStop(t);
+    other_ended = true;
+  });
+  std::atomic<int> result{-1};
+  const auto stopper = host.Start("stopper", [&](std::stop_token) {
+    result = host.StopAll(10s) ? 1 : 0;
+  });
+  EXPECT_TRUE(host.Join(stopper, 20s));
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(other_ended);
 }
 
 }  // namespace
