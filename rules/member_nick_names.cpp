@@ -22,7 +22,9 @@ std::string MemberNickNames::Find(const base::Paths& paths, const std::string& g
 
   std::lock_guard lock(mutex_);
   Record& record = records_[group];
-  if (record.identity != identity || !identity.exists) {
+  // A group without a record stays without names until its file appears: nothing to read again
+  // for each of its messages.
+  if (record.identity != identity) {
     record = Record{identity, {}};
     for (const webclient::MemberRecordEntry& member : webclient::ReadMemberRecord(paths, group))
       record.nick_by_user_name.emplace(member.UserName, member.NickName);  // the first one counts
