@@ -5,6 +5,7 @@
 //    the rules walked) to the webwxsendmsg request reaching the service, against the time of a
 //    bare SendTextMessage to the same service, the two measured pair by pair in alternating
 //    order: p50 and p99 of each, their ratios, and the spread of the ratio of the pairs;
+//  - the same bare send made by a worker of the thread host (a thread's hand-over alone);
 //  - messages per second when replies of many messages come back to back;
 //  - the cost of one "按秒" count over a real-time list of 1,000 and of 100,000 rows.
 // Every message has a sender and a second of its own, so that no flood rule fires: the flood
