@@ -207,11 +207,12 @@ TEST_F(MemberDatabaseTest, ConcurrentInsertsAllLand) {
       threads.emplace_back([&db, t] {
         for (int i = 0; i < kEach; ++i) {
           const std::string id = std::to_string(t) + "_" + std::to_string(i);
-          if (i % 10 == 4)  // now and then a batch of one row
+          if (i % 10 == 4) {  // now and then a batch of one row
             EXPECT_TRUE(db.SaveMemberIdentities({{"@" + id, id, "m" + id}}));
-          else
+          } else {
             EXPECT_TRUE(i % 2 == 0 ? db.SaveMemberIdentity("@" + id, id, "m" + id)
                                    : db.SaveInvitation("a" + id, "b", "t", "g", "@@" + id));
+          }
         }
       });
     }
