@@ -29,8 +29,8 @@ constexpr const char* kPrompt = "标签_提示";
 // The emoji markup the service puts into nick names.
 constexpr const char* kEmojiSpanPattern = "<span.{10,45}</span>";
 
-// Inserts take microseconds each and a record file a few disk waits: a group's rows and the
-// previous group's file are long written when its requests are done.
+// Inserts take microseconds each: a group's rows are long written when its requests are done.
+// A record writer waits as long for the one before it, a few disk waits.
 constexpr auto kAsideDeadline = std::chrono::seconds(10);
 
 bool StopRequested() { return base::CurrentStopToken().stop_requested(); }
@@ -202,20 +202,32 @@ std::vector<MemberRecordEntry> FetchGroupMembers(WebClient& client,
 }
 
 // A group's record file, started and then filled with the whole batch in one more write, on a
-// worker beside the next group's requests: each replacement of a file waits for the disk twice
-// (the file, then its folder), as long as dozens of requests take, and nothing reads the file
-// before the group read ends. 0 when no worker could be started (the file is then written here).
+// worker beside the next groups' requests: each replacement of a file waits for the disk twice
+// (the file, then its folder), on a busy disk as long as a group's requests take, and nothing
+// reads the file before the group read ends. Each writer first waits for the one before it, so
+// the files are written in the order of the groups (a group named twice in the reply goes on
+// counting in its one file). 0 when no worker could be started (the file is then written here).
 base::ThreadId WriteRecordAside(WebClient& client, const std::string& group_user_name,
-                                std::vector<MemberRecordEntry> entries) {
-  const auto write = [paths = client.app.paths, group_user_name,
+                                std::vector<MemberRecordEntry> entries,
+                                base::ThreadId previous_writer) {
+  const auto write = [client, previous_writer, group_user_name,
                       entries = std::make_shared<const std::vector<MemberRecordEntry>>(
                           std::move(entries))](std::stop_token) {
-    (void)StartMemberRecord(paths, group_user_name);
-    (void)AppendMemberRecords(paths, group_user_name, *entries);
+    if (previous_writer != 0) (void)client.app.threads.Join(previous_writer, kAsideDeadline);
+    (void)StartMemberRecord(client.app.paths, group_user_name);
+    (void)AppendMemberRecords(client.app.paths, group_user_name, *entries);
   };
   const base::ThreadId worker = client.app.threads.Start("member record", write);
   if (worker == 0) write({});
   return worker;
+}
+
+// Waits for the last record writer, and so for every one before it: the read's files are all
+// written when it ends, however long the disk takes, as when each was written in turn.
+void FinishRecordWriters(WebClient& client, base::ThreadId last_writer) {
+  if (last_writer == 0) return;
+  while (!client.app.threads.Join(last_writer, kAsideDeadline)) {
+  }
 }
 
 }  // namespace
@@ -251,8 +263,6 @@ void LoadGroupsFromSync(WebClient& client, const std::string& sync_body,
   }
 
   const std::map<std::string, std::string> stable_ids = GroupStableIds(contact_list);
-  // One record file is written at a time, in the order of the groups (a group named twice in
-  // the reply goes on counting in its one file), each before the read ends.
   base::ThreadId record_writer = 0;
   for (const MatchedGroup& group : groups) {
     const std::vector<MatchedMember> members = MembersOf(group);
@@ -261,11 +271,10 @@ void LoadGroupsFromSync(WebClient& client, const std::string& sync_body,
         {"", group.name, std::to_string(members.size()), group.user_name,
          stable_id == stable_ids.end() ? std::string() : stable_id->second});
     std::vector<MemberRecordEntry> entries = FetchGroupMembers(client, group.user_name, members);
-    FinishAside(client, record_writer);
-    record_writer = WriteRecordAside(client, group.user_name, std::move(entries));
+    record_writer = WriteRecordAside(client, group.user_name, std::move(entries), record_writer);
     if (SessionEnding(client)) break;
   }
-  FinishAside(client, record_writer);
+  FinishRecordWriters(client, record_writer);
   if (SessionEnding(client)) return;
 
   Prompt(client, "群成员信息处理完成");
