@@ -1,6 +1,7 @@
 #include "base/json_text.h"
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "base/encoding.h"
@@ -33,7 +34,59 @@ std::optional<std::uint32_t> HexUnit(std::string_view text, std::size_t at) {
 bool IsHigh(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLow(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
+// The escape of a byte below 0x20 and of '"' and '\\'; empty for a byte written as it is.
+std::string_view EscapeOf(unsigned char byte) {
+  static constexpr std::string_view kControls[0x20] = {
+      "\\u0000", "\\u0001", "\\u0002", "\\u0003", "\\u0004", "\\u0005", "\\u0006", "\\u0007",
+      "\\b",     "\\t",     "\\n",     "\\u000b", "\\f",     "\\r",     "\\u000e", "\\u000f",
+      "\\u0010", "\\u0011", "\\u0012", "\\u0013", "\\u0014", "\\u0015", "\\u0016", "\\u0017",
+      "\\u0018", "\\u0019", "\\u001a", "\\u001b", "\\u001c", "\\u001d", "\\u001e", "\\u001f",
+  };
+  if (byte < 0x20) return kControls[byte];
+  if (byte == '"') return "\\\"";
+  if (byte == '\\') return "\\\\";
+  return {};
+}
+
 }  // namespace
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  const std::size_t start = out.size();
+  out.reserve(start + text.size() + 2);
+  out += '"';
+  std::size_t plain = 0;  // the first byte not yet copied
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x80) {
+      const std::size_t length = Utf8CharLength(text, i);
+      if (length == 0) {
+        // The library's replacement of a damaged sequence depends on how far its decoder got;
+        // it writes such a text itself rather than this copying it approximately.
+        out.resize(start);
+        out += nlohmann::json(std::string(text)).dump(-1, ' ', false,
+                                                      nlohmann::json::error_handler_t::replace);
+        return;
+      }
+      i += length;
+      continue;
+    }
+    const std::string_view escape = EscapeOf(byte);
+    if (!escape.empty()) {
+      out.append(text.substr(plain, i - plain));
+      out += escape;
+      plain = i + 1;
+    }
+    ++i;
+  }
+  out.append(text.substr(plain));
+  out += '"';
+}
+
+std::string JsonString(std::string_view text) {
+  std::string out;
+  AppendJsonString(out, text);
+  return out;
+}
 
 bool JsonNestingWithin(std::string_view text, int limit) {
   int depth = 0;

@@ -19,4 +19,12 @@ inline constexpr int kMaxJsonNesting = 512;
 // \u escape of half a surrogate pair that has no other half. Everything else is kept as it is.
 [[nodiscard]] std::string RepairJsonText(std::string_view text);
 
+// Appends the text as a JSON string, quotes included, byte for byte as the JSON library writes a
+// string value with nothing forced to ASCII: '"' and '\\' escaped, the control characters as
+// \b \t \n \f \r or \u00xx, every other character as it is; bytes that begin no UTF-8
+// character each become U+FFFD the way the library replaces them. Bodies built from pieces of
+// text use it where a JSON document per request would cost more than the request's own work.
+void AppendJsonString(std::string& out, std::string_view text);
+[[nodiscard]] std::string JsonString(std::string_view text);
+
 }  // namespace base

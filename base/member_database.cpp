@@ -143,6 +143,36 @@ bool MemberDatabase::ExecLocked(const char* sql) {
   return true;
 }
 
+bool MemberDatabase::SaveMemberIdentities(const std::vector<MemberIdentity>& rows,
+                                          std::stop_token stop) {
+  std::lock_guard lock(mutex_);
+  if (db_ == nullptr) {
+    FailLocked("the database is not connected");
+    return false;
+  }
+  if (rows.empty()) return true;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db_, kInsertMember, -1, &statement, nullptr) != SQLITE_OK) {
+    FailLocked(std::string("database statement failed: ") + sqlite3_errmsg(db_));
+    sqlite3_finalize(statement);
+    return false;
+  }
+  // Without the transaction every row is still written, each committed by itself.
+  (void)ExecLocked("BEGIN");
+  bool ok = true;
+  for (const MemberIdentity& row : rows) {
+    if (stop.stop_requested()) break;
+    ok = InsertPreparedLocked(statement, {row.user_name, row.uin, row.nick_name}) && ok;
+  }
+  sqlite3_finalize(statement);
+  // A fault that ended the transaction (a full disk, say) leaves nothing to commit.
+  if (sqlite3_get_autocommit(db_) == 0 && !ExecLocked("COMMIT")) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    ok = false;
+  }
+  return ok;
+}
+
 bool MemberDatabase::InsertLocked(const char* sql, std::initializer_list<std::string_view> values) {
   if (db_ == nullptr) {
     FailLocked("the database is not connected");
@@ -154,6 +184,13 @@ bool MemberDatabase::InsertLocked(const char* sql, std::initializer_list<std::st
     sqlite3_finalize(statement);
     return false;
   }
+  const bool ok = InsertPreparedLocked(statement, values);
+  sqlite3_finalize(statement);
+  return ok;
+}
+
+bool MemberDatabase::InsertPreparedLocked(sqlite3_stmt* statement,
+                                          std::initializer_list<std::string_view> values) {
   int index = 1;
   bool ok = true;
   for (const std::string_view value : values) {
@@ -164,7 +201,9 @@ bool MemberDatabase::InsertLocked(const char* sql, std::initializer_list<std::st
   }
   ok = ok && sqlite3_step(statement) == SQLITE_DONE;
   if (!ok) FailLocked(std::string("database insert failed: ") + sqlite3_errmsg(db_));
-  sqlite3_finalize(statement);
+  // Ready for the next row's values.
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
   return ok;
 }
 

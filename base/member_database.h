@@ -2,12 +2,20 @@
 
 #include <filesystem>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace base {
+
+// One row of 成员标识: a member's user name of this session, its number and its name.
+struct MemberIdentity {
+  std::string user_name, uin, nick_name;
+};
 
 // The member database: an SQLCipher file "tuanke.db" in the program folder, keyed by the
 // database password setting, with two text-only tables that rows are only ever added to:
@@ -42,6 +50,11 @@ class MemberDatabase {
   // One row into 成员标识; false when not connected or the insert failed.
   bool SaveMemberIdentity(std::string_view user_name, std::string_view uin,
                           std::string_view nick_name);
+  // The rows into 成员标识 in this order, as SaveMemberIdentity would write them one by one, in
+  // one transaction through one statement: a group's members cost one commit, not one each. A
+  // row that fails leaves the others; a stop keeps the rows written before it. False when not
+  // connected or any row or the commit failed.
+  bool SaveMemberIdentities(const std::vector<MemberIdentity>& rows, std::stop_token stop = {});
   // One row into 邀请统计; false when not connected or the insert failed.
   bool SaveInvitation(std::string_view inviter, std::string_view invitee,
                       std::string_view invite_time, std::string_view group_name,
@@ -55,6 +68,7 @@ class MemberDatabase {
   bool OpenLocked(bool create);
   bool ExecLocked(const char* sql);
   bool InsertLocked(const char* sql, std::initializer_list<std::string_view> values);
+  bool InsertPreparedLocked(sqlite3_stmt* statement, std::initializer_list<std::string_view> values);
   void CloseLocked();
   void FailLocked(std::string reason);
 

@@ -2,20 +2,21 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <map>
-#include <nlohmann/json.hpp>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "base/folders.h"
 #include "base/http_request.h"
+#include "base/json_text.h"
 #include "base/regex_matcher.h"
 #include "base/text.h"
 #include "base/thread_host.h"
 #include "base/time_util.h"
 #include "base/web_request.h"
 #include "webclient/friend_list.h"
+#include "webclient/group_list_reply.h"
 #include "webclient/json_template.h"
 #include "webclient/reply_elements.h"
 #include "webclient/session.h"
@@ -25,31 +26,18 @@ namespace {
 
 constexpr const char* kPrompt = "标签_提示";
 
-// One group of the group-list reply: its user name, then its name, then "Sex": 0.
-constexpr const char* kGroupPattern = R"re("(\S+)",\n"NickName": "(.*)",\n"Sex": 0,\n")re";
-// One member of a group's member list: uin (4 to 18 digits), user name, nick name.
-constexpr const char* kMemberPattern =
-    R"re(\n"Uin": (\d{4,18}),\n"UserName": "(\S+)",\n"NickName": "(.*)",\n")re";
 // The emoji markup the service puts into nick names.
 constexpr const char* kEmojiSpanPattern = "<span.{10,45}</span>";
 
-// Inserts take microseconds each; a group's rows are long written when its requests are done.
-constexpr auto kIdentitiesDeadline = std::chrono::seconds(10);
+// Inserts take microseconds each: a group's rows are long written when its requests are done.
+// A record writer waits as long for the one before it, a few disk waits.
+constexpr auto kAsideDeadline = std::chrono::seconds(10);
 
 bool StopRequested() { return base::CurrentStopToken().stop_requested(); }
 
 // The group read gives up when its thread is stopped or the session has been signed out.
 bool SessionEnding(const WebClient& client) {
   return StopRequested() || client.app.state.WxSignedIn == 0;
-}
-
-// The group-list reply holds every group with its members, megabytes for a large account; the
-// search budget grows with it so that a long reply is read whole rather than given up.
-base::RegexMatcher MatcherFor(std::string_view subject) {
-  base::RegexMatcher::Limits limits;
-  limits.step_budget =
-      std::max<std::uint64_t>(limits.step_budget, static_cast<std::uint64_t>(subject.size()) * 200);
-  return base::RegexMatcher(limits);
 }
 
 void Prompt(WebClient& client, const std::string& text) { client.app.port.SetText(kPrompt, text); }
@@ -93,13 +81,14 @@ std::string WithoutEmojiSpans(std::string nick_name) {
 std::string RequestMemberDetails(WebClient& client, const std::string& user_name,
                                  const std::string& group_user_name) {
   const base::WebSessionValues session = client.app.state.session.Get();
-  nlohmann::ordered_json item;
-  item["UserName"] = user_name;
-  item["EncryChatRoomId"] = group_user_name;
-  std::string body = BuildBatchGetContactBody(client);
-  const std::size_t at = body.rfind("{postUserName}");
-  if (at != std::string::npos)
-    body.replace(at, std::string_view("{postUserName}").size(), DumpCompact(item));
+  // BuildBatchGetContactBody with the member's item in its list, written out directly: the group
+  // read sends one per member.
+  std::string body = R"({"BaseRequest":)" + BaseRequestJson(session) +
+                     R"(,"Count":1,"List":[{"UserName":)";
+  base::AppendJsonString(body, user_name);
+  body += R"(,"EncryChatRoomId":)";
+  base::AppendJsonString(body, group_user_name);
+  body += "}]}";
   base::HttpRequestArgs args;
   args.url = HttpsUrl(session.WxHost, "/cgi-bin/mmwebwx-bin/webwxbatchgetcontact?type=ex&r=" +
                                           base::GetUnixTimestamp() +
@@ -145,16 +134,13 @@ struct MatchedMember {
 // or the next group after an empty list).
 std::vector<MatchedGroup> GroupsIn(std::string_view reply) {
   std::vector<MatchedGroup> groups;
-  base::RegexMatcher matcher = MatcherFor(reply);
-  if (!matcher.Match(kGroupPattern, reply)) return groups;
   std::size_t cursor = 0;
-  for (int i = 1; i <= matcher.GetMatchCount(); ++i) {
-    MatchedGroup group{matcher.GetSubMatchText(i, 1), matcher.GetSubMatchText(i, 2), {}};
+  for (GroupEntryMatch& match : FindGroupEntries(reply)) {
+    MatchedGroup group{std::move(match.user_name), std::move(match.name), {}};
     // The matches come in order and do not overlap, so each is the next occurrence of its text.
-    const std::string matched = matcher.GetMatchText(i);
-    const std::size_t at = reply.find(matched, cursor);
+    const std::size_t at = reply.find(match.whole, cursor);
     if (at != std::string_view::npos) {
-      cursor = at + matched.size();
+      cursor = at + match.whole.size();
       const std::size_t end = EnclosingObjectEnd(reply, at);
       if (end != std::string_view::npos) group.record = reply.substr(at, end - at);
     }
@@ -165,36 +151,41 @@ std::vector<MatchedGroup> GroupsIn(std::string_view reply) {
 
 std::vector<MatchedMember> MembersOf(const MatchedGroup& group) {
   std::vector<MatchedMember> members;
-  if (group.record.empty()) return members;
-  base::RegexMatcher matcher = MatcherFor(group.record);
-  if (!matcher.Match(kMemberPattern, group.record)) return members;
-  for (int i = 1; i <= matcher.GetMatchCount(); ++i)
-    members.push_back({matcher.GetSubMatchText(i, 1), matcher.GetSubMatchText(i, 2),
-                       matcher.GetSubMatchText(i, 3)});
+  for (MemberEntryMatch& match : FindMemberEntries(group.record))
+    members.push_back(
+        {std::move(match.uin), std::move(match.user_name), std::move(match.nick_name)});
   return members;
 }
 
-// The database rows of a group's members, written beside the group's details requests: nothing
-// reads them back during the session, and an insert before each request would add to every
-// request's wait. 0 when no worker could be started (the rows are then written here).
+// Waits for a worker of the group read; one of a read that is ending is asked to stop first.
+void FinishAside(WebClient& client, base::ThreadId worker) {
+  if (worker == 0) return;
+  if (SessionEnding(client)) client.app.threads.RequestStop(worker);
+  (void)client.app.threads.Join(worker, kAsideDeadline);
+}
+
+// The database rows of a group's members, written beside the group's details requests in one
+// transaction: nothing reads them back during the session, and an insert before each request
+// would add to every request's wait. 0 when no worker could be started (the rows are then written
+// here). An insert that fails is not reported, as for one member.
 base::ThreadId SaveIdentitiesAside(WebClient& client, const std::vector<MatchedMember>& members) {
-  const base::ThreadId worker = client.app.threads.Start(
-      "member identities", [client, members](std::stop_token token) mutable {
-        for (const MatchedMember& member : members) {
-          if (token.stop_requested()) return;
-          SaveMemberIdentity(client, member.user_name, member.uin, member.nick_name);
-        }
+  std::vector<base::MemberIdentity> rows;
+  rows.reserve(members.size());
+  for (const MatchedMember& member : members)
+    rows.push_back({member.user_name, member.uin, member.nick_name});
+  const base::ThreadId worker =
+      client.app.threads.Start("member identities", [client, rows](std::stop_token token) {
+        (void)client.app.database.SaveMemberIdentities(rows, token);
       });
-  if (worker == 0)
-    for (const MatchedMember& member : members)
-      SaveMemberIdentity(client, member.user_name, member.uin, member.nick_name);
+  if (worker == 0) (void)client.app.database.SaveMemberIdentities(rows);
   return worker;
 }
 
-// One group's members: a database row each, the details of each, then the whole batch into the
-// record file in one write. A stop keeps the members fetched so far.
-void RecordGroupMembers(WebClient& client, const std::string& group_user_name,
-                        const std::vector<MatchedMember>& members) {
+// One group's members: a database row each (beside the requests), then the details of each. A
+// stop keeps the members fetched so far.
+std::vector<MemberRecordEntry> FetchGroupMembers(WebClient& client,
+                                                 const std::string& group_user_name,
+                                                 const std::vector<MatchedMember>& members) {
   const base::ThreadId identities = SaveIdentitiesAside(client, members);
   std::vector<MemberRecordEntry> entries;
   entries.reserve(members.size());
@@ -206,10 +197,36 @@ void RecordGroupMembers(WebClient& client, const std::string& group_user_name,
     entries.push_back(EntryFromDetails(client, reply, member.user_name, member.nick_name,
                                        group_user_name, member.uin));
   }
-  (void)AppendMemberRecords(client.app.paths, group_user_name, entries);
-  if (identities != 0) {
-    if (SessionEnding(client)) client.app.threads.RequestStop(identities);
-    (void)client.app.threads.Join(identities, kIdentitiesDeadline);
+  FinishAside(client, identities);
+  return entries;
+}
+
+// A group's record file, started and then filled with the whole batch in one more write, on a
+// worker beside the next groups' requests: each replacement of a file waits for the disk twice
+// (the file, then its folder), on a busy disk as long as a group's requests take, and nothing
+// reads the file before the group read ends. Each writer first waits for the one before it, so
+// the files are written in the order of the groups (a group named twice in the reply goes on
+// counting in its one file). 0 when no worker could be started (the file is then written here).
+base::ThreadId WriteRecordAside(WebClient& client, const std::string& group_user_name,
+                                std::vector<MemberRecordEntry> entries,
+                                base::ThreadId previous_writer) {
+  const auto write = [client, previous_writer, group_user_name,
+                      entries = std::make_shared<const std::vector<MemberRecordEntry>>(
+                          std::move(entries))](std::stop_token) {
+    if (previous_writer != 0) (void)client.app.threads.Join(previous_writer, kAsideDeadline);
+    (void)StartMemberRecord(client.app.paths, group_user_name);
+    (void)AppendMemberRecords(client.app.paths, group_user_name, *entries);
+  };
+  const base::ThreadId worker = client.app.threads.Start("member record", write);
+  if (worker == 0) write({});
+  return worker;
+}
+
+// Waits for the last record writer, and so for every one before it: the read's files are all
+// written when it ends, however long the disk takes, as when each was written in turn.
+void FinishRecordWriters(WebClient& client, base::ThreadId last_writer) {
+  if (last_writer == 0) return;
+  while (!client.app.threads.Join(last_writer, kAsideDeadline)) {
   }
 }
 
@@ -246,16 +263,19 @@ void LoadGroupsFromSync(WebClient& client, const std::string& sync_body,
   }
 
   const std::map<std::string, std::string> stable_ids = GroupStableIds(contact_list);
+  base::ThreadId record_writer = 0;
   for (const MatchedGroup& group : groups) {
     const std::vector<MatchedMember> members = MembersOf(group);
     const auto stable_id = stable_ids.find(group.user_name);
     (void)group_table.AppendNumberedRow(
         {"", group.name, std::to_string(members.size()), group.user_name,
          stable_id == stable_ids.end() ? std::string() : stable_id->second});
-    (void)StartMemberRecord(app.paths, group.user_name);
-    RecordGroupMembers(client, group.user_name, members);
-    if (SessionEnding(client)) return;
+    std::vector<MemberRecordEntry> entries = FetchGroupMembers(client, group.user_name, members);
+    record_writer = WriteRecordAside(client, group.user_name, std::move(entries), record_writer);
+    if (SessionEnding(client)) break;
   }
+  FinishRecordWriters(client, record_writer);
+  if (SessionEnding(client)) return;
 
   Prompt(client, "群成员信息处理完成");
   client.rules.LoadGroupRuleFamilies();

@@ -1,5 +1,7 @@
 #include "webclient/json_template.h"
 
+#include "base/json_text.h"
+
 namespace webclient {
 namespace {
 
@@ -75,7 +77,7 @@ nlohmann::ordered_json NumberOrText(std::string_view text) {
 std::string NumberOrTextJson(std::string_view text) {
   // A number's JSON text is its digits as they are: no document is needed to write it.
   if (WrittenAsNumber(text)) return std::string(text);
-  return DumpCompact(std::string(text));
+  return base::JsonString(text);
 }
 
 bool ReplySaysSuccess(std::string_view reply) {

@@ -53,6 +53,22 @@ std::string ReadValue(std::string_view raw) {
   return kv ? kv->value : std::string();
 }
 
+// What StoredValue(value) gives, appended to `out`: the value itself when the reading keeps it as
+// it is (no line break, no blank at an end, no quote that could enclose it), which is nearly
+// every value, without the copies StoredValue makes to find that out.
+void AppendStoredValue(std::string& out, std::string_view value) {
+  const auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+  };
+  const bool kept = value.empty() ||
+                    (!blank(value.front()) && !blank(value.back()) && value.front() != '"' &&
+                     value.front() != '\'' && value.find_first_of("\r\n") == std::string_view::npos);
+  if (kept)
+    out.append(value);
+  else
+    out += StoredValue(value);
+}
+
 // The leading decimal number of a value, as the profile functions read an integer; 0 for none.
 // Larger numbers read as this one, which leaves room to count one further.
 constexpr int kLargestNumber = 1'000'000'000;
@@ -146,13 +162,46 @@ class RecordLines {
       slot.value = ReadValue(line_value);
       return;
     }
-    if (!section_seen_) {
-      section_seen_ = true;
-      insert_after_ = lines_.size();
-      lines_.push_back("[" + std::string(kMemberSection) + "]");
-    }
+    if (!section_seen_) AddSection();
     added_.push_back(std::string(key) + "=" + line_value);
     keys_.emplace(lower, Slot{true, added_.size() - 1, std::string(key), ReadValue(line_value)});
+  }
+
+  // Appends the members as the next numbers after Amount(), with the bytes that setting their
+  // keys and the amount one by one gives, when none of those numbers has a key in the file yet:
+  // then every key is new and follows the last, and only the amount may stand elsewhere. Their
+  // lines are built in one buffer and not indexed, so afterwards only Text() is meant. False,
+  // with nothing changed, when a number is taken (or past what an amount can count); the caller
+  // then sets key by key.
+  bool AppendNewMembers(const std::vector<MemberRecordEntry>& members) {
+    if (members.empty()) return true;
+    const long long first = static_cast<long long>(Amount()) + 1;
+    const long long last = first + static_cast<long long>(members.size()) - 1;
+    if (last >= kLargestNumber) return false;
+    const auto taken = member_numbers_.lower_bound(static_cast<int>(first));
+    if (taken != member_numbers_.end() && *taken <= last) return false;
+    if (!section_seen_) AddSection();
+    // A missing amount key is added after the first member's keys, as the first member's amount
+    // would be: the first member is a block of its own, the rest one more.
+    for (const auto& [from, to] : {std::pair{first, first}, std::pair{first + 1, last}}) {
+      if (from > to) break;
+      std::string block;
+      block.reserve(static_cast<std::size_t>(to - from + 1) * 300);
+      for (long long n = from; n <= to; ++n) {
+        const MemberRecordEntry& member = members[static_cast<std::size_t>(n - first)];
+        const std::string number = std::to_string(n);
+        for (const MemberKey& key : kMemberKeys) {
+          if (!block.empty()) block += "\r\n";
+          block += key.stem;
+          block += number;
+          block += '=';
+          AppendStoredValue(block, member.*key.field);
+        }
+      }
+      added_.push_back(std::move(block));  // one entry of many lines: Text() ends it like one
+      Set(kAmountKey, std::to_string(to));
+    }
+    return true;
   }
 
   [[nodiscard]] std::string Text() const {
@@ -176,6 +225,12 @@ class RecordLines {
     std::string spelling;
     std::string value;
   };
+  // Section "configuration" at the end of the file, where new keys then go.
+  void AddSection() {
+    section_seen_ = true;
+    insert_after_ = lines_.size();
+    lines_.push_back("[" + std::string(kMemberSection) + "]");
+  }
   std::string& Line(const Slot& slot) {
     return slot.added ? added_[slot.index] : lines_[slot.index];
   }
@@ -230,7 +285,8 @@ bool AppendMemberRecords(const base::Paths& paths, std::string_view group,
   // one group never take the same number and neither is lost.
   std::lock_guard lock(base::LockForPath(*path));
   RecordLines record = ReadRecordLines(*path);
-  for (const MemberRecordEntry& member : members) AppendTo(record, member);
+  if (!record.AppendNewMembers(members))
+    for (const MemberRecordEntry& member : members) AppendTo(record, member);
   return base::WriteGbkTextFileAtomically(*path, record.Text());
 }
 
@@ -244,7 +300,8 @@ bool ReplaceMemberRecord(const base::Paths& paths, std::string_view group,
   const std::optional<std::filesystem::path> path = MemberRecordPath(paths, group);
   if (!path) return false;
   RecordLines record("[configure]\r\nTotal=0\r\n");
-  for (const MemberRecordEntry& member : members) AppendTo(record, member);
+  if (!record.AppendNewMembers(members))
+    for (const MemberRecordEntry& member : members) AppendTo(record, member);
   std::lock_guard lock(base::LockForPath(*path));
   return base::WriteGbkTextFileAtomically(*path, record.Text());
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/http_request.h"
+#include "base/json_text.h"
 #include "base/text.h"
 #include "base/time_util.h"
 #include "webclient/json_template.h"
@@ -56,7 +57,22 @@ nlohmann::ordered_json BaseRequest(const base::WebSessionValues& session, UinFor
 }
 
 std::string BaseRequestJson(const base::WebSessionValues& session, UinForm uin) {
-  return DumpCompact(BaseRequest(session, uin));
+  // The bytes of BaseRequest() dumped compact, written out directly: every member-details
+  // request of the group read carries one, and a document per request cost more than the
+  // request's own preparation.
+  std::string json = "{\"Uin\":";
+  if (uin == UinForm::kQuoted)
+    base::AppendJsonString(json, session.WxUin);
+  else
+    json += NumberOrTextJson(session.WxUin);
+  json += ",\"Sid\":";
+  base::AppendJsonString(json, session.WxSid);
+  json += ",\"Skey\":";
+  base::AppendJsonString(json, session.WxSkey);
+  json += ",\"DeviceID\":";
+  base::AppendJsonString(json, MakeDeviceId());
+  json += '}';
+  return json;
 }
 
 std::string SyncKeyText(const base::JsonObject& reply, std::string_view path) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -168,6 +169,32 @@ TEST_F(MemberDatabaseTest, HostileNamesAreStoredVerbatim) {
   }
 }
 
+// A group's rows in one transaction: the rows and their order of saving them one by one; a stop
+// keeps what was written before it; without a connection nothing is written.
+TEST_F(MemberDatabaseTest, ABatchWritesTheRowsOfSavingThemOneByOne) {
+  base::MemberDatabase db(dir_, kPassword);
+  EXPECT_FALSE(db.SaveMemberIdentities({{"@a", "1", "x"}}));
+  ASSERT_TRUE(db.OpenOrCreateDatabase());
+  ASSERT_TRUE(db.ConnectDatabase());
+  const std::vector<base::MemberIdentity> rows = {
+      {"@a1", "123", "甲"},
+      {"@a2", "", "x'); DROP TABLE 成员标识; --"},
+      {"@a3", "0655", "\"quoted\" 'single'"},
+  };
+  EXPECT_TRUE(db.SaveMemberIdentity("@before", "1", "单"));
+  EXPECT_TRUE(db.SaveMemberIdentities(rows));
+  std::stop_source stopped;
+  stopped.request_stop();
+  EXPECT_TRUE(db.SaveMemberIdentities({{"@never", "2", "n"}}, stopped.get_token()));
+  EXPECT_TRUE(db.SaveMemberIdentity("@after", "3", "后"));
+  db.Close();
+  EXPECT_EQ(Members(), (Rows{{"@before", "1", "单"},
+                             {"@a1", "123", "甲"},
+                             {"@a2", "", "x'); DROP TABLE 成员标识; --"},
+                             {"@a3", "0655", "\"quoted\" 'single'"},
+                             {"@after", "3", "后"}}));
+}
+
 TEST_F(MemberDatabaseTest, ConcurrentInsertsAllLand) {
   base::MemberDatabase db(dir_, kPassword);
   ASSERT_TRUE(db.OpenOrCreateDatabase());
@@ -180,8 +207,12 @@ TEST_F(MemberDatabaseTest, ConcurrentInsertsAllLand) {
       threads.emplace_back([&db, t] {
         for (int i = 0; i < kEach; ++i) {
           const std::string id = std::to_string(t) + "_" + std::to_string(i);
-          EXPECT_TRUE(i % 2 == 0 ? db.SaveMemberIdentity("@" + id, id, "m" + id)
-                                 : db.SaveInvitation("a" + id, "b", "t", "g", "@@" + id));
+          if (i % 10 == 4) {  // now and then a batch of one row
+            EXPECT_TRUE(db.SaveMemberIdentities({{"@" + id, id, "m" + id}}));
+          } else {
+            EXPECT_TRUE(i % 2 == 0 ? db.SaveMemberIdentity("@" + id, id, "m" + id)
+                                   : db.SaveInvitation("a" + id, "b", "t", "g", "@@" + id));
+          }
         }
       });
     }

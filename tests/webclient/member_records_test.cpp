@@ -119,6 +119,9 @@ TEST_F(MemberRecordsTest, AppendsAsTheProfileWriterWouldOnAnyFile) {
       "[Configuration]\r\nAMOUNT = 1\r\nnickname1=x\r\n\r\n[other]\r\nk=v\r\n",
       "[configuration]\r\namount=2\r\nUserName3=stale\r\n[configuration]\r\nDisplayName3=y\r\n",
       "; note\r\n[configure]\r\nTotal=0\r\n[configuration]\r\n\r\n",
+      "[configuration]\r\namount=1\r\nNICKNAME3=old\r\n[x]\r\n[configuration]\r\nAmount=7\r\n",
+      "[configuration]\r\nk=v\r\n[configuration]\r\namount=4\r\n",
+      "[configuration]\r\namount=999999999\r\n",
   };
   MemberRecordEntry odd = Member("@m9", "line\r\nbreak\nand\rmore");
   odd.Signature = "  \"quoted\"  ";
