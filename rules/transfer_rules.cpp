@@ -23,6 +23,21 @@ std::string TrimBlanks(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+// Calls `act` with the listed transfer and each checked rule of `rules` whose amount range holds
+// the transfer's amount, in row order, until the worker is asked to stop.
+template <class Act>
+void ForEachRuleOfTransfer(webclient::WebClient& client, base::RowId row, const base::Table& rules,
+                           Act act) {
+  const std::optional<TransferRow> transfer =
+      ReadTransferRow(client.app.tables.超级列表框_转帐_实时消息, row);
+  if (!transfer) return;
+  for (const base::Row& rule : rules.GetAllRows()) {
+    if (WorkerStopping()) return;
+    if (rule.check != 1 || !AmountInRange(rule.cells[kRange], transfer->amount)) continue;
+    act(*transfer, rule);
+  }
+}
+
 }  // namespace
 
 std::optional<TransferRow> ReadTransferRow(const base::Table& list, base::RowId row) {
@@ -34,43 +49,38 @@ std::optional<TransferRow> ReadTransferRow(const base::Table& list, base::RowId 
 }
 
 void ApplyTransferAnswerRules(webclient::WebClient& client, base::RowId row) {
-  const std::optional<TransferRow> transfer =
-      ReadTransferRow(client.app.tables.超级列表框_转帐_实时消息, row);
-  if (!transfer) return;
-  for (const base::Row& rule : client.app.tables.超级列表框_转帐_回复规则.GetAllRows()) {
-    if (WorkerStopping()) return;
-    if (rule.check != 1 || !AmountInRange(rule.cells[kRange], transfer->amount)) continue;
-    const std::string& type = rule.cells[kReplyType];
-    std::string reply = rule.cells[kReply];
-    std::string mode;
-    if (type == "文本") {
-      mode = rule.cells[kReplyMode];
-      if (mode == "随机") reply = base::PickRandomAlternative(reply);
-    }
-    const std::string result = webclient::SendTextMessage(client, reply, transfer->other_party);
-    client.app.port.AppendLine(kTransferLog, "自动回复：发送" + type + mode + result + "内容：" +
-                                                 reply + " .." + base::CurrentLogTime());
-  }
+  ForEachRuleOfTransfer(client, row, client.app.tables.超级列表框_转帐_回复规则,
+                        [&client](const TransferRow& transfer, const base::Row& rule) {
+                          const std::string& type = rule.cells[kReplyType];
+                          std::string reply = rule.cells[kReply];
+                          std::string mode;
+                          if (type == "文本") {
+                            mode = rule.cells[kReplyMode];
+                            if (mode == "随机") reply = base::PickRandomAlternative(reply);
+                          }
+                          const std::string result =
+                              webclient::SendTextMessage(client, reply, transfer.other_party);
+                          client.app.port.AppendLine(
+                              kTransferLog, "自动回复：发送" + type + mode + result + "内容：" +
+                                                reply + " .." + base::CurrentLogTime());
+                        });
 }
 
 void ApplyTransferAddGroupRules(webclient::WebClient& client, base::RowId row) {
-  const std::optional<TransferRow> transfer =
-      ReadTransferRow(client.app.tables.超级列表框_转帐_实时消息, row);
-  if (!transfer) return;
-  for (const base::Row& rule : client.app.tables.超级列表框_转帐_加群规则.GetAllRows()) {
-    if (WorkerStopping()) return;
-    if (rule.check != 1 || !AmountInRange(rule.cells[kRange], transfer->amount)) continue;
-    const std::string result = webclient::UpdateChatRoomMember(client, transfer->other_party,
-                                                               rule.cells[kGroup], kAddMember);
-    client.app.port.AppendLine(kTransferLog, " 收到  " + transfer->payer + " 转帐，邀请加入群 " +
-                                                 rule.cells[kGroupName] + result +
-                                                 base::CurrentLogTime());
-    const std::string notice = TrimBlanks(rule.cells[kNotice]);
-    if (result != "成功" || notice.empty()) continue;
-    const std::string sent = webclient::SendTextMessage(client, notice, transfer->other_party);
-    client.app.port.AppendLine(kTransferLog, "向 " + transfer->payer + " 发送提示语" + sent +
-                                                 "内容为：" + notice + base::CurrentLogTime());
-  }
+  ForEachRuleOfTransfer(
+      client, row, client.app.tables.超级列表框_转帐_加群规则,
+      [&client](const TransferRow& transfer, const base::Row& rule) {
+        const std::string result = webclient::UpdateChatRoomMember(client, transfer.other_party,
+                                                                   rule.cells[kGroup], kAddMember);
+        client.app.port.AppendLine(kTransferLog, " 收到  " + transfer.payer + " 转帐，邀请加入群 " +
+                                                     rule.cells[kGroupName] + result +
+                                                     base::CurrentLogTime());
+        const std::string notice = TrimBlanks(rule.cells[kNotice]);
+        if (result != "成功" || notice.empty()) return;
+        const std::string sent = webclient::SendTextMessage(client, notice, transfer.other_party);
+        client.app.port.AppendLine(kTransferLog, "向 " + transfer.payer + " 发送提示语" + sent +
+                                                     "内容为：" + notice + base::CurrentLogTime());
+      });
 }
 
 base::ThreadId ApplyTransferAnswerRulesThread(const webclient::WebClient& client, base::RowId row) {
