@@ -5,6 +5,7 @@
 #include "base/time_util.h"
 #include "rules/group_message_row.h"
 #include "rules/row_worker.h"
+#include "rules/rule_keywords.h"
 #include "webclient/contact_operations.h"
 #include "webclient/send_message.h"
 
@@ -13,6 +14,8 @@ namespace {
 
 constexpr int kKeyword = 2, kNotice = 4, kRuleGroup = 5;
 constexpr int kRemoveMember = 2;
+// The rules have no match column: a keyword anywhere in the text counts.
+constexpr int kContainsOnly = -1;
 
 }  // namespace
 
@@ -24,12 +27,14 @@ void ApplyGroupAdvertisementRules(webclient::WebClient& client, base::RowId row)
   base::WindowPort& port = client.app.port;
 
   const base::Table::RowSet group_rules = rules.RowsWhere(kRuleGroup, message->group);
-  for (const auto& [i, rule] : *group_rules) {
-    if (WorkerStopping()) return;
-    if (rule.check != 1) continue;
-    const std::string& keyword = rule.cells[kKeyword];
+  const std::shared_ptr<const RuleKeywords> keys =
+      RuleKeywords::For(group_rules, kKeyword, kContainsOnly);
+  for (std::size_t n = 0; n < group_rules->size(); ++n) {
     // An empty keyword would occur in every text and remove everyone who speaks.
-    if (keyword.empty() || message->text.find(keyword) == std::string::npos) continue;
+    if (keys->KeywordEmpty(n) || !keys->Matches(n, message->text)) continue;
+    // Only a match acts, so the stop is looked at before each one.
+    if (WorkerStopping()) return;
+    const auto& [i, rule] = (*group_rules)[n];
 
     port.AppendLine(kGroupLog, "收到：" + message->group_name + " ；关键词：" + message->text +
                                    "符合第：" + std::to_string(i + 1) + " 条规则..." +

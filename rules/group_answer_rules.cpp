@@ -17,7 +17,7 @@ void ApplyGroupAnswerRules(webclient::WebClient& client, base::RowId row) {
   if (group.empty()) return;
   const base::Table::RowSet group_rules =
       client.app.tables.超级列表框_群组_回复规则.RowsWhere(kRuleGroup, group);
-  ApplyKeywordReplies(client, *group_rules, group, message->text, kGroupLog);
+  ApplyKeywordReplies(client, group_rules, group, message->text, kGroupLog);
 }
 
 base::ThreadId ApplyGroupAnswerRulesThread(const webclient::WebClient& client, base::RowId row) {

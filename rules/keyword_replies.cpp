@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "base/time_util.h"
 #include "rules/row_worker.h"
+#include "rules/rule_keywords.h"
 #include "webclient/send_message.h"
 
 namespace rules {
@@ -12,9 +13,43 @@ constexpr int kKeyword = 2, kMatch = 3, kType = 4, kContent = 5, kMode = 6;
 
 // The rule tables of both families have at least kMode + 1 columns.
 bool Matches(const base::Row& rule, const std::string& text) {
+  if (rule.check != 1) return false;
   const std::string& keyword = rule.cells[kKeyword];
   if (text.find(keyword) == std::string::npos) return false;
   return rule.cells[kMatch] != "精准" || text == keyword;
+}
+
+// Sends the reply of one matching rule and logs it.
+void Reply(webclient::WebClient& client, const base::Row& rule, const std::string& recipient,
+           const std::string& log_control) {
+  const std::string& type = rule.cells[kType];
+  std::string reply = rule.cells[kContent];
+  std::string result;
+  std::string mode;
+  if (type == "文本") {
+    mode = rule.cells[kMode];
+    if (mode == "随机") reply = base::PickRandomAlternative(reply);
+    result = webclient::SendTextMessage(client, reply, recipient);
+  } else if (type == "图片") {
+    result = webclient::SendImageMessage(client, reply, recipient);
+  } else {
+    return;  // a rule of no known type sends nothing
+  }
+  client.app.port.AppendLine(log_control, "自动回复：发送" + mode + type + result + "内容为：" +
+                                              reply + " " + base::CurrentLogTime());
+}
+
+// Replies with every rule i for which matches(i) holds, in rule order.
+template <typename MatchAt>
+void ReplyToMatches(webclient::WebClient& client, std::span<const base::Table::IndexedRow> rules,
+                    const MatchAt& matches, const std::string& recipient,
+                    const std::string& log_control) {
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    if (!matches(i)) continue;
+    // Only a send is an effect, so the stop is looked at before each one.
+    if (WorkerStopping()) return;
+    Reply(client, rules[i].row, recipient, log_control);
+  }
 }
 
 }  // namespace
@@ -24,26 +59,19 @@ void ApplyKeywordReplies(webclient::WebClient& client,
                          const std::string& recipient, const std::string& text,
                          const std::string& log_control) {
   if (text.empty()) return;
-  for (const base::Table::IndexedRow& indexed : rules) {
-    if (WorkerStopping()) return;
-    const base::Row& rule = indexed.row;
-    if (rule.check != 1 || !Matches(rule, text)) continue;
-    const std::string& type = rule.cells[kType];
-    std::string reply = rule.cells[kContent];
-    std::string result;
-    std::string mode;
-    if (type == "文本") {
-      mode = rule.cells[kMode];
-      if (mode == "随机") reply = base::PickRandomAlternative(reply);
-      result = webclient::SendTextMessage(client, reply, recipient);
-    } else if (type == "图片") {
-      result = webclient::SendImageMessage(client, reply, recipient);
-    } else {
-      continue;  // a rule of no known type sends nothing
-    }
-    client.app.port.AppendLine(log_control, "自动回复：发送" + mode + type + result + "内容为：" +
-                                                reply + " " + base::CurrentLogTime());
-  }
+  ReplyToMatches(
+      client, rules, [&](std::size_t i) { return Matches(rules[i].row, text); }, recipient,
+      log_control);
+}
+
+void ApplyKeywordReplies(webclient::WebClient& client, const base::Table::RowSet& rules,
+                         const std::string& recipient, const std::string& text,
+                         const std::string& log_control) {
+  if (text.empty() || rules->empty()) return;
+  const std::shared_ptr<const RuleKeywords> keys = RuleKeywords::For(rules, kKeyword, kMatch);
+  ReplyToMatches(
+      client, *rules, [&](std::size_t i) { return keys->Matches(i, text); }, recipient,
+      log_control);
 }
 
 }  // namespace rules

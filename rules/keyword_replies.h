@@ -20,5 +20,10 @@ void ApplyKeywordReplies(webclient::WebClient& client,
                          std::span<const base::Table::IndexedRow> rules,
                          const std::string& recipient, const std::string& text,
                          const std::string& log_control);
+// The same for a rule set as the table hands it out: the match reads a packed copy of the
+// keywords made once per set, so that a message does not walk every rule's whole row.
+void ApplyKeywordReplies(webclient::WebClient& client, const base::Table::RowSet& rules,
+                         const std::string& recipient, const std::string& text,
+                         const std::string& log_control);
 
 }  // namespace rules

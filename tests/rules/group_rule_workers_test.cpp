@@ -74,6 +74,29 @@ TEST_F(GroupRuleWorkersTest, AutoReplyAnswersEveryMatchingRuleInOrder) {
   EXPECT_EQ(WithoutTime(LogLines().front()), "自动回复：发送固定文本成功！内容为：精准回复 ");
 }
 
+// The match reads keys made once per rule set; an edit between two messages must still count
+// for the second one.
+TEST_F(GroupRuleWorkersTest, AutoReplyFollowsRuleEditsBetweenMessages) {
+  base::Table& rules = app().tables.超级列表框_群组_回复规则;
+  AddAnswerRule("你好", "模糊", "一");
+  const auto answer = [&](const std::string& text) {
+    server.ClearRequests();
+    rules::ApplyGroupAnswerRules(client, ListMessage("@m1", "成员1", text));
+    return SentTexts();
+  };
+  EXPECT_EQ(answer("你好啊"), Lines{"一"});
+  rules.SetCell(0, 2, "早");
+  EXPECT_EQ(answer("你好啊"), Lines{});
+  EXPECT_EQ(answer("早上好"), Lines{"一"});
+  rules.SetCell(0, 3, "精准");
+  EXPECT_EQ(answer("早上好"), Lines{});
+  AddAnswerRule("上", "模糊", "二");
+  EXPECT_EQ(answer("早上好"), Lines{"二"});
+  rules.SetCheck(1, 0);
+  EXPECT_EQ(answer("早"), Lines{"一"});
+  EXPECT_EQ(answer("早上好"), Lines{});
+}
+
 TEST_F(GroupRuleWorkersTest, RandomReplySendsOneOfItsPieces) {
   AddAnswerRule("抽签", "模糊", "上上签<br/>中签<br/>下下签", "随机");
   for (int i = 0; i < 10; ++i)
