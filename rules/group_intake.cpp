@@ -1,6 +1,7 @@
 // The group message intake of the rule engine.
 #include "rules/engine.h"
 
+#include "base/tables.h"
 #include "rules/group_advertisement_rules.h"
 #include "rules/group_answer_rules.h"
 #include "rules/group_harass_rules.h"
@@ -9,10 +10,6 @@
 
 namespace rules {
 namespace {
-
-constexpr int kGroupNameColumn = 1;
-constexpr int kGroupUserNameColumn = 3;
-constexpr int kLastSpeakerColumn = 7, kLastTimeColumn = 8, kLastTextColumn = 9;
 
 constexpr const char* kOwnName = "我";
 
@@ -30,8 +27,9 @@ base::RowId Engine::HandleGroupMessage(const std::string& sender, const std::str
                                        const std::string& red_packet) {
   base::Table& groups = app_.tables.超级列表框_群列表;
   const std::optional<base::Row> group_row =
-      group.empty() ? std::nullopt : groups.FindRowWhere(kGroupUserNameColumn, group);
-  const std::string group_name = group_row ? group_row->cells[kGroupNameColumn] : std::string();
+      group.empty() ? std::nullopt : groups.FindRowWhere(base::group_list::kUserName, group);
+  const std::string group_name =
+      group_row ? group_row->cells[base::group_list::kName] : std::string();
 
   // The user is told apart by user name: a member who calls himself 我 is still a member.
   const bool own = sender == app_.state.session.Get().MyUserName;
@@ -49,9 +47,10 @@ base::RowId Engine::HandleGroupMessage(const std::string& sender, const std::str
   const base::RowId row =
       list.AppendNumberedRow({"", nick, group_name, text, time, group, media_address, sender});
   if (group_row) {
-    (void)groups.SetCellsWhere(
-        kGroupUserNameColumn, group,
-        {{kLastSpeakerColumn, nick}, {kLastTimeColumn, time}, {kLastTextColumn, text}});
+    (void)groups.SetCellsWhere(base::group_list::kUserName, group,
+                               {{base::group_list::kLastSpeaker, nick},
+                                {base::group_list::kLastTime, time},
+                                {base::group_list::kLastText, text}});
     timed_sends_.NoteGroupMessage(group_row->id);
   }
 

@@ -8,13 +8,11 @@
 
 #include "base/file_io.h"
 #include "base/ini_file.h"
+#include "base/tables.h"
 #include "rules/rule_catalogue.h"
 
 namespace rules {
 namespace {
-
-constexpr int kGroupNameColumn = 1;
-constexpr int kGroupUserNameColumn = 3;
 
 // Non-overlapping occurrences from the left, as the whole-text rewrite counted them.
 bool ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
@@ -73,9 +71,9 @@ void RenameGroupInRuleFiles(base::AppState& app, const std::string& user_name,
   try {
     if (user_name.empty()) return;
     const base::Table& groups = app.tables.超级列表框_群列表;
-    const int row = groups.FindRow(user_name, 0, kGroupUserNameColumn);
+    const int row = groups.FindRow(user_name, 0, base::group_list::kUserName);
     if (row < 0) return;
-    const std::string old_name = groups.GetCell(row, kGroupNameColumn);
+    const std::string old_name = groups.GetCell(row, base::group_list::kName);
     ReplaceGroupNameInRuleFiles(app.paths, old_name, new_name);
   } catch (...) {
     // Nothing is reported: the rule files keep the old name.

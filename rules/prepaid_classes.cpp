@@ -5,6 +5,7 @@
 
 #include "base/file_io.h"
 #include "rules/prepaid_stock.h"
+#include "rules/rule_catalogue.h"
 #include "rules/rule_file.h"
 
 namespace rules {
@@ -15,20 +16,6 @@ constexpr int kPriceColumn = 2;
 constexpr int kStockColumn = 3;
 constexpr int kContentColumn = 4;
 constexpr int kPathColumn = 8;
-
-// Line breaks as the rule file keeps them; an edit box may give CR LF, LF or CR.
-std::string BreaksAsBr(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      out += "<br/>";
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 bool NameHeldByOtherRow(const base::Table& table, const std::string& name, int row) {
   for (int start = 0;;) {
@@ -68,7 +55,7 @@ int WriteTransferSellTicketRuleRow(base::AppState& app, CardClassWrite mode, int
   std::vector<std::string> cells(static_cast<std::size_t>(table.ColumnCount()));
   cells[kNameColumn] = input.name;
   cells[kPriceColumn] = input.low + " - " + input.high;
-  cells[kContentColumn] = BreaksAsBr(input.content);
+  cells[kContentColumn] = StoredFieldText(input.content, FieldForm::kBreaksAsBr);
   cells[kPathColumn] = path->string();
 
   if (mode == CardClassWrite::kAdd) {

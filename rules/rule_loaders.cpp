@@ -6,20 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/tables.h"
 #include "rules/prepaid_stock.h"
 #include "rules/rule_file.h"
 #include "rules/timed_sends.h"
 
 namespace rules {
 namespace {
-
-// Columns of the lookup tables.
-constexpr int kGroupNameColumn = 1;
-constexpr int kGroupUserNameColumn = 3;
-constexpr int kGroupSeqColumn = 4;
-constexpr int kFriendNameColumn = 1;
-constexpr int kFriendUserNameColumn = 7;
-constexpr int kFriendSeqColumn = 8;
 
 struct LookupTable {
   const base::Table& table;
@@ -43,10 +36,10 @@ std::string BySeqOrName(const LookupTable& in, const std::string& seq, const std
 }
 
 std::string LookUpUserName(base::AppState& app, const RuleFamily& family, const RuleRow& row) {
-  const LookupTable groups{app.tables.超级列表框_群列表, kGroupNameColumn, kGroupUserNameColumn,
-                           kGroupSeqColumn};
-  const LookupTable friends{app.tables.超级列表框_好友_列表_后台, kFriendNameColumn,
-                            kFriendUserNameColumn, kFriendSeqColumn};
+  const LookupTable groups{app.tables.超级列表框_群列表, base::group_list::kName,
+                           base::group_list::kUserName, base::group_list::kSeq};
+  const LookupTable friends{app.tables.超级列表框_好友_列表_后台, base::friend_list::kName,
+                            base::friend_list::kUserName, base::friend_list::kSeq};
   const auto cell = [&](int column) -> const std::string& {
     return row.cells[static_cast<std::size_t>(column)];
   };

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/tables.h"
 #include "base/time_util.h"
 #include "rules/rule_file.h"
 
@@ -15,10 +16,6 @@ using std::chrono::system_clock;
 constexpr const char* kSent = "已发送";
 constexpr const char* kNotSent = "未发送";
 constexpr int kHourZeroAsStored = 24;
-
-// Columns of the group list.
-constexpr int kGroupUserName = 3;
-constexpr int kLastSpeaker = 7, kLastTime = 8, kLastText = 9;
 
 // Where a family's fixed-time rule keeps its fields.
 struct TickColumns {
@@ -132,7 +129,8 @@ void TimedSends::RunGroupTick(const webclient::WebClient& client) {
   ForgetGroupsNotIn(groups);
   // The first row of each user name, as a look-up from row 0 finds it.
   std::unordered_map<std::string_view, const base::Row*> group_of;
-  for (const base::Row& group : groups) group_of.try_emplace(Cell(group, kGroupUserName), &group);
+  for (const base::Row& group : groups)
+    group_of.try_emplace(Cell(group, base::group_list::kUserName), &group);
 
   const system_clock::time_point now = Now();
   const base::DateTime local = base::LocalDateTime(now);
@@ -161,9 +159,10 @@ void TimedSends::RunGroupTick(const webclient::WebClient& client) {
     }
     if (!MarkSent(rules, rule.id, c.status)) continue;
     if (group != nullptr) {
-      (void)group_list.SetCellById(group->id, kLastSpeaker, "我");
-      (void)group_list.SetCellById(group->id, kLastTime, base::FormatLogTime(local));
-      (void)group_list.SetCellById(group->id, kLastText, Cell(rule, c.content));
+      (void)group_list.SetCellById(group->id, base::group_list::kLastSpeaker, "我");
+      (void)group_list.SetCellById(group->id, base::group_list::kLastTime,
+                                   base::FormatLogTime(local));
+      (void)group_list.SetCellById(group->id, base::group_list::kLastText, Cell(rule, c.content));
       std::lock_guard lock(last_message_mutex_);
       last_message_[group->id] = now;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "base/tables.h"
 #include "base/time_util.h"
 #include "webclient/friend_list.h"
 #include "webclient/group_list.h"
@@ -15,10 +16,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* kSuccess = "成功";
 constexpr const char* kFailure = "失败";
-
-// Columns of the group table: the member count and the group's user name.
-constexpr int kGroupCountColumn = 2;
-constexpr int kGroupUserNameColumn = 3;
 
 std::string UpdateRoomUrl(const base::WebSessionValues& session, const std::string& query) {
   return HttpsUrl(session.WxHost, "/cgi-bin/mmwebwx-bin/webwxupdatechatroom?" + query);
@@ -67,7 +64,7 @@ std::string UpdateChatRoomMember(WebClient& client, const std::string& member_us
     } else {
       // Read, lower and write back in one table step: two removals at once lower it twice.
       (void)app.tables.超级列表框_群列表.UpdateCellWhere(
-          kGroupUserNameColumn, group_user_name, kGroupCountColumn,
+          base::group_list::kUserName, group_user_name, base::group_list::kMemberCount,
           [](const std::string& count) { return std::to_string(LeadingInteger(count) - 1); });
     }
     return kSuccess;

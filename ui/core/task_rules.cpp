@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include "base/tables.h"
 #include "base/text.h"
 #include "webclient/contact_operations.h"
 #include "webclient/member_records.h"
@@ -10,16 +11,6 @@
 
 namespace ui {
 namespace {
-
-// Friend list: 网名, 备注 and the user name.
-constexpr int kFriendName = 1;
-constexpr int kFriendRemark = 2;
-constexpr int kFriendUser = 7;
-// Member list: 网名, 好友, the user name and the group's user name.
-constexpr int kMemberName = 1;
-constexpr int kMemberIsFriend = 4;
-constexpr int kMemberUser = 8;
-constexpr int kMemberGroup = 10;
 
 constexpr int kRemoveMode = 2;
 constexpr int kAddMode = 1;
@@ -88,7 +79,8 @@ std::int64_t IntervalMilliseconds(std::string_view text) {
 std::vector<Task> BuildInviteTasks(const base::Table& friends, RowPick pick, int selected_row) {
   std::vector<Task> tasks;
   for (const base::Row& row : PickRows(friends, pick, selected_row))
-    tasks.push_back({.name = Cell(row, kFriendName), .user_name = Cell(row, kFriendUser)});
+    tasks.push_back({.name = Cell(row, base::friend_list::kName),
+                     .user_name = Cell(row, base::friend_list::kUserName)});
   return tasks;
 }
 
@@ -102,9 +94,9 @@ std::string RunInviteTask(webclient::WebClient& client, const Task& task, const 
 std::vector<Task> BuildRemoveTasks(const base::Table& members, RowPick pick, int selected_row) {
   std::vector<Task> tasks;
   for (const base::Row& row : PickRows(members, pick, selected_row))
-    tasks.push_back({.name = Cell(row, kMemberName),
-                     .user_name = Cell(row, kMemberUser),
-                     .group = Cell(row, kMemberGroup)});
+    tasks.push_back({.name = Cell(row, base::member_list::kName),
+                     .user_name = Cell(row, base::member_list::kUserName),
+                     .group = Cell(row, base::member_list::kGroupUserName)});
   return tasks;
 }
 
@@ -113,7 +105,8 @@ std::string RunRemoveTask(webclient::WebClient& client, const Task& task) {
       webclient::UpdateChatRoomMember(client, task.user_name, task.group, kRemoveMode);
   if (result == "成功") {
     base::Table& members = client.app.tables.超级列表框_群成员;
-    if (const std::optional<base::Row> row = members.FindRowWhere(kMemberUser, task.user_name))
+    if (const std::optional<base::Row> row =
+            members.FindRowWhere(base::member_list::kUserName, task.user_name))
       members.DeleteRowById(row->id);
     // The member view is read again from the record when the group is shown: without the
     // member there, the removed one would come back.
@@ -131,8 +124,9 @@ std::vector<Task> BuildFriendRequestTasks(const base::Table& members, RowPick pi
                                           int selected_row) {
   std::vector<Task> tasks;
   for (const base::Row& row : PickRows(members, pick, selected_row))
-    if (Cell(row, kMemberIsFriend) != "是")
-      tasks.push_back({.name = Cell(row, kMemberName), .user_name = Cell(row, kMemberUser)});
+    if (Cell(row, base::member_list::kIsFriend) != "是")
+      tasks.push_back({.name = Cell(row, base::member_list::kName),
+                       .user_name = Cell(row, base::member_list::kUserName)});
   return tasks;
 }
 
@@ -145,8 +139,8 @@ std::string RunFriendRequestTask(webclient::WebClient& client, const Task& task,
 std::vector<std::string> CheckedFriendsForGroup(const base::Table& friends) {
   std::vector<std::string> user_names;
   for (const base::Row& row : friends.GetAllRows())
-    if (row.check != 0 && Cell(row, kFriendRemark) != "公众号")
-      user_names.push_back(Cell(row, kFriendUser));
+    if (row.check != 0 && Cell(row, base::friend_list::kRemark) != "公众号")
+      user_names.push_back(Cell(row, base::friend_list::kUserName));
   return user_names;
 }
 
