@@ -44,15 +44,6 @@ class FriendRulesFixture : public GroupRulesFixture {
     }
     return accepted;
   }
-
-  // The lines of the friend log, without their time, in order.
-  std::vector<std::string> FriendLogLines() const {
-    std::vector<std::string> lines;
-    for (const auto& call : port.Calls())
-      if (call.what == "AppendLine" && call.control == "编辑框_好友日志")
-        lines.push_back(WithoutTime(call.text));
-    return lines;
-  }
 };
 
 }  // namespace rules_testing

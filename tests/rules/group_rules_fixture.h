@@ -21,6 +21,15 @@ namespace rules_testing {
 
 namespace fake = testing_support::fake_send;
 
+// A line ending with the log's time text ("…年…月…日…"), cut off.
+inline std::string WithoutTime(const std::string& line) {
+  const std::size_t year = line.rfind("年");
+  if (year == std::string::npos) return line;
+  std::size_t start = year;
+  while (start > 0 && line[start - 1] >= '0' && line[start - 1] <= '9') --start;
+  return line.substr(0, start);
+}
+
 // A signed-in session against the fake service, whose sends and member removals all succeed
 // (unless a test scripts otherwise); the group 读书会 @@g1 listed; its member record holding the
 // members @m1 … @m105 named 成员1 … 成员105 and a member @wo who calls himself 我.
@@ -88,17 +97,18 @@ class GroupRulesFixture : public ::testing::Test, public testing_support::WebTes
     return lines;
   }
 
+  // The lines of the friend log, without their time, in order.
+  std::vector<std::string> FriendLogLines() const {
+    std::vector<std::string> lines;
+    for (const auto& call : port.Calls())
+      if (call.what == "AppendLine" && call.control == "编辑框_好友日志")
+        lines.push_back(WithoutTime(call.text));
+    return lines;
+  }
+
   testing_support::ManualClock clock;
   rules::Engine engine;
 };
 
-// A line ending with the log's time text ("…年…月…日…"), cut off.
-inline std::string WithoutTime(const std::string& line) {
-  const std::size_t year = line.rfind("年");
-  if (year == std::string::npos) return line;
-  std::size_t start = year;
-  while (start > 0 && line[start - 1] >= '0' && line[start - 1] <= '9') --start;
-  return line.substr(0, start);
-}
 
 }  // namespace rules_testing

@@ -90,13 +90,6 @@ class TimedSendsTest : public rules_testing::GroupRulesFixture {
     std::sort(texts.begin(), texts.end());
     return texts;
   }
-  std::vector<std::string> FriendLogLines() const {
-    std::vector<std::string> lines;
-    for (const auto& call : port.Calls())
-      if (call.what == "AppendLine" && call.control == "编辑框_好友日志")
-        lines.push_back(WithoutTime(call.text));
-    return lines;
-  }
   std::vector<std::string> TimerPeriods(const std::string& timer) const {
     std::vector<std::string> periods;
     for (const auto& call : port.Calls())
