@@ -52,18 +52,6 @@ std::string KeyOf(std::string_view stem, int rule_number) {
 
 }  // namespace
 
-int LeadingInteger(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  long long value = 0;
-  for (; i < text.size() && IsDigit(text[i]); ++i) {
-    value = std::min<long long>(value * 10 + (text[i] - '0'), INT_MAX);
-  }
-  return static_cast<int>(negative ? -value : value);
-}
-
 std::vector<RuleRow> ParseRuleDocument(const RuleFamily& family,
                                        const base::IniDocument& document) {
   std::vector<RuleRow> rows;
@@ -116,8 +104,8 @@ std::optional<base::IniDocument> BuildRuleDocument(const RuleFamily& family,
                             column < row.cells.size() ? row.cells[column] : std::string()) &&
                stored;
     }
-    stored = document.Set(kRuleSection, KeyOf(kChoiceKey, number), row.check != 0 ? "1" : "0") &&
-             stored;
+    stored =
+        document.Set(kRuleSection, KeyOf(kChoiceKey, number), row.check != 0 ? "1" : "0") && stored;
   }
   if (!stored) return std::nullopt;
   return document;

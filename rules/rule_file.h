@@ -8,13 +8,14 @@
 
 #include "base/ini_file.h"
 #include "base/table.h"
+#include "base/text.h"
 #include "rules/rule_catalogue.h"
 
 namespace rules {
 
 // The integer a text starts with, as the profile readers convert it ("1", " 1", "1x" give 1;
 // "x" gives 0).
-[[nodiscard]] int LeadingInteger(std::string_view text);
+using base::LeadingInteger;
 
 // One rule as its rule table holds it: one cell per column of the family's table (column 0 the
 // rule number, columns no key stores left empty) and the check state from `choice`.

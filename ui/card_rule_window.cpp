@@ -29,13 +29,6 @@ QLineEdit* Edit(QWidget* parent, const char* name, const char* text, QRect place
   return edit;
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption, QRect place) {
-  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-  button->setObjectName(QString::fromUtf8(name));
-  button->setGeometry(place);
-  return button;
-}
-
 std::string Text(const QWidget* window, const char* name) {
   if (const auto* edit = window->findChild<QLineEdit*>(QString::fromUtf8(name)))
     return edit->text().toStdString();
@@ -58,21 +51,21 @@ CardRuleWindow::CardRuleWindow(QWidget* owner, base::AppState& app, QTreeView* c
   Label(this, "标签3", "-", QRect(162, 64, 12, 24));
   Edit(this, "编辑框2", "1", QRect(178, 64, 80, 24));
   Label(this, "标签4", "元", QRect(264, 64, 20, 24));
-  auto* content = new QPlainTextEdit(
-      QStringLiteral("这里是发卡成功后再次发送的附加内容，如果不需留空即可\n"
-                     "卡密名称：卡密分类名称，不可为空，如：月卡，年卡等\n"
-                     "转帐金额：取值范围为最小金额，中间金额，最大金额"),
-      this);
+  auto* content =
+      new QPlainTextEdit(QStringLiteral("这里是发卡成功后再次发送的附加内容，如果不需留空即可\n"
+                                        "卡密名称：卡密分类名称，不可为空，如：月卡，年卡等\n"
+                                        "转帐金额：取值范围为最小金额，中间金额，最大金额"),
+                         this);
   content->setObjectName("编辑框3");
   content->setGeometry(12, 94, 366, 82);
 
   // These three do nothing in this window.
-  Button(this, "超级按钮_清空", "清空", QRect(12, 184, 56, 28));
-  Button(this, "超级按钮_清空1", "粘贴", QRect(72, 184, 56, 28));
-  Button(this, "超级按钮_插入表情", "插入表情", QRect(132, 184, 76, 28));
-  connect(Button(this, "超级按钮_修改", "修改", QRect(246, 184, 64, 28)), &QPushButton::clicked,
-          this, [this] { WriteRow(false); });
-  connect(Button(this, "超级按钮_创建规则", "新增", QRect(314, 184, 64, 28)),
+  PlacedButton(this, "超级按钮_清空", "清空", QRect(12, 184, 56, 28));
+  PlacedButton(this, "超级按钮_清空1", "粘贴", QRect(72, 184, 56, 28));
+  PlacedButton(this, "超级按钮_插入表情", "插入表情", QRect(132, 184, 76, 28));
+  connect(PlacedButton(this, "超级按钮_修改", "修改", QRect(246, 184, 64, 28)),
+          &QPushButton::clicked, this, [this] { WriteRow(false); });
+  connect(PlacedButton(this, "超级按钮_创建规则", "新增", QRect(314, 184, 64, 28)),
           &QPushButton::clicked, this, [this] { WriteRow(true); });
 
   std::error_code error;

@@ -1,4 +1,5 @@
 #include "ui/card_stock_window.h"
+#include "ui/window_parts.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -13,13 +14,6 @@ namespace {
 // The editor shows LF; the file keeps CR LF.
 QString ForEditor(const std::string& text) {
   return QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption, QRect place) {
-  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-  button->setObjectName(QString::fromUtf8(name));
-  button->setGeometry(place);
-  return button;
 }
 
 }  // namespace
@@ -42,10 +36,10 @@ CardStockWindow::CardStockWindow(QWidget* owner, base::AppState& app, std::strin
   hint->setObjectName("标签2");
   hint->setWordWrap(true);  // the count text is longer than the first hint
   hint->setGeometry(12, 272, 264, 42);
-  connect(Button(this, "超级按钮_转帐_整理", "整理", QRect(284, 278, 76, 30)),
+  connect(PlacedButton(this, "超级按钮_转帐_整理", "整理", QRect(284, 278, 76, 30)),
           &QPushButton::clicked, this, &CardStockWindow::Tidy);
-  connect(Button(this, "超级按钮_确定", "确定", QRect(372, 278, 76, 30)), &QPushButton::clicked,
-          this, &CardStockWindow::Save);
+  connect(PlacedButton(this, "超级按钮_确定", "确定", QRect(372, 278, 76, 30)),
+          &QPushButton::clicked, this, &CardStockWindow::Save);
 }
 
 void CardStockWindow::Tidy() {

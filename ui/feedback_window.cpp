@@ -12,18 +12,9 @@
 #include "ui/core/forum_page.h"
 #include "ui/core/post_list_actions.h"
 #include "ui/open_in_browser.h"
+#include "ui/window_parts.h"
 
 namespace ui {
-namespace {
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption, QRect place) {
-  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-  button->setObjectName(QString::fromUtf8(name));
-  button->setGeometry(place);
-  return button;
-}
-
-}  // namespace
 
 FeedbackWindow::FeedbackWindow(base::AppState& app, std::shared_ptr<FeedbackClient> client,
                                std::string forum_root)
@@ -47,11 +38,11 @@ FeedbackWindow::FeedbackWindow(base::AppState& app, std::shared_ptr<FeedbackClie
   text->setObjectName("编辑框_内容");
   text->setGeometry(16, 72, 468, 222);
 
-  auto* clear = Button(this, "超级按钮3", "清空", QRect(16, 306, 90, 30));
+  auto* clear = PlacedButton(this, "超级按钮3", "清空", QRect(16, 306, 90, 30));
   connect(clear, &QPushButton::clicked, text, &QPlainTextEdit::clear);
-  auto* board = Button(this, "超级按钮4", "去论坛反馈", QRect(290, 306, 100, 30));
+  auto* board = PlacedButton(this, "超级按钮4", "去论坛反馈", QRect(290, 306, 100, 30));
   connect(board, &QPushButton::clicked, this, &FeedbackWindow::OpenBoard);
-  auto* submit = Button(this, "超级按钮2", "提交", QRect(400, 306, 84, 30));
+  auto* submit = PlacedButton(this, "超级按钮2", "提交", QRect(400, 306, 84, 30));
   connect(submit, &QPushButton::clicked, this, &FeedbackWindow::Submit);
 
   app_.threads.Start("feedback form token", [client = client_, root = forum_root_](

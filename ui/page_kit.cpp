@@ -17,6 +17,7 @@
 #include "ui/button_look.h"
 #include "ui/main_window.h"
 #include "ui/table_model.h"
+#include "ui/window_parts.h"
 
 namespace ui {
 namespace {
@@ -28,9 +29,7 @@ constexpr int kSideButtonHeight = 40;
 
 QPushButton* PageKit::Button(QWidget* parent, const char* name, const char* caption, QRect place,
                              bool enabled) const {
-  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-  button->setObjectName(QString::fromUtf8(name));
-  button->setGeometry(place);
+  QPushButton* button = PlacedButton(parent, name, caption, place);
   button->setEnabled(enabled);
   return button;
 }

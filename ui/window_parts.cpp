@@ -1,5 +1,7 @@
 #include "ui/window_parts.h"
 
+#include <QPushButton>
+
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -59,6 +61,13 @@ bool SelectTableRow(QTreeView* view, int row) {
     return true;
   }
   return false;
+}
+
+QPushButton* PlacedButton(QWidget* parent, const char* name, const char* caption, QRect place) {
+  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+  button->setObjectName(QString::fromUtf8(name));
+  button->setGeometry(place);
+  return button;
 }
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 
 #include "base/table.h"
 
+class QPushButton;
 class QTreeView;
 class QWidget;
 
@@ -20,6 +21,9 @@ using SavePathChooser = std::function<QString(QWidget* parent)>;
 [[nodiscard]] QString AskTextSavePath(QWidget* parent);
 // The file-system path of a name the dialog gave.
 [[nodiscard]] std::filesystem::path LocalPath(const QString& name);
+
+// A push button named `name` with its caption, at its place on the parent.
+QPushButton* PlacedButton(QWidget* parent, const char* name, const char* caption, QRect place);
 
 // A result list of a window: the view of `table`, with the named heading labels over its shown
 // columns, as wide as they are.
