@@ -286,8 +286,16 @@ TEST_F(MainWindowTest, SelectedRowIsFoundByItsIdWhileWorkersMoveRows) {
 
 TEST_F(MainWindowTest, ControlsOfWindowsNotWiredWaitDisabledUntilWired) {
   Open();
-  // Every page button and menu item has its window now: one made as the pages and menus make
-  // theirs stands in for each.
+  // Every page button and menu item has its window now, so none is left waiting.
+  QStringList waiting;
+  for (const QPushButton* button : window_->findChildren<QPushButton*>())
+    if (!button->isEnabled()) waiting << button->objectName();
+  for (const QMenu* menu : window_->findChildren<QMenu*>())
+    for (const QAction* action : menu->actions())
+      if (!action->isSeparator() && !action->isEnabled())
+        waiting << menu->title() + "/" + action->text();
+  EXPECT_TRUE(waiting.isEmpty()) << waiting.join(", ").toStdString();
+  // One made as the pages and menus make theirs stands in for each.
   QPushButton* search = ui::PageKit{*window_, app()}.Button(window_.get(), "待接按钮", "待接",
                                                             QRect(0, 0, 40, 20), false);
   window_->Menu(QStringLiteral("转帐列表"))->addAction(QStringLiteral("待接项"))->setEnabled(false);
