@@ -29,9 +29,10 @@ void ApplyGroupAdvertisementRules(webclient::WebClient& client, base::RowId row)
   const base::Table::RowSet group_rules = rules.RowsWhere(kRuleGroup, message->group);
   const std::shared_ptr<const RuleKeywords> keys =
       RuleKeywords::For(group_rules, kKeyword, kContainsOnly);
+  const RuleKeywords::Text text(message->text);
   for (std::size_t n = 0; n < group_rules->size(); ++n) {
     // An empty keyword would occur in every text and remove everyone who speaks.
-    if (keys->KeywordEmpty(n) || !keys->Matches(n, message->text)) continue;
+    if (keys->KeywordEmpty(n) || !keys->Matches(n, text)) continue;
     // Only a match acts, so the stop is looked at before each one.
     if (WorkerStopping()) return;
     const auto& [i, rule] = (*group_rules)[n];
@@ -55,8 +56,9 @@ void ApplyGroupAdvertisementRules(webclient::WebClient& client, base::RowId row)
 }
 
 base::ThreadId ApplyGroupAdvertisementRulesThread(const webclient::WebClient& client,
-                                                  base::RowId row) {
-  return StartRowWorker(client, "group advertisement filter", &ApplyGroupAdvertisementRules, row);
+                                                  base::RowId row, const std::string& group) {
+  return StartGroupRuleWorker(client, "group advertisement filter", &ApplyGroupAdvertisementRules,
+                              row, client.app.tables.超级列表框_群组_广告规则, kRuleGroup, group);
 }
 
 }  // namespace rules

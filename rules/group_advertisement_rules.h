@@ -11,7 +11,8 @@ namespace rules {
 // sender from the group and, once removed, posts the rule's notice ("{name}" = the sender's nick
 // name), logging each step in 编辑框_群组日志. A rule without a keyword matches nothing.
 void ApplyGroupAdvertisementRules(webclient::WebClient& client, base::RowId row);
+// Starts no worker (0) when the table holds no rule for the group.
 base::ThreadId ApplyGroupAdvertisementRulesThread(const webclient::WebClient& client,
-                                                  base::RowId row);
+                                                  base::RowId row, const std::string& group);
 
 }  // namespace rules

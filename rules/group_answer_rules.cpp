@@ -20,8 +20,10 @@ void ApplyGroupAnswerRules(webclient::WebClient& client, base::RowId row) {
   ApplyKeywordReplies(client, group_rules, group, message->text, kGroupLog);
 }
 
-base::ThreadId ApplyGroupAnswerRulesThread(const webclient::WebClient& client, base::RowId row) {
-  return StartRowWorker(client, "group auto-reply", &ApplyGroupAnswerRules, row);
+base::ThreadId ApplyGroupAnswerRulesThread(const webclient::WebClient& client, base::RowId row,
+                                           const std::string& group) {
+  return StartGroupRuleWorker(client, "group auto-reply", &ApplyGroupAnswerRules, row,
+                              client.app.tables.超级列表框_群组_回复规则, kRuleGroup, group);
 }
 
 }  // namespace rules

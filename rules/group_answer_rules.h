@@ -10,6 +10,8 @@ namespace rules {
 // 超级列表框_群组_回复规则 for the message's group whose keyword matches sends its reply to the
 // group, in rule order, and logs it in 编辑框_群组日志.
 void ApplyGroupAnswerRules(webclient::WebClient& client, base::RowId row);
-base::ThreadId ApplyGroupAnswerRulesThread(const webclient::WebClient& client, base::RowId row);
+// Starts no worker (0) when the table holds no rule for the group.
+base::ThreadId ApplyGroupAnswerRulesThread(const webclient::WebClient& client, base::RowId row,
+                                           const std::string& group);
 
 }  // namespace rules

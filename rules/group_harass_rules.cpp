@@ -46,8 +46,8 @@ void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row) {
   std::optional<int> sender_rows_in_second;
   const auto count_up_to = [&](int threshold) {
     if (!sender_rows_in_second)
-      sender_rows_in_second = list.CountRowsWhere(group_row::kTime, message->time,
-                                                  group_row::kSender, message->sender);
+      sender_rows_in_second =
+          list.CountRowsWhere(group_row::kTime, message->time, group_row::kSender, message->sender);
     return threshold > 0 ? std::min(*sender_rows_in_second, threshold) : *sender_rows_in_second;
   };
 
@@ -87,8 +87,10 @@ void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row) {
   }
 }
 
-base::ThreadId ApplyGroupHarassRulesThread(const webclient::WebClient& client, base::RowId row) {
-  return StartRowWorker(client, "group flood guard", &ApplyGroupHarassRules, row);
+base::ThreadId ApplyGroupHarassRulesThread(const webclient::WebClient& client, base::RowId row,
+                                           const std::string& group) {
+  return StartGroupRuleWorker(client, "group flood guard", &ApplyGroupHarassRules, row,
+                              client.app.tables.超级列表框_群组_炸群规则, kRuleGroup, group);
 }
 
 }  // namespace rules

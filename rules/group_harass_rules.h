@@ -13,6 +13,8 @@ namespace rules {
 // removed, the rule's notice is posted. Later rules apply even after an earlier one removed the
 // sender.
 void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row);
-base::ThreadId ApplyGroupHarassRulesThread(const webclient::WebClient& client, base::RowId row);
+// Starts no worker (0) when the table holds no rule for the group.
+base::ThreadId ApplyGroupHarassRulesThread(const webclient::WebClient& client, base::RowId row,
+                                           const std::string& group);
 
 }  // namespace rules

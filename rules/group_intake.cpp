@@ -33,19 +33,22 @@ base::RowId Engine::HandleGroupMessage(const std::string& sender, const std::str
 
   // The user is told apart by user name: a member who calls himself 我 is still a member.
   const bool own = sender == app_.state.session.Get().MyUserName;
-  std::string nick = kOwnName;
+  const std::string nick = own ? kOwnName : nick_names_.Find(app_.paths, group, sender);
+
+  base::Table& list = app_.tables.超级列表框_群组_实时消息;
+  const base::RowId row =
+      list.AppendNumberedRow({"", nick, group_name, text, time, group, media_address, sender});
+  const bool command = text.starts_with('#');
+  // A reply is what the sender waits for: its worker starts before the rest is shown.
+  if (!command && !own) (void)ApplyGroupAnswerRulesThread(client_, row, group);
+
   if (!own) {
-    nick = nick_names_.Find(app_.paths, group, sender);
     SetGroupMessageLamp(app_.port, 1);
     if (red_packet == "红包") {
       app_.port.SetText("标签_帐户提示", "天啊！" + nick + " 给您发红包啦");
       (void)FlashAccountBanner(app_);
     }
   }
-
-  base::Table& list = app_.tables.超级列表框_群组_实时消息;
-  const base::RowId row =
-      list.AppendNumberedRow({"", nick, group_name, text, time, group, media_address, sender});
   if (group_row) {
     (void)groups.SetCellsWhere(base::group_list::kUserName, group,
                                {{base::group_list::kLastSpeaker, nick},
@@ -54,12 +57,11 @@ base::RowId Engine::HandleGroupMessage(const std::string& sender, const std::str
     timed_sends_.NoteGroupMessage(group_row->id);
   }
 
-  if (text.starts_with('#')) {
+  if (command) {
     StartChatCommand(list, row);
   } else if (!own) {
-    (void)ApplyGroupAnswerRulesThread(client_, row);
-    (void)ApplyGroupAdvertisementRulesThread(client_, row);
-    (void)ApplyGroupHarassRulesThread(client_, row);
+    (void)ApplyGroupAdvertisementRulesThread(client_, row, group);
+    (void)ApplyGroupHarassRulesThread(client_, row, group);
   }
 
   if (app_.state.ChatWindowExists.load() == 1) AppendChatContentRow(app_, nick, text, "成功", time);

@@ -69,8 +69,9 @@ void ApplyKeywordReplies(webclient::WebClient& client, const base::Table::RowSet
                          const std::string& log_control) {
   if (text.empty() || rules->empty()) return;
   const std::shared_ptr<const RuleKeywords> keys = RuleKeywords::For(rules, kKeyword, kMatch);
+  const RuleKeywords::Text prepared(text);
   ReplyToMatches(
-      client, *rules, [&](std::size_t i) { return keys->Matches(i, text); }, recipient,
+      client, *rules, [&](std::size_t i) { return keys->Matches(i, prepared); }, recipient,
       log_control);
 }
 

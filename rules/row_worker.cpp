@@ -24,6 +24,13 @@ base::ThreadId StartRowWorker(const webclient::WebClient& client, std::string na
   }
 }
 
+base::ThreadId StartGroupRuleWorker(const webclient::WebClient& client, std::string name,
+                                    RowWorker worker, base::RowId row, const base::Table& rules,
+                                    int group_column, const std::string& group) {
+  if (rules.RowsWhere(group_column, group)->empty()) return 0;
+  return StartRowWorker(client, std::move(name), worker, row);
+}
+
 std::string NoticeFor(std::string notice, const std::string& name) {
   return base::ReplaceAll(std::move(notice), "{name}", name);
 }

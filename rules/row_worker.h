@@ -18,6 +18,12 @@ using RowWorker = void (*)(webclient::WebClient& client, base::RowId row);
 base::ThreadId StartRowWorker(const webclient::WebClient& client, std::string name,
                               RowWorker worker, base::RowId row);
 
+// StartRowWorker for a worker of one group's rules, unless `rules` holds none whose cell in
+// `group_column` is `group`: such a worker would find nothing to do, and none is started (0).
+base::ThreadId StartGroupRuleWorker(const webclient::WebClient& client, std::string name,
+                                    RowWorker worker, base::RowId row, const base::Table& rules,
+                                    int group_column, const std::string& group);
+
 // Whether the worker's thread has been asked to stop (sign-out, exit): a worker checks it
 // between rules and sends nothing more once it is set.
 [[nodiscard]] bool WorkerStopping();

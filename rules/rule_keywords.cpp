@@ -55,12 +55,21 @@ class KeywordCache {
 }  // namespace
 
 RuleKeywords::RuleKeywords(const RuleSet& rules, int keyword_column, int match_column) {
+  static_assert(Text::kPairSlots - 1 == kPairMask);
+  quick_.reserve(rules.size());
   entries_.reserve(rules.size());
   for (const base::Table::IndexedRow& indexed : rules) {
     const base::Row& rule = indexed.row;
     const std::string& keyword = rule.cells.at(keyword_column);
+    const auto byte = [&](std::size_t at) -> unsigned char {
+      return at < keyword.size() ? static_cast<unsigned char>(keyword[at]) : 0;
+    };
+    const std::uint32_t length = keyword.empty() ? 0 : (keyword.size() == 1 ? kOneByte : kTwoBytes);
+    quick_.push_back((rule.check == 1 ? kChecked : 0) | length |
+                     (static_cast<std::uint32_t>(byte(0)) << kFirstByteShift) |
+                     Text::PairSlot(byte(0), byte(1)));
     entries_.push_back({static_cast<std::uint32_t>(keywords_.size()),
-                        static_cast<std::uint32_t>(keyword.size()), rule.check == 1,
+                        static_cast<std::uint32_t>(keyword.size()),
                         match_column >= 0 && rule.cells.at(match_column) == kExactMatch});
     keywords_ += keyword;
   }
@@ -73,9 +82,16 @@ std::shared_ptr<const RuleKeywords> RuleKeywords::For(const base::Table::RowSet&
   return cache.For(rules, keyword_column, match_column);
 }
 
-bool RuleKeywords::Matches(std::size_t i, const std::string& text) const {
+RuleKeywords::Text::Text(const std::string& text) : text_(text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    bytes_.set(byte);
+    if (i + 1 < text.size()) pairs_.set(PairSlot(byte, static_cast<unsigned char>(text[i + 1])));
+  }
+}
+
+bool RuleKeywords::MatchesText(std::size_t i, const std::string& text) const {
   const Entry& entry = entries_[i];
-  if (!entry.checked) return false;
   const std::string_view keyword(keywords_.data() + entry.offset, entry.length);
   if (text.find(keyword) == std::string::npos) return false;
   return !entry.exact || text == keyword;

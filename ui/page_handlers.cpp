@@ -6,7 +6,6 @@
 #include <QTreeView>
 #include <optional>
 
-#include "base/folders.h"
 #include "base/time_util.h"
 #include "rules/friend_requests.h"
 #include "rules/prepaid_classes.h"
@@ -22,6 +21,7 @@
 #include "webclient/contact_refresh.h"
 #include "webclient/friend_list.h"
 #include "webclient/group_list.h"
+#include "webclient/member_records.h"
 
 namespace ui {
 namespace {
@@ -185,8 +185,7 @@ void PageHandlers::WireGroupPage() {
 
 void PageHandlers::RefreshGroups() {
   base::AppState& app = window_.app();
-  base::DeleteDirectoryByBatch(app.paths.record_dir, app.paths.program_dir);
-  base::CreateDirectoryPath(app.paths.record_dir);
+  webclient::ClearMemberRecords(app.paths);
   app.tables.超级列表框_群列表.DeleteAllRows();
   app.threads.Start("LoadGroupList", [client = window_.client()](std::stop_token) mutable {
     webclient::LoadGroupList(client, "");

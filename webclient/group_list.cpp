@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/folders.h"
 #include "base/http_request.h"
 #include "base/json_text.h"
 #include "base/regex_matcher.h"
@@ -47,11 +46,6 @@ void PromptFailure(WebClient& client, const std::string& text) {
   base::FlashPromptLabel(client.app.port);
 }
 
-void RecreateRecordFolder(const base::Paths& paths) {
-  (void)base::DeleteDirectoryByBatch(paths.record_dir, paths.program_dir);
-  (void)base::CreateDirectoryPath(paths.record_dir);
-}
-
 std::string Between(std::string_view text, std::string_view left, std::string_view right) {
   return base::GetTextBetween(text, left, right);
 }
@@ -83,8 +77,8 @@ std::string RequestMemberDetails(WebClient& client, const std::string& user_name
   const base::WebSessionValues session = client.app.state.session.Get();
   // BuildBatchGetContactBody with the member's item in its list, written out directly: the group
   // read sends one per member.
-  std::string body = R"({"BaseRequest":)" + BaseRequestJson(session) +
-                     R"(,"Count":1,"List":[{"UserName":)";
+  std::string body =
+      R"({"BaseRequest":)" + BaseRequestJson(session) + R"(,"Count":1,"List":[{"UserName":)";
   base::AppendJsonString(body, user_name);
   body += R"(,"EncryChatRoomId":)";
   base::AppendJsonString(body, group_user_name);
@@ -239,9 +233,9 @@ void LoadGroupsFromSync(WebClient& client, const std::string& sync_body,
   base::WebRequest request(app);
   SessionRequest what;
   what.method = "POST";
-  what.url = HttpsUrl(session.WxHost, "/cgi-bin/mmwebwx-bin/webwxsync?sid=" +
-                                          TokenForAddress(session.WxSid) + "&skey=" +
-                                          TokenForAddress(session.WxSkey));
+  what.url = HttpsUrl(session.WxHost,
+                      "/cgi-bin/mmwebwx-bin/webwxsync?sid=" + TokenForAddress(session.WxSid) +
+                          "&skey=" + TokenForAddress(session.WxSkey));
   what.way = HeaderWay::kExact;
   what.headers = HeaderLine("Referer", RootAddress(app.settings.second_web_host));
   what.body = sync_body;
@@ -250,7 +244,7 @@ void LoadGroupsFromSync(WebClient& client, const std::string& sync_body,
 
   const std::vector<MatchedGroup> groups = GroupsIn(reply);
 
-  RecreateRecordFolder(app.paths);
+  ClearMemberRecords(app.paths);
   if (groups.empty()) {
     PromptFailure(client, "读取群列表失败，请在手机微信上将要操作的群保存到通讯录");
     return;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <map>
-#include <set>
 #include <mutex>
+#include <set>
 
 #include "base/file_io.h"
+#include "base/folders.h"
 #include "base/ini_file.h"
 #include "base/ini_line.h"
 
@@ -60,9 +62,9 @@ void AppendStoredValue(std::string& out, std::string_view value) {
   const auto blank = [](char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
   };
-  const bool kept = value.empty() ||
-                    (!blank(value.front()) && !blank(value.back()) && value.front() != '"' &&
-                     value.front() != '\'' && value.find_first_of("\r\n") == std::string_view::npos);
+  const bool kept = value.empty() || (!blank(value.front()) && !blank(value.back()) &&
+                                      value.front() != '"' && value.front() != '\'' &&
+                                      value.find_first_of("\r\n") == std::string_view::npos);
   if (kept)
     out.append(value);
   else
@@ -270,10 +272,32 @@ std::optional<std::filesystem::path> MemberRecordPath(const base::Paths& paths,
   return paths.record_dir / (std::string(group) + ".ini");
 }
 
+namespace {
+
+std::atomic<std::uint64_t> record_writes{0};
+
+// Passes a writer's result on, once the file is as the write left it.
+bool Written(bool result) {
+  NoteMemberRecordsWritten();
+  return result;
+}
+
+}  // namespace
+
+std::uint64_t MemberRecordWrites() { return record_writes.load(std::memory_order_acquire); }
+
+void NoteMemberRecordsWritten() { record_writes.fetch_add(1, std::memory_order_release); }
+
+void ClearMemberRecords(const base::Paths& paths) {
+  (void)base::DeleteDirectoryByBatch(paths.record_dir, paths.program_dir);
+  (void)base::CreateDirectoryPath(paths.record_dir);
+  NoteMemberRecordsWritten();
+}
+
 bool StartMemberRecord(const base::Paths& paths, std::string_view group) {
   const std::optional<std::filesystem::path> path = MemberRecordPath(paths, group);
   if (!path) return false;
-  return base::WriteIniValue(*path, kHeadSection, "Total", "0");
+  return Written(base::WriteIniValue(*path, kHeadSection, "Total", "0"));
 }
 
 bool AppendMemberRecords(const base::Paths& paths, std::string_view group,
@@ -287,7 +311,7 @@ bool AppendMemberRecords(const base::Paths& paths, std::string_view group,
   RecordLines record = ReadRecordLines(*path);
   if (!record.AppendNewMembers(members))
     for (const MemberRecordEntry& member : members) AppendTo(record, member);
-  return base::WriteGbkTextFileAtomically(*path, record.Text());
+  return Written(base::WriteGbkTextFileAtomically(*path, record.Text()));
 }
 
 bool AppendMemberRecord(const base::Paths& paths, std::string_view group,
@@ -303,7 +327,7 @@ bool ReplaceMemberRecord(const base::Paths& paths, std::string_view group,
   if (!record.AppendNewMembers(members))
     for (const MemberRecordEntry& member : members) AppendTo(record, member);
   std::lock_guard lock(base::LockForPath(*path));
-  return base::WriteGbkTextFileAtomically(*path, record.Text());
+  return Written(base::WriteGbkTextFileAtomically(*path, record.Text()));
 }
 
 std::vector<MemberRecordEntry> ReadMemberRecord(const base::Paths& paths, std::string_view group) {

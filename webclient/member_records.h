@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,6 +34,13 @@ bool AppendMemberRecords(const base::Paths& paths, std::string_view group,
 // Replaces the group's record by exactly these members in one step.
 bool ReplaceMemberRecord(const base::Paths& paths, std::string_view group,
                          const std::vector<MemberRecordEntry>& members);
+// Deletes every record and leaves the record folder empty (a group list read afresh).
+void ClearMemberRecords(const base::Paths& paths);
+// A count of the program's writes to record files (the writers above and the clearing of the
+// record folder), raised after each: a reader that caches records sees a change in it at once,
+// without looking at the files.
+[[nodiscard]] std::uint64_t MemberRecordWrites();
+void NoteMemberRecordsWritten();
 // The members of a group's record in file order; empty when there is none.
 [[nodiscard]] std::vector<MemberRecordEntry> ReadMemberRecord(const base::Paths& paths,
                                                               std::string_view group);

@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "base/folders.h"
 #include "base/http_request.h"
 #include "base/json_object.h"
 #include "base/regex_matcher.h"
@@ -139,8 +138,7 @@ void InitializeWebSession(WebClient& client) {
   (void)LoadFriendListThread(client);
 
   app.tables.超级列表框_群列表.DeleteAllRows();
-  (void)base::DeleteDirectoryByBatch(app.paths.record_dir, app.paths.program_dir);
-  (void)base::CreateDirectoryPath(app.paths.record_dir);
+  ClearMemberRecords(app.paths);
 
   std::string contact_list;
   if (PinGroupsFromContactList(client, &contact_list) == 1 && !SessionEnding(client))

@@ -133,6 +133,23 @@ TEST_F(GroupIntakeTest, RewrittenRecordGivesTheNewNickName) {
   EXPECT_EQ(app().tables.超级列表框_群组_实时消息.GetRowById(id)->cells[1], "改名了");
 }
 
+// A record replaced by hand, not by the program, is read again within a second.
+TEST_F(GroupIntakeTest, RecordChangedByHandIsReadWithinASecond) {
+  base::Paths elsewhere = app().paths;
+  elsewhere.record_dir = dir() / "elsewhere";
+  std::filesystem::create_directories(elsewhere.record_dir);
+  ASSERT_TRUE(webclient::ReplaceMemberRecord(elsewhere, "@@g1",
+                                             {{.UserName = "@m1", .NickName = "手改的"}}));
+  const auto nick_of_next = [&] {
+    const base::RowId id = engine.HandleGroupMessage("@m1", "@@g1", "#x", "t", "", "");
+    return app().tables.超级列表框_群组_实时消息.GetRowById(id)->cells[1];
+  };
+  EXPECT_EQ(nick_of_next(), "成员1");
+  std::filesystem::rename(elsewhere.record_dir / "@@g1.ini", app().paths.record_dir / "@@g1.ini");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_EQ(nick_of_next(), "手改的");
+}
+
 // The banner flashes on a thread of its own: the caller goes on at once. It switches between pink
 // and grey 30 times, then ends grey with the user's nick name.
 TEST_F(GroupIntakeTest, BannerFlashesAsideAndEndsWithTheUsersName) {

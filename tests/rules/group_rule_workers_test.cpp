@@ -122,6 +122,24 @@ TEST_F(GroupRuleWorkersTest, PictureRuleUploadsAndSendsThePicture) {
             "自动回复：发送图片成功！内容为：" + picture.string() + " ");
 }
 
+// A family's worker is started only for a group its table holds a rule for.
+TEST_F(GroupRuleWorkersTest, NoWorkerStartsForAGroupWithoutRules) {
+  AddAnswerRule("你好", "模糊", "回复");
+  AddAdRule("你好", "");
+  AddFloodRule("按行", "0");
+  using Starter = base::ThreadId (*)(const webclient::WebClient&, base::RowId, const std::string&);
+  const Starter starters[] = {&rules::ApplyGroupAnswerRulesThread,
+                              &rules::ApplyGroupAdvertisementRulesThread,
+                              &rules::ApplyGroupHarassRulesThread};
+  for (const Starter start : starters) {
+    EXPECT_NE(start(client, ListMessage("@m1", "成员1", "你好"), "@@g1"), 0u);
+    EXPECT_EQ(start(client, ListMessage("@m1", "成员1", "你好", "12:00:00", "@@other"), "@@other"),
+              0u);
+  }
+  WaitForWorkers();
+  EXPECT_TRUE(SentTexts("@@other").empty());
+}
+
 // A row gone before the worker reads it does nothing.
 TEST_F(GroupRuleWorkersTest, RowGoneSendsNothing) {
   AddAnswerRule("你好", "模糊", "回复");
