@@ -10,6 +10,7 @@
 //  - the cost of one "按秒" count over a real-time list of 1,000 and of 100,000 rows.
 // Every message has a sender and a second of its own, so that no flood rule fires: the flood
 // guard walks its rules without removing anyone.
+// Window writes are kept until the window would take them, as in the program (pending_port.h).
 // Usage: rule_reply_bench [samples] [burst messages] [answer-only]
 // Run it under `taskset -c 0` and `taskset -c 0,1` as well to see a small machine.
 // With "answer-only" the advertisement and flood tables stay empty: the figures then show the
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "pending_port.h"
 #include "rules/engine.h"
 #include "support/fake_wechat_send.h"
 #include "support/fake_wechat_sync.h"
@@ -105,18 +107,21 @@ std::string ReplyWith(int first, int count) {
   return sync::WebwxsyncText(messages, {{1, 1}, {2, 2}, {3, 3}, {1000, 4}});
 }
 
-void WaitIdle(base::AppState& app) {
+// Waits for every worker to return, then lets the window take what they wrote.
+void WaitIdle(base::AppState& app, bench::PendingPort& port) {
   while (app.threads.RunningCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  (void)port.Take();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int samples = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
+  const int samples = argc > 1 ? std::max(10, std::atoi(argv[1])) : 1000;
   const int burst = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2000;
   const bool answer_only = argc > 3 && std::string(argv[3]) == "answer-only";
 
-  testing_support::WebTestFixture web;
+  bench::PendingPort port;  // outlives the fixture, as the window outlives the program state
+  testing_support::WebTestFixture web(&port);
   web.SignIn("@me");
   send::ScriptAll(web.server);
   Arrivals arrivals;
@@ -146,7 +151,7 @@ int main(int argc, char** argv) {
     const auto data = webclient::ReadSyncReply(reply);
     webclient::DispatchMessages(client, data->messages, reply);
     const double ms = ms_since(start, arrivals.Take(1));
-    WaitIdle(web.app());
+    WaitIdle(web.app(), port);
     return ms;
   };
   const auto bare_send = [&](int i) {
@@ -178,7 +183,7 @@ int main(int argc, char** argv) {
       (void)webclient::SendTextMessage(client, "pong", GroupName(i % kGroups));
     });
     thread_ms.push_back(ms_since(start, arrivals.Take(1)));
-    WaitIdle(web.app());
+    WaitIdle(web.app(), port);
   }
   const double e50 = bench::Quantile(engine_ms, 0.5), e99 = bench::Quantile(engine_ms, 0.99);
   const double b50 = bench::Quantile(bare_ms, 0.5), b99 = bench::Quantile(bare_ms, 0.99);
@@ -204,9 +209,10 @@ int main(int argc, char** argv) {
     const std::string reply = ReplyWith(samples + 1 + sent, std::min(per_reply, burst - sent));
     const auto data = webclient::ReadSyncReply(reply);
     webclient::DispatchMessages(client, data->messages, reply);
+    (void)port.Take();  // the window's turn between two replies
   }
   const auto burst_end = arrivals.Take(static_cast<std::size_t>(burst));
-  WaitIdle(web.app());
+  WaitIdle(web.app(), port);
   const double seconds = std::chrono::duration<double>(burst_end - burst_start).count();
   std::printf("throughput    %.0f msgs/s (%d messages, each answered)\n", burst / seconds, burst);
 
