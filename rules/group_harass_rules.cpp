@@ -4,6 +4,7 @@
 #include <charconv>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/text.h"
 #include "base/time_util.h"
@@ -38,6 +39,18 @@ void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row) {
   const base::Table& rules = client.app.tables.超级列表框_群组_炸群规则;
   base::WindowPort& port = client.app.port;
   const std::string received = "收到：" + message->group_name + " ；成员：" + message->sender_nick;
+  const std::string log = kGroupLog;
+  // With many rules a message writes many lines: each is made in one buffer.
+  const auto log_line = [&](std::string_view what, int count, std::string_view unit,
+                            std::size_t number, std::string_view dots) {
+    std::string line;
+    line.reserve(received.size() + 96);
+    line.append(received).append(what).append(std::to_string(count)).append(unit);
+    line.append(std::to_string(number)).append(" 条规则").append(dots);
+    line.append(base::CurrentLogTime());
+    port.AppendLine(log, line);
+  };
+  const int lines = base::CountOccurrences(message->text, "<br/>");
 
   // Every "按秒" rule counts the sender's rows of the message's second from 0, stopping at its
   // threshold: the same as the full count capped at the threshold. The list is walked once for
@@ -56,24 +69,19 @@ void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row) {
     if (WorkerStopping()) return;
     if (rule.check != 1) continue;
     const int threshold = Threshold(rule.cells[kNumber]);
-    const std::string number = std::to_string(i + 1);
+    const std::size_t number = static_cast<std::size_t>(i) + 1;
     bool flagged = false;
 
     if (rule.cells[kType] == "按行") {
-      const int lines = base::CountOccurrences(message->text, "<br/>");
       if (lines >= threshold) {
         flagged = true;
-        port.AppendLine(kGroupLog, received + " 发送的内容大等于：" + std::to_string(lines) +
-                                       " 行,符合第：" + number + " 条规则..." +
-                                       base::CurrentLogTime());
+        log_line(" 发送的内容大等于：", lines, " 行,符合第：", number, "...");
       }
     } else if (rule.cells[kType] == "按秒") {
       // The message's own row is among those counted.
       const int same_second = count_up_to(threshold);
       flagged = same_second >= threshold;
-      port.AppendLine(kGroupLog, received + " 发消息间隔大等于：" +
-                                     std::to_string(same_second - 1) + " 秒/条，符合第：" + number +
-                                     " 条规则.." + base::CurrentLogTime());
+      log_line(" 发消息间隔大等于：", same_second - 1, " 秒/条，符合第：", number, "..");
     }
     if (!flagged) continue;
 
@@ -82,8 +90,7 @@ void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row) {
     const std::string notice = NoticeFor(rule.cells[kNotice], message->sender_nick);
     if (removal == "成功" && !notice.empty())
       (void)webclient::SendTextMessage(client, notice, message->group);
-    port.AppendLine(kGroupLog,
-                    "移出：" + message->sender_nick + " " + removal + base::CurrentLogTime());
+    port.AppendLine(log, "移出：" + message->sender_nick + " " + removal + base::CurrentLogTime());
   }
 }
 
