@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
+#include "rule_test_fixture.h"
 #include "rules/prepaid_classes.h"
 #include "rules/prepaid_stock.h"
 #include "rules/prepaid_stock_edit.h"
-#include "rule_test_fixture.h"
 
 namespace {
 
@@ -17,10 +17,10 @@ using rules::CardClassField;
 using rules::CardClassInput;
 using rules::CardClassWrite;
 
-const CardClassInput kDefaults{
-    "月卡", "0.01", "1",
-    "这里是发卡成功后再次发送的附加内容，如果不需留空即可\n卡密名称：卡密分类名称，不可为空，如：月卡，年卡等\n"
-    "转帐金额：取值范围为最小金额，中间金额，最大金额"};
+const CardClassInput kDefaults{"月卡", "0.01", "1",
+                               "这里是发卡成功后再次发送的附加内容，如果不需留空即可\n卡密名称：卡"
+                               "密分类名称，不可为空，如：月卡，年卡等\n"
+                               "转帐金额：取值范围为最小金额，中间金额，最大金额"};
 
 class PrepaidClasses : public rules_testing::RuleFixture {
  protected:
@@ -65,7 +65,8 @@ TEST_F(PrepaidClasses, AddedDefaultClassIsSavedAsTheGoldenFile) {
   EXPECT_EQ(row.cells[0], "1");
   EXPECT_EQ(row.cells[3], "0");
   ASSERT_TRUE(rules::SaveTransferSellTicketRules(app_));
-  std::string golden = rules_testing::BytesOf(rules_testing::GoldenPath("TransferSellTicket new class.ini"));
+  std::string golden =
+      rules_testing::BytesOf(rules_testing::GoldenPath("TransferSellTicket new class.ini"));
   const std::string marker = "@PROGRAM@";
   golden.replace(golden.find(marker), marker.size(), folder_.path().string());
   EXPECT_EQ(rules_testing::BytesOf(RuleFile()), golden);
@@ -95,7 +96,8 @@ TEST_F(PrepaidClasses, RenameMovesTheStockFileOnlyToAFreeName) {
   EXPECT_EQ(rules_testing::BytesOf(Stock("年卡")), "Y1\r\n");
   // Same name, other fields: no move needed.
   EXPECT_EQ(Rename(0, "周卡"), 0);
-  EXPECT_EQ(rules::WriteTransferSellTicketRuleRow(app_, CardClassWrite::kChange, -1, kDefaults), -1);
+  EXPECT_EQ(rules::WriteTransferSellTicketRuleRow(app_, CardClassWrite::kChange, -1, kDefaults),
+            -1);
 }
 
 struct TidyCase {
@@ -139,44 +141,6 @@ TEST_F(PrepaidClasses, SavedStockCountReachesTheClassRowWhereverItMoved) {
   edited = "X1";
   EXPECT_EQ(rules::SaveCardStock(app_, "周卡", opened, edited), std::nullopt);
   EXPECT_EQ(cards().GetCell(0, 3), "3");
-}
-
-// Stands in for a sale: takes the first code from the stock file under its lock.
-std::string SellOne(const std::filesystem::path& stock) {
-  std::lock_guard lock(base::LockForPath(stock));
-  std::vector<std::string> codes = rules::SplitStockCodes(base::ReadGbkTextFile(stock).value_or(""));
-  if (codes.empty()) return {};
-  std::string text;
-  for (std::size_t i = 1; i < codes.size(); ++i) text += codes[i] + "\r\n";
-  EXPECT_TRUE(base::WriteGbkTextFileAtomically(stock, text));
-  return codes.front();
-}
-
-TEST_F(PrepaidClasses, SaleWhileTheEditorIsOpenLosesAndDoublesNoCode) {
-  ASSERT_EQ(Add("月卡"), 0);
-  std::string original;
-  std::vector<std::string> all;
-  for (int i = 0; i < 20; ++i) {
-    all.push_back("C" + std::to_string(i));
-    original += all.back() + "\r\n";
-  }
-  WriteText(Stock("月卡"), original);
-  const std::string opened = rules::ReadCardStockText(app_, "月卡");
-  std::vector<std::string> sold;
-  std::thread seller([&] {
-    for (int i = 0; i < 8; ++i) sold.push_back(SellOne(Stock("月卡")));
-  });
-  std::string edited = opened + "N1\nN2\n";
-  const std::optional<int> count = rules::SaveCardStock(app_, "月卡", opened, edited);
-  seller.join();
-  ASSERT_TRUE(count.has_value());
-  all.push_back("N1");
-  all.push_back("N2");
-  std::vector<std::string> seen = rules::SplitStockCodes(rules_testing::BytesOf(Stock("月卡")));
-  seen.insert(seen.end(), sold.begin(), sold.end());
-  std::sort(seen.begin(), seen.end());
-  std::sort(all.begin(), all.end());
-  EXPECT_EQ(seen, all);
 }
 
 }  // namespace

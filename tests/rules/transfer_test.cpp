@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include "rules/message_lamps.h"
 #include "rules/prepaid_sale.h"
 #include "rules/prepaid_stock.h"
+#include "rules/prepaid_stock_edit.h"
 #include "rules/transfer_notice.h"
 #include "rules/transfer_rules.h"
 
@@ -372,6 +374,43 @@ TEST_F(TransferTest, ConcurrentBuyersNeverShareACode) {
   std::set<std::string> counted;
   for (int n = 1; n <= 4; ++n) counted.insert(counter.Get("configure", "Code" + std::to_string(n)));
   EXPECT_EQ(counted, (std::set<std::string>{"A", "B", "C", "D"}));
+}
+
+// The stock editor saves while sales take codes from the same file: every code is either sold
+// once or still in the file, and the codes the editor added are kept.
+TEST_F(TransferTest, EditorSaveDuringSalesLosesAndDoublesNoCode) {
+  std::string original;
+  std::vector<std::string> all;
+  for (int i = 0; i < 20; ++i) {
+    all.push_back("C" + std::to_string(i));
+    original += all.back() + "\r\n";
+  }
+  WriteStock("月卡", original);
+  AddClass("月卡", "0 - 100");
+  const std::string opened = rules::ReadCardStockText(app(), "月卡");
+  // Each sale holds the file while its code is sent: the save comes after some sales and
+  // before others.
+  testing_support::ScriptedReply held;
+  held.body = fake::SendMsgText(0);
+  held.delay = std::chrono::milliseconds(30);
+  server.Reply(fake::kSendMsgPath, held);
+  for (int buyer = 0; buyer < 8; ++buyer)
+    ASSERT_NE(rules::ApplyTransferSellTicketRulesThread(client, ListTransfer("10")), 0u);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (SentTexts("@p1").size() < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  std::string edited = opened + "N1\nN2\n";
+  ASSERT_TRUE(rules::SaveCardStock(app(), "月卡", opened, edited).has_value());
+  WaitForWorkers();
+  all.push_back("N1");
+  all.push_back("N2");
+  const Lines sold = SentTexts("@p1");
+  EXPECT_EQ(sold.size(), 8u);
+  std::vector<std::string> seen = rules::SplitStockCodes(Stock("月卡"));
+  seen.insert(seen.end(), sold.begin(), sold.end());
+  std::sort(seen.begin(), seen.end());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(seen, all);
 }
 
 // A transfer row the user deleted before its workers ran does nothing.
