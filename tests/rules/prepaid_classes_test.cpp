@@ -18,8 +18,8 @@ using rules::CardClassInput;
 using rules::CardClassWrite;
 
 const CardClassInput kDefaults{"月卡", "0.01", "1",
-                               "这里是发卡成功后再次发送的附加内容，如果不需留空即可\n卡密名称：卡"
-                               "密分类名称，不可为空，如：月卡，年卡等\n"
+                               "这里是发卡成功后再次发送的附加内容，如果不需留空即可\n"
+                               "卡密名称：卡密分类名称，不可为空，如：月卡，年卡等\n"
                                "转帐金额：取值范围为最小金额，中间金额，最大金额"};
 
 class PrepaidClasses : public rules_testing::RuleFixture {
