@@ -1,7 +1,7 @@
 #include "rules/rule_dialog_description.h"
+#include "rules/rule_dialog_guards.h"
 #include "rules/rule_dialog_parts.h"
 #include "rules/rule_dialog_timed.h"
-#include "rules/rule_dialog_guards.h"
 #include "rules/rule_dialog_transfers.h"
 
 namespace rules {
@@ -31,19 +31,23 @@ struct KeywordReplyNames {
 };
 
 RuleDialogDescription KeywordReplyDialog(const KeywordReplyNames& n) {
-  RuleDialogDescription d;
-  d.family = n.family;
-  d.window_name = n.window;
-  d.window_title = n.title;
-  d.width = 640;
-  d.height = 480;
-  d.title_label_name = "标签1";
-  d.title_text = n.title;
-  d.close_button_name = "超级按钮2";
-  d.list_name = "超级列表框1";
-  d.list_columns = {{"序号", 50},   {n.target_column, 80}, {"收到关键字", 100},
-                    {"匹配", 60},   {"类型", 60},          {"发送内容", 160},
-                    {"发送方式", 60}, {n.user_name_column, 0}, {"固定标识", 0}};
+  RuleDialogDescription d = Framed({.family = n.family,
+                                    .window = n.window,
+                                    .title = n.title,
+                                    .width = 640,
+                                    .height = 480,
+                                    .title_label = "标签1",
+                                    .close_button = "超级按钮2",
+                                    .list = "超级列表框1",
+                                    .columns = {{"序号", 50},
+                                                {n.target_column, 80},
+                                                {"收到关键字", 100},
+                                                {"匹配", 60},
+                                                {"类型", 60},
+                                                {"发送内容", 160},
+                                                {"发送方式", 60},
+                                                {n.user_name_column, 0},
+                                                {"固定标识", 0}}});
   d.menu = kDeleteMenu;
   d.controls = {
       Label("标签2", "监控对象", 0),
@@ -124,17 +128,17 @@ RuleDialogDescription FriendAnswerDialog() {
 }
 
 RuleDialogDescription VerificationDialog() {
-  RuleDialogDescription d;
-  d.family = RuleFamilyId::kVerification;
-  d.window_name = "FriendRequestRulesWindow";
-  d.window_title = "好友验证智能处理";
-  d.width = 560;
-  d.height = 400;
-  d.title_label_name = "标签2";
-  d.title_text = "好友验证-自动处理";
-  d.close_button_name = "超级按钮8";
-  d.list_name = "超级列表框1";
-  d.list_columns = {{"序号", 50}, {"收到内容", 210}, {"处理方式", 80}, {"回复内容", 190}};
+  RuleDialogDescription d =
+      Framed({.family = RuleFamilyId::kVerification,
+              .window = "FriendRequestRulesWindow",
+              .title = "好友验证智能处理",
+              .width = 560,
+              .height = 400,
+              .title_label = "标签2",
+              .close_button = "超级按钮8",
+              .list = "超级列表框1",
+              .columns = {{"序号", 50}, {"收到内容", 210}, {"处理方式", 80}, {"回复内容", 190}},
+              .title_text = "好友验证-自动处理"});
   d.list_title_labels = {"序号", "收到的内容", "处理方式", "回复内容"};
   d.menu = kDeleteMenu;
   d.controls = {

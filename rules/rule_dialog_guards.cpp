@@ -23,17 +23,15 @@ CellSource MappedCell(int column, std::string combo, std::vector<std::string> ce
 RuleDialogDescription GuardFrame(RuleFamilyId family, std::string window, std::string title,
                                  std::string title_label, std::string close_button,
                                  std::vector<base::Column> columns) {
-  RuleDialogDescription d;
-  d.family = family;
-  d.window_name = std::move(window);
-  d.window_title = title;
-  d.width = 620;
-  d.height = 440;
-  d.title_label_name = std::move(title_label);
-  d.title_text = std::move(title);
-  d.close_button_name = std::move(close_button);
-  d.list_name = "超级列表框1";
-  d.list_columns = std::move(columns);
+  RuleDialogDescription d = Framed({.family = family,
+                                    .window = std::move(window),
+                                    .title = std::move(title),
+                                    .width = 620,
+                                    .height = 440,
+                                    .title_label = std::move(title_label),
+                                    .close_button = std::move(close_button),
+                                    .list = "超级列表框1",
+                                    .columns = std::move(columns)});
   d.menu = kDeleteMenu;
   return d;
 }

@@ -4,6 +4,25 @@
 
 namespace rules {
 
+RuleDialogDescription Framed(DialogFrame frame) {
+  RuleDialogDescription d;
+  d.family = frame.family;
+  d.window_name = std::move(frame.window);
+  d.title_text = frame.title_text.empty() ? frame.title : std::move(frame.title_text);
+  d.window_title = std::move(frame.title);
+  d.width = frame.width;
+  d.height = frame.height;
+  d.title_label_name = std::move(frame.title_label);
+  d.close_button_name = std::move(frame.close_button);
+  d.list_name = std::move(frame.list);
+  d.list_columns = std::move(frame.columns);
+  return d;
+}
+
+void AddControls(RuleDialogDescription& d, std::vector<DialogControl> controls) {
+  for (DialogControl& control : controls) d.controls.push_back(std::move(control));
+}
+
 DialogControl Label(std::string name, std::string text, int row) {
   return {
       .kind = ControlKind::kLabel, .name = std::move(name), .text = std::move(text), .row = row};

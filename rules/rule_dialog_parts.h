@@ -11,6 +11,19 @@ namespace rules {
 
 inline constexpr const char* kReplyBox = "编辑框_回复的内容";
 
+// What every dialog has: its window, title row and rule list. The title row shows the window's
+// title unless `title_text` says otherwise.
+struct DialogFrame {
+  RuleFamilyId family;
+  std::string window, title;
+  int width = 0, height = 0;
+  std::string title_label, close_button, list;
+  std::vector<base::Column> columns;
+  std::string title_text;
+};
+[[nodiscard]] RuleDialogDescription Framed(DialogFrame frame);
+void AddControls(RuleDialogDescription& d, std::vector<DialogControl> controls);
+
 [[nodiscard]] DialogControl Label(std::string name, std::string text, int row);
 [[nodiscard]] DialogControl Combo(std::string name, std::vector<std::string> items, int row);
 [[nodiscard]] DialogControl Button(std::string name, std::string caption, ButtonAction action,

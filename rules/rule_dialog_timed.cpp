@@ -49,16 +49,14 @@ struct TimedSendNames {
 // The two dialogs share the send time, the reply box and its buttons. The time is shown as the
 // hour list's index, a colon and the minute as typed; the hour field stores " 24" for hour 0.
 RuleDialogDescription TimedSendDialog(const TimedSendNames& n) {
-  RuleDialogDescription d;
-  d.family = n.family;
-  d.window_name = n.window;
-  d.window_title = n.title;
-  d.width = 660;
-  d.height = 500;
-  d.title_label_name = "标签4";
-  d.title_text = n.title;
-  d.close_button_name = "超级按钮1";
-  d.list_name = "超级列表框1";
+  RuleDialogDescription d = Framed({.family = n.family,
+                                    .window = n.window,
+                                    .title = n.title,
+                                    .width = 660,
+                                    .height = 500,
+                                    .title_label = "标签4",
+                                    .close_button = "超级按钮1",
+                                    .list = "超级列表框1"});
   d.menu = kDeleteMenu;
   d.controls = {
       Label("标签3", "发送对象", 0),

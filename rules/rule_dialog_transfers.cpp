@@ -48,35 +48,6 @@ CellSource AmountRangeCell(const char* minimum, const char* maximum) {
   return {1, {{P::kText, minimum}, {P::kLiteral, " - "}, {P::kText, maximum}}};
 }
 
-// What every dialog has: its window, title row and rule list.
-struct DialogFrame {
-  RuleFamilyId family;
-  const char* window;
-  const char* title;
-  int width, height;
-  const char* title_label;
-  const char* close_button;
-  const char* list;
-  std::vector<base::Column> columns;
-};
-RuleDialogDescription Framed(DialogFrame frame) {
-  RuleDialogDescription d;
-  d.family = frame.family;
-  d.window_name = frame.window;
-  d.window_title = d.title_text = frame.title;
-  d.width = frame.width;
-  d.height = frame.height;
-  d.title_label_name = frame.title_label;
-  d.close_button_name = frame.close_button;
-  d.list_name = frame.list;
-  d.list_columns = std::move(frame.columns);
-  return d;
-}
-
-void AddControls(RuleDialogDescription& d, std::vector<DialogControl> controls) {
-  for (DialogControl& control : controls) d.controls.push_back(std::move(control));
-}
-
 // The help of the chat commands, with the fortune sticks under the words the commands answer:
 // the chat's own help lists them as "#抽观音签" and so on, which no command word matches.
 std::string FixedApiHelp() {
