@@ -43,23 +43,10 @@ std::string HttpsUrl(std::string_view host, std::string_view path_and_query) {
 
 std::string MakeDeviceId() { return "e" + base::MakeRandomDigits(15); }
 
-nlohmann::ordered_json BaseRequest(const base::WebSessionValues& session, UinForm uin,
-                                   std::string device_id) {
-  nlohmann::ordered_json base_request = nlohmann::ordered_json::object();
-  if (uin == UinForm::kQuoted)
-    base_request["Uin"] = session.WxUin;
-  else
-    base_request["Uin"] = NumberOrText(session.WxUin);
-  base_request["Sid"] = session.WxSid;
-  base_request["Skey"] = session.WxSkey;
-  base_request["DeviceID"] = std::move(device_id);
-  return base_request;
-}
-
-std::string BaseRequestJson(const base::WebSessionValues& session, UinForm uin) {
-  // The bytes of BaseRequest() dumped compact, written out directly: every member-details
-  // request of the group read carries one, and a document per request cost more than the
-  // request's own preparation.
+std::string BaseRequestJson(const base::WebSessionValues& session, UinForm uin,
+                            std::string_view device_id) {
+  // Written out directly: every member-details request of the group read carries one, and a
+  // document per request cost more than the request's own preparation.
   std::string json = "{\"Uin\":";
   if (uin == UinForm::kQuoted)
     base::AppendJsonString(json, session.WxUin);
@@ -70,9 +57,14 @@ std::string BaseRequestJson(const base::WebSessionValues& session, UinForm uin) 
   json += ",\"Skey\":";
   base::AppendJsonString(json, session.WxSkey);
   json += ",\"DeviceID\":";
-  base::AppendJsonString(json, MakeDeviceId());
+  base::AppendJsonString(json, device_id);
   json += '}';
   return json;
+}
+
+nlohmann::ordered_json BaseRequest(const base::WebSessionValues& session, UinForm uin,
+                                   std::string device_id) {
+  return nlohmann::ordered_json::parse(BaseRequestJson(session, uin, device_id));
 }
 
 std::string SyncKeyText(const base::JsonObject& reply, std::string_view path) {

@@ -36,7 +36,8 @@ enum class UinForm { kNumber, kQuoted };
                                                  std::string device_id = MakeDeviceId());
 // The same object as compact JSON text, for bodies joined from pieces of text.
 [[nodiscard]] std::string BaseRequestJson(const base::WebSessionValues& session,
-                                          UinForm uin = UinForm::kNumber);
+                                          UinForm uin = UinForm::kNumber,
+                                          std::string_view device_id = MakeDeviceId());
 
 // The synchronisation keys as the program keeps them: Key "_" Val per element of SyncKey.List,
 // joined by "|". Empty for an empty or missing list.
