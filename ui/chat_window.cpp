@@ -96,7 +96,7 @@ ChatWindow::ChatWindow(base::AppState& app, const webclient::WebClient& client)
   setAttribute(Qt::WA_DeleteOnClose);
   setAttribute(Qt::WA_QuitOnClose, false);
   AddTitleRow("标签2", QStringLiteral("与好友聊天中"), "超级按钮8");
-  QPushButton* minimise = AddButton(this, "超级按钮9", "-", QRect(width() - 50, 0, 24, 24));
+  QPushButton* minimise = PlacedButton(this, "超级按钮9", "-", QRect(width() - 50, 0, 24, 24));
   connect(minimise, &QPushButton::clicked, this, &QWidget::showMinimized);
 
   QFrame* conversation = Area(this, "外形框2", QRect(4, 28, 492, 262));
@@ -121,27 +121,19 @@ ChatWindow::ChatWindow(base::AppState& app, const webclient::WebClient& client)
   box_->setGeometry(4, 4, 484, 68);
   box_->viewport()->installEventFilter(this);
   const int y = 78;
-  connect(AddButton(compose, "超级按钮_选择图片", "选择图片", QRect(4, y, 86, 30)),
+  connect(PlacedButton(compose, "超级按钮_选择图片", "选择图片", QRect(4, y, 86, 30)),
           &QPushButton::clicked, this, &ChatWindow::ChoosePicture);
-  connect(AddButton(compose, "超级按钮_发送图片", "发送图片", QRect(96, y, 86, 30)),
+  connect(PlacedButton(compose, "超级按钮_发送图片", "发送图片", QRect(96, y, 86, 30)),
           &QPushButton::clicked, this, &ChatWindow::SendPicture);
-  connect(AddButton(compose, "超级按钮10", "插入表情", QRect(310, y, 86, 30)),
+  connect(PlacedButton(compose, "超级按钮10", "插入表情", QRect(310, y, 86, 30)),
           &QPushButton::clicked, this, [this] { EmojiPickerWindow::Open(app_); });
-  send_text_ = AddButton(compose, "超级按钮1", "发送文本", QRect(402, y, 86, 30));
+  send_text_ = PlacedButton(compose, "超级按钮1", "发送文本", QRect(402, y, 86, 30));
   connect(send_text_, &QPushButton::clicked, this, &ChatWindow::SendText);
 
   box_->setFocus();
 }
 
 ChatWindow::~ChatWindow() { EndLife(); }
-
-QPushButton* ChatWindow::AddButton(QWidget* parent, const char* name, const char* caption,
-                                   QRect place) {
-  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-  button->setObjectName(QString::fromUtf8(name));
-  button->setGeometry(place);
-  return button;
-}
 
 void ChatWindow::BuildCommandButtons(QWidget* row) {
   constexpr int kWidth = 60, kGap = 1;
@@ -152,11 +144,11 @@ void ChatWindow::BuildCommandButtons(QWidget* row) {
     return place;
   };
   for (const CommandButton& button : kCommandButtons)
-    connect(AddButton(row, button.name, button.caption, next()), &QPushButton::clicked, this,
+    connect(PlacedButton(row, button.name, button.caption, next()), &QPushButton::clicked, this,
             [this, command = std::string(button.command)] { RunCommand(command); });
-  connect(AddButton(row, "超级按钮5", "成语典故", next()), &QPushButton::clicked, this,
+  connect(PlacedButton(row, "超级按钮5", "成语典故", next()), &QPushButton::clicked, this,
           &ChatWindow::AskIdiom);
-  (void)AddButton(row, "超级按钮33", "常用查询", next());
+  (void)PlacedButton(row, "超级按钮33", "常用查询", next());
 }
 
 void ChatWindow::SetChatTitle(int mode) {

@@ -55,7 +55,6 @@ class ChatWindow : public FramelessWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QPushButton* AddButton(QWidget* parent, const char* name, const char* caption, QRect place);
   void BuildCommandButtons(QWidget* row);
   void SendText();
   void OnTextSent(const std::string& result);
