@@ -20,12 +20,13 @@
 #include <QVBoxLayout>
 
 #include "base/app_state.h"
-#include "rules/rule_dialog_timed.h"
 #include "rules/group_picker_search.h"
+#include "rules/rule_dialog_timed.h"
 #include "rules/rule_file.h"
 #include "ui/emoji_picker_window.h"
 #include "ui/table_model.h"
 #include "ui/text_box.h"
+#include "ui/window_outlet.h"
 
 namespace ui {
 namespace {
@@ -76,7 +77,8 @@ RuleDialog::RuleDialog(RuleDialogContext context, const rules::RuleDialogDescrip
     : FramelessWindow(nullptr, QSize(description.width, description.height)),
       context_(std::move(context)),
       description_(description),
-      list_(std::make_shared<base::Table>(description.list_name, description.list_columns)) {
+      list_(std::make_shared<base::Table>(description.list_name, description.list_columns)),
+      outlet_(std::make_shared<WindowOutlet>(this)) {
   setObjectName(Q(description_.window_name));
   setWindowTitle(Q(description_.window_title));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -95,6 +97,7 @@ RuleDialog::RuleDialog(RuleDialogContext context, const rules::RuleDialogDescrip
 }
 
 RuleDialog::~RuleDialog() {
+  outlet_->Close();
   // The models observe the lists, which go with the members, before the children would.
   delete model_;
   delete picker_model_;
@@ -181,8 +184,8 @@ QWidget* RuleDialog::BuildControl(const rules::DialogControl& control, QWidget* 
       auto* box = new QLineEdit(Q(control.text), parent);
       SetDigitsOnly(box, control.digits_only);
       if (control.decimal) {
-        box->setValidator(new QRegularExpressionValidator(
-            QRegularExpression("[0-9]*(\\.[0-9]*)?"), box));
+        box->setValidator(
+            new QRegularExpressionValidator(QRegularExpression("[0-9]*(\\.[0-9]*)?"), box));
       }
       widget = box;
       break;
@@ -287,7 +290,8 @@ rules::ControlValues RuleDialog::Values() const {
   for (const auto& [name, widget] : controls_) {
     if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
       values[name] = {combo->currentText().toStdString(), combo->currentIndex()};
-    } else if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget)) {
+    } else if (qobject_cast<const QLineEdit*>(widget) ||
+               qobject_cast<const QPlainTextEdit*>(widget)) {
       values[name] = {TextOfBox(widget).toStdString(), -1};
     }
   }
@@ -345,21 +349,14 @@ void RuleDialog::SearchPicker() {
   const auto text = values.find(picker.text_box);
   picker_->DeleteAllRows();
   const int search = ++last_search_;
-  // The worker owns copies of what it reads. The rows come back through the application
-  // object, which outlives every window; the dialog is looked at only there, on the window
-  // thread, so a dialog closed meanwhile simply gets nothing.
+  // The worker owns copies of what it reads; a dialog closed meanwhile simply gets nothing.
   const int column = picker.search_columns[static_cast<std::size_t>(index)];
   std::string searched = text == values.end() ? std::string() : text->second.text;
   auto work = [groups = source->GetAllRows(), column, searched = std::move(searched), search,
-               dialog = QPointer<RuleDialog>(this)](std::stop_token) mutable {
-    std::vector<std::vector<std::string>> rows =
-        rules::SearchGroupsForPicker(groups, column, searched);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [dialog = std::move(dialog), search, rows = std::move(rows)]() mutable {
-          if (dialog != nullptr) dialog->ShowPickerRows(search, std::move(rows));
-        },
-        Qt::QueuedConnection);
+               outlet = outlet_, this](std::stop_token) mutable {
+    auto rows = std::make_shared<std::vector<std::vector<std::string>>>(
+        rules::SearchGroupsForPicker(groups, column, searched));
+    outlet->Post([this, search, rows] { ShowPickerRows(search, std::move(*rows)); });
   };
   app.threads.Start("SearchGroupsForPicker", std::move(work));
 }
@@ -472,8 +469,7 @@ void RuleDialog::OnCloseButton() {
     ShowSaveFailure();
     return;
   }
-  rules::LoadRulesThread(app, description_.family, rules::kLoadIntoRuleTable, {},
-                         context_.ticks);
+  rules::LoadRulesThread(app, description_.family, rules::kLoadIntoRuleTable, {}, context_.ticks);
   closing_ = true;
   CloseNow();
 }

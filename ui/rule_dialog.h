@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +24,8 @@ class AppState;
 }
 
 namespace ui {
+
+class WindowOutlet;
 
 class TableModel;
 
@@ -107,7 +108,8 @@ class RuleDialog : public FramelessWindow {
   std::shared_ptr<base::Table> picker_;
   TableModel* picker_model_ = nullptr;
   QTreeView* picker_view_ = nullptr;
-  int last_search_ = 0;  // only the latest search's rows are shown
+  int last_search_ = 0;                   // only the latest search's rows are shown
+  std::shared_ptr<WindowOutlet> outlet_;  // a search's rows come back through it
   QPushButton* close_button_ = nullptr;
   std::map<std::string, QWidget*> controls_;
   base::ThreadId fill_thread_ = 0;
