@@ -129,14 +129,10 @@ void SellFromClass(webclient::WebClient& client, base::RowId class_id,
 }  // namespace
 
 void ApplyTransferSellTicketRules(webclient::WebClient& client, base::RowId row) {
-  const std::optional<TransferRow> transfer =
-      ReadTransferRow(client.app.tables.超级列表框_转帐_实时消息, row);
-  if (!transfer) return;
-  for (const base::Row& rule : client.app.tables.超级列表框_转帐_卡密_规则列表.GetAllRows()) {
-    if (WorkerStopping()) return;
-    if (rule.check != 1 || !AmountInRange(rule.cells[kPriceRange], transfer->amount)) continue;
-    SellFromClass(client, rule.id, *transfer);
-  }
+  ForEachRuleOfTransfer(client, row, client.app.tables.超级列表框_转帐_卡密_规则列表, kPriceRange,
+                        [&client](const TransferRow& transfer, const base::Row& rule) {
+                          SellFromClass(client, rule.id, transfer);
+                        });
 }
 
 base::ThreadId ApplyTransferSellTicketRulesThread(const webclient::WebClient& client,

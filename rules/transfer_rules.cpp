@@ -23,21 +23,6 @@ std::string TrimBlanks(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// Calls `act` with the listed transfer and each checked rule of `rules` whose amount range holds
-// the transfer's amount, in row order, until the worker is asked to stop.
-template <class Act>
-void ForEachRuleOfTransfer(webclient::WebClient& client, base::RowId row, const base::Table& rules,
-                           Act act) {
-  const std::optional<TransferRow> transfer =
-      ReadTransferRow(client.app.tables.超级列表框_转帐_实时消息, row);
-  if (!transfer) return;
-  for (const base::Row& rule : rules.GetAllRows()) {
-    if (WorkerStopping()) return;
-    if (rule.check != 1 || !AmountInRange(rule.cells[kRange], transfer->amount)) continue;
-    act(*transfer, rule);
-  }
-}
-
 }  // namespace
 
 std::optional<TransferRow> ReadTransferRow(const base::Table& list, base::RowId row) {
@@ -48,8 +33,20 @@ std::optional<TransferRow> ReadTransferRow(const base::Table& list, base::RowId 
                      cells[transfer_row::kOtherParty], cells[transfer_row::kTime]};
 }
 
+void ForEachRuleOfTransfer(webclient::WebClient& client, base::RowId row, const base::Table& rules,
+                           int range_column, const TransferRuleAct& act) {
+  const std::optional<TransferRow> transfer =
+      ReadTransferRow(client.app.tables.超级列表框_转帐_实时消息, row);
+  if (!transfer) return;
+  for (const base::Row& rule : rules.GetAllRows()) {
+    if (WorkerStopping()) return;
+    if (rule.check != 1 || !AmountInRange(rule.cells[range_column], transfer->amount)) continue;
+    act(*transfer, rule);
+  }
+}
+
 void ApplyTransferAnswerRules(webclient::WebClient& client, base::RowId row) {
-  ForEachRuleOfTransfer(client, row, client.app.tables.超级列表框_转帐_回复规则,
+  ForEachRuleOfTransfer(client, row, client.app.tables.超级列表框_转帐_回复规则, kRange,
                         [&client](const TransferRow& transfer, const base::Row& rule) {
                           const std::string& type = rule.cells[kReplyType];
                           std::string reply = rule.cells[kReply];
@@ -68,7 +65,7 @@ void ApplyTransferAnswerRules(webclient::WebClient& client, base::RowId row) {
 
 void ApplyTransferAddGroupRules(webclient::WebClient& client, base::RowId row) {
   ForEachRuleOfTransfer(
-      client, row, client.app.tables.超级列表框_转帐_加群规则,
+      client, row, client.app.tables.超级列表框_转帐_加群规则, kRange,
       [&client](const TransferRow& transfer, const base::Row& rule) {
         const std::string result = webclient::UpdateChatRoomMember(client, transfer.other_party,
                                                                    rule.cells[kGroup], kAddMember);

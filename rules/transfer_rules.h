@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,13 @@ struct TransferRow {
 };
 // nullopt when the user has deleted the row meanwhile.
 [[nodiscard]] std::optional<TransferRow> ReadTransferRow(const base::Table& list, base::RowId row);
+
+// Calls `act` with the listed transfer and each checked rule of `rules` whose amount range (in
+// `range_column`) holds the transfer's amount, in row order, until the worker is asked to stop.
+// Nothing when the row is gone.
+using TransferRuleAct = std::function<void(const TransferRow&, const base::Row& rule)>;
+void ForEachRuleOfTransfer(webclient::WebClient& client, base::RowId row, const base::Table& rules,
+                           int range_column, const TransferRuleAct& act);
 
 // The log box of the transfer page, where all three workers write.
 inline constexpr char kTransferLog[] = "编辑框_转帐日志";
