@@ -1,7 +1,6 @@
 #include "rules/group_harass_rules.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,17 +17,6 @@ namespace {
 
 constexpr int kType = 2, kNumber = 4, kNotice = 6, kRuleGroup = 7;
 constexpr int kRemoveMember = 2;
-
-// The leading decimal integer of the text, as the rule dialog stores it; 0 when there is none.
-int Threshold(const std::string& text) {
-  const std::size_t start = text.find_first_not_of(' ');
-  if (start == std::string::npos) return 0;
-  const char* first = text.data() + start;
-  if (*first == '+') ++first;
-  int value = 0;
-  const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
-  return error == std::errc() ? value : 0;
-}
 
 }  // namespace
 
@@ -68,7 +56,9 @@ void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row) {
   for (const auto& [i, rule] : *group_rules) {
     if (WorkerStopping()) return;
     if (rule.check != 1) continue;
-    const int threshold = Threshold(rule.cells[kNumber]);
+    // Saturating: a threshold too large to hold is the largest one, never 0, which would flag
+    // every message.
+    const int threshold = base::LeadingInteger(rule.cells[kNumber]);
     const std::size_t number = static_cast<std::size_t>(i) + 1;
     bool flagged = false;
 

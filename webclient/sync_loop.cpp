@@ -1,6 +1,5 @@
 #include "webclient/sync_loop.h"
 
-#include <charconv>
 #include <optional>
 #include <stop_token>
 
@@ -31,12 +30,6 @@ constexpr auto kQuietRoundSpacing = std::chrono::seconds(1);
 
 bool StopRequested() { return base::CurrentStopToken().stop_requested(); }
 
-int LeadingInteger(const std::string& text) {
-  int value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
-
 struct SyncState {
   int retcode = 0;
   int selector = 0;
@@ -60,8 +53,10 @@ SyncState AskSynccheck(WebClient& client, base::WebRequest& request, const std::
   const SessionReply reply = SendSessionRequest(client.app, request, what);
 
   SyncState state;
-  state.retcode = LeadingInteger(base::GetTextBetween(reply.body, "retcode:#引号", "#引号"));
-  state.selector = LeadingInteger(base::GetTextBetween(reply.body, "selector:#引号", "#引号"));
+  // Saturating: a selector too large to hold still says there is news, where 0 would say none.
+  state.retcode = base::LeadingInteger(base::GetTextBetween(reply.body, "retcode:#引号", "#引号"));
+  state.selector =
+      base::LeadingInteger(base::GetTextBetween(reply.body, "selector:#引号", "#引号"));
   return state;
 }
 

@@ -206,6 +206,38 @@ TEST_F(GroupRuleWorkersTest, LineFloodFlagsFromTheThreshold) {
   }
 }
 
+// A threshold too large for an int is the largest one: writing is no flood (read as 0, it flagged
+// every message and removed everyone who wrote). One far below the range flags every message, as
+// 0 does.
+TEST_F(GroupRuleWorkersTest, FloodThresholdPastAnyRangeSaturates) {
+  struct Case {
+    const char* name;
+    std::string type, number;
+    bool flagged;
+  } const cases[] = {
+      {"lines, eleven digits", "按行", "99999999999", false},
+      {"lines, one past the range", "按行", "2147483648", false},
+      {"lines, forty digits and a unit", "按行", std::string(40, '9') + "行", false},
+      {"lines, with a plus", "按行", "+99999999999", false},
+      {"lines, the largest that fits", "按行", "2147483647", false},
+      {"lines, far below the range", "按行", "-99999999999", true},
+      {"seconds, eleven digits", "按秒", "99999999999", false},
+      {"seconds, one past the range", "按秒", "2147483648", false},
+      {"seconds, one", "按秒", "1", true},
+  };
+  int second = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app().tables.超级列表框_群组_炸群规则.DeleteAllRows();
+    AddFloodRule(c.type, c.number, "{name}刷屏");
+    server.ClearRequests();
+    const std::string time = "10:00:" + std::to_string(10 + second++);
+    rules::ApplyGroupHarassRules(client, ListMessage("@m5", "成员5", "一<br/>二", time));
+    EXPECT_EQ(Removals(), c.flagged ? Lines{"@m5 in @@g1"} : Lines{});
+    EXPECT_EQ(SentTexts(), c.flagged ? Lines{"成员5刷屏"} : Lines{});
+  }
+}
+
 // "按秒" counts the sender's listed messages of the same second, the message itself included,
 // each rule on its own and stopping at its threshold; later rules apply after a removal.
 TEST_F(GroupRuleWorkersTest, SecondFloodRulesCountApart) {

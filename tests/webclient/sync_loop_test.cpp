@@ -109,6 +109,28 @@ INSTANTIATE_TEST_SUITE_P(Table, CheckSyncTest,
                                                          11}),
                          [](const auto& info) { return info.param.name; });
 
+// The numbers of a synccheck reply as the service writes them: one too large for an int is the
+// largest one, so a selector past the range still says there is news (read as 0, it said none).
+TEST_F(SyncLoopTest, SynccheckNumbersPastTheRangeSaturate) {
+  struct Case {
+    const char* name;
+    std::string retcode, selector;
+    int result;
+  } const cases[] = {
+      {"selector past the range", "0", "99999999999", 1},
+      {"selector of forty digits", "0", std::string(40, '9'), 1},
+      {"retcode past the range", "99999999999", "0", 0},
+      {"both plain", "0", "2", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Reply(fake::kSynccheckPath, {.body = "window.synccheck={retcode:\"" + c.retcode +
+                                                "\",selector:\"" + c.selector + "\"}",
+                                        .content_type = "text/javascript"});
+    EXPECT_EQ(webclient::CheckSync(client), c.result);
+  }
+}
+
 TEST_F(SyncLoopTest, ElevenSignedOutAnswersEndTheSession) {
   sync.ServeSynccheck({{1101, 0}});
   RunLoopToItsEnd();
