@@ -39,10 +39,11 @@ class Engine : public webclient::RuleEngine {
   // 超级列表框_好友_监控_验证消息 and, unless the user sent it, starts the friend-request rules.
   void HandleFriendRequestMessage(const std::string& element) override;
 
-  // Lists a type-49 message in 超级列表框_转帐_实时消息 as "收入" (from anyone but the user) or
-  // "支出". An incoming one lights the transfer lamp, flashes the two transfer banners and starts
-  // the transfer auto-reply on its row; when it is a payment (not a refund, and with an amount)
-  // also the invitation and the prepaid-code sale.
+  // Lists a transfer or refund notice (type 49) in 超级列表框_转帐_实时消息 as "收入" (from
+  // anyone but the user) or "支出"; any other type-49 message is neither listed nor acted on. An
+  // incoming one lights the transfer lamp, flashes the two transfer banners and, when its amount
+  // reads as money, starts the transfer auto-reply on its row and, for a payment (not a refund),
+  // the invitation and the prepaid-code sale; an amount that does not is logged instead.
   void HandleTransferMessage(const std::string& from, const std::string& to,
                              const std::string& content, const std::string& time) override;
   // A system notice (the reply it came in is not needed). A friend's goes to the friend intake;

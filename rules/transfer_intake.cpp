@@ -1,5 +1,7 @@
 // The transfer intake of the rule engine: every type-49 app message.
 #include "rules/engine.h"
+
+#include "base/time_util.h"
 #include "rules/intake_display.h"
 #include "rules/message_lamps.h"
 #include "rules/prepaid_sale.h"
@@ -23,6 +25,8 @@ std::string FriendName(const base::Table& friends, const std::string& user_name)
 void Engine::HandleTransferMessage(const std::string& from, const std::string& to,
                                    const std::string& content, const std::string& time) {
   const TransferNotice notice = ParseTransferNotice(content);
+  // A shared link, a file or any other app message is no money: not listed, nothing starts.
+  if (notice.kind == TransferKind::kNone) return;
   const bool incoming = from != app_.state.session.Get().MyUserName;
   const base::Table& friends = app_.tables.超级列表框_好友_列表_后台;
   const std::string other = incoming ? from : to;
@@ -36,11 +40,19 @@ void Engine::HandleTransferMessage(const std::string& from, const std::string& t
   if (!incoming) return;
 
   SetTransferMessageLamp(app_.port, 1);
-  (void)ApplyTransferAnswerRulesThread(client_, row);
-  // Money that comes back, a shared link or a file is no payment: it buys nothing.
-  if (notice.IsPayment()) {
-    (void)ApplyTransferAddGroupRulesThread(client_, row);
-    (void)ApplyTransferSellTicketRulesThread(client_, row);
+  if (!IsPlainAmount(notice.amount)) {
+    // Every worker picks its rules by the amount: one that does not read as money would be
+    // placed in a range by a number nobody paid ("1e20" as 1, "-5.00" as -5).
+    app_.port.AppendLine(kTransferLog, "收到 " + payer + " 转帐，金额“" + notice.amount +
+                                           "”无法识别，不自动回复、不邀请入群、不发送卡密 " +
+                                           base::CurrentLogTime());
+  } else {
+    (void)ApplyTransferAnswerRulesThread(client_, row);
+    // Money that comes back is no payment: it buys nothing.
+    if (notice.IsPayment()) {
+      (void)ApplyTransferAddGroupRulesThread(client_, row);
+      (void)ApplyTransferSellTicketRulesThread(client_, row);
+    }
   }
   // Both banners on one flashing thread: the synchronisation goes on with the next message.
   (void)FlashAccountBanner(app_, {"发财啦！收到一笔转帐，赶快用手机领取吧",

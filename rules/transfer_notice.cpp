@@ -1,21 +1,56 @@
 #include "rules/transfer_notice.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 
 #include "base/text.h"
 
 namespace rules {
+namespace {
+
+constexpr std::string_view kAmountLeft = "feedesc&gt;&lt;![CDATA[￥", kAmountRight = "]]&gt";
+constexpr std::string_view kRefundTitle = "转账过期退还通知";
+constexpr std::string_view kRefundLeft = "&lt;![CDATA[退还金额：", kRefundRight = "元";
+
+// Whether the text holds `left` and, after it, `right`: the markers an amount stands between.
+bool HoldsMarkers(std::string_view text, std::string_view left, std::string_view right) {
+  const std::size_t at = text.find(left);
+  return at != std::string_view::npos &&
+         text.find(right, at + left.size()) != std::string_view::npos;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
 
 TransferNotice ParseTransferNotice(std::string_view content) {
   TransferNotice notice;
-  notice.amount = base::GetTextBetween(content, "feedesc&gt;&lt;![CDATA[￥", "]]&gt");
-  notice.transaction_id = base::GetTextBetween(content, "transcationid&gt;&lt;![CDATA[", "]]");
-  if (content.find("转账过期退还通知") != std::string_view::npos) {
-    notice.refund = true;
-    notice.amount = base::GetTextBetween(content, "&lt;![CDATA[退还金额：", "元");
+  if (content.find(kRefundTitle) != std::string_view::npos) {
+    if (!HoldsMarkers(content, kRefundLeft, kRefundRight)) return notice;
+    notice.kind = TransferKind::kRefund;
+    notice.amount = base::GetTextBetween(content, kRefundLeft, kRefundRight);
     notice.transaction_id = "24小时内未确认收款自动退回";
+    return notice;
   }
+  if (!HoldsMarkers(content, kAmountLeft, kAmountRight)) return notice;
+  notice.kind = TransferKind::kTransfer;
+  notice.amount = base::GetTextBetween(content, kAmountLeft, kAmountRight);
+  notice.transaction_id = base::GetTextBetween(content, "transcationid&gt;&lt;![CDATA[", "]]");
   return notice;
+}
+
+bool IsPlainAmount(std::string_view amount) {
+  constexpr std::size_t kMaxWholeDigits = 9, kMaxCentDigits = 2;
+  const std::size_t point = std::min(amount.find('.'), amount.size());
+  const std::string_view whole = amount.substr(0, point);
+  if (whole.empty() || whole.size() > kMaxWholeDigits ||
+      !std::all_of(whole.begin(), whole.end(), IsDigit))
+    return false;
+  if (point == amount.size()) return true;
+  const std::string_view cents = amount.substr(point + 1);
+  return !cents.empty() && cents.size() <= kMaxCentDigits &&
+         std::all_of(cents.begin(), cents.end(), IsDigit);
 }
 
 double LeadingAmount(std::string_view text) {
@@ -30,15 +65,23 @@ double LeadingAmount(std::string_view text) {
   // Only digits and one point: from_chars alone would also read exponents and "inf".
   std::size_t end = 0;
   bool point = false;
-  while (end < text.size() &&
-         ((text[end] >= '0' && text[end] <= '9') || (text[end] == '.' && !point))) {
+  while (end < text.size() && (IsDigit(text[end]) || (text[end] == '.' && !point))) {
     point = point || text[end] == '.';
     ++end;
   }
   double value = 0;
   const auto [stop, error] =
       std::from_chars(text.data(), text.data() + end, value, std::chars_format::fixed);
-  if (error != std::errc()) return 0;
+  if (error == std::errc::result_out_of_range) {
+    // Past the range of a double: too large when the whole part holds a digit other than 0,
+    // else too small to tell from 0.
+    const std::string_view whole = text.substr(0, std::min(end, text.find('.')));
+    value = whole.find_first_not_of('0') != std::string_view::npos
+                ? std::numeric_limits<double>::max()
+                : 0;
+  } else if (error != std::errc()) {
+    return 0;
+  }
   return negative ? -value : value;
 }
 

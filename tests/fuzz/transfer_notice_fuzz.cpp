@@ -9,6 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const rules::TransferNotice notice = rules::ParseTransferNotice(bytes);
   (void)notice.IsPayment();
+  (void)rules::IsPlainAmount(notice.amount);
   (void)rules::AmountInRange(bytes, rules::LeadingAmount(notice.amount));
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,25 +39,74 @@ const std::string kLinkNotice =
     "&lt;msg&gt;&lt;appmsg&gt;&lt;title&gt;一篇文章&lt;/title&gt;&lt;url&gt;https://example.com/a"
     "&lt;/url&gt;&lt;type&gt;5&lt;/type&gt;&lt;/appmsg&gt;&lt;/msg&gt;";
 
-TEST(TransferNoticeTest, ReadsAmountAndTransaction) {
+// A file as the service sends it: an app message of its own type, with no money in it.
+const std::string kFileNotice =
+    "&lt;msg&gt;&lt;appmsg&gt;&lt;title&gt;报价.xlsx&lt;/title&gt;&lt;type&gt;6&lt;/type&gt;"
+    "&lt;appattach&gt;&lt;totallen&gt;1024&lt;/totallen&gt;&lt;/appattach&gt;&lt;/appmsg&gt;&lt;/"
+    "msg&gt;";
+
+// Transfers and refunds are told by their markers; anything else is no money, whatever its words.
+TEST(TransferNoticeTest, ReadsKindAmountAndTransaction) {
+  using rules::TransferKind;
   struct Case {
     const char* name;
     std::string content;
+    TransferKind kind;
     std::string amount, id;
-    bool payment;
   } const cases[] = {
-      {"payment", PaymentNotice("10.00", "42"), "10.00", "42", true},
-      {"refund", kRefundNotice, "25.50", "24小时内未确认收款自动退回", false},
-      {"shared link", kLinkNotice, "", "", false},
-      {"amount cut off", "feedesc&gt;&lt;![CDATA[￥10.00", "", "", false},
+      {"payment", PaymentNotice("10.00", "42"), TransferKind::kTransfer, "10.00", "42"},
+      {"payment with an empty amount", PaymentNotice(""), TransferKind::kTransfer, "",
+       "100005000120161205"},
+      {"refund", kRefundNotice, TransferKind::kRefund, "25.50", "24小时内未确认收款自动退回"},
+      {"shared link", kLinkNotice, TransferKind::kNone, "", ""},
+      {"file", kFileNotice, TransferKind::kNone, "", ""},
+      {"amount cut off", "feedesc&gt;&lt;![CDATA[￥10.00", TransferKind::kNone, "", ""},
+      {"link titled as a refund",
+       "&lt;msg&gt;&lt;appmsg&gt;&lt;title&gt;转账过期退还通知&lt;/title&gt;&lt;type&gt;5&lt;/"
+       "type&gt;&lt;/appmsg&gt;&lt;/msg&gt;",
+       TransferKind::kNone, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const rules::TransferNotice notice = rules::ParseTransferNotice(c.content);
+    EXPECT_EQ(notice.kind, c.kind);
     EXPECT_EQ(notice.amount, c.amount);
     EXPECT_EQ(notice.transaction_id, c.id);
-    EXPECT_EQ(notice.IsPayment(), c.payment);
+    EXPECT_EQ(notice.IsPayment(), c.kind == TransferKind::kTransfer);
   }
+}
+
+// Only money as it is written reads as an amount.
+TEST(TransferNoticeTest, PlainAmounts) {
+  struct Case {
+    std::string amount;
+    bool plain;
+  } const cases[] = {
+      {"10.00", true},
+      {"0.01", true},
+      {"10", true},
+      {"25.5", true},
+      {"999999999.99", true},
+      {"", false},
+      {"abc", false},
+      {"NaN", false},
+      {"inf", false},
+      {"-5.00", false},
+      {"+5.00", false},
+      {"1e20", false},
+      {"1E2", false},
+      {" 10.00", false},
+      {"10.00 ", false},
+      {"10.", false},
+      {".5", false},
+      {"10.000", false},
+      {"1.2.3", false},
+      {"1,000.00", false},
+      {"１０.００", false},
+      {"1000000000", false},
+      {std::string(401, '9'), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rules::IsPlainAmount(c.amount), c.plain) << c.amount;
 }
 
 TEST(TransferNoticeTest, AmountRangesIncludeBothEnds) {
@@ -65,14 +115,25 @@ TEST(TransferNoticeTest, AmountRangesIncludeBothEnds) {
     double amount;
     bool in;
   } const cases[] = {
-      {"0.01 - 10", 10.00, true}, {"10 - 20", 10.00, true}, {"10 - 20", 9.99, false},
-      {"10 - 20", 20.01, false},  {"0.01 - 1", 0, false},   {"5元 - 8元", 6, true},
-      {"1e3 - 2e3", 1500, false}, {"- 5", 3, true},         {"", 0, true},
+      {"0.01 - 10", 10.00, true},
+      {"10 - 20", 10.00, true},
+      {"10 - 20", 9.99, false},
+      {"10 - 20", 20.01, false},
+      {"0.01 - 1", 0, false},
+      {"5元 - 8元", 6, true},
+      {"1e3 - 2e3", 1500, false},
+      {"- 5", 3, true},
+      {"", 0, true},
+      // An end past the range of a double is the largest one, not 0.
+      {"0.01 - 1" + std::string(400, '0'), 10.00, true},
+      {"-1" + std::string(400, '0') + " - 0", -5, true},
+      {"0.01 - 0." + std::string(400, '0') + "1", 10.00, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(rules::AmountInRange(c.range, c.amount), c.in) << c.range << " / " << c.amount;
   EXPECT_EQ(rules::LeadingAmount(" 12.5元"), 12.5);
   EXPECT_EQ(rules::LeadingAmount("abc"), 0);
+  EXPECT_EQ(rules::LeadingAmount(std::string(401, '9')), std::numeric_limits<double>::max());
 }
 
 // A signed-in session with the friend 张三 (@p1); every send and invitation succeeds unless a test
@@ -147,8 +208,8 @@ class TransferTest : public GroupRulesFixture {
 };
 
 // Rows as listed: "收入" from anyone else, "支出" when the user pays; names from the full friend
-// list; a refund shows its refunded amount and the refund text; a shared link has neither.
-TEST_F(TransferTest, IntakeListsEveryTypeFortyNineMessage) {
+// list; a refund shows its refunded amount and the refund text.
+TEST_F(TransferTest, IntakeListsTransfersAndRefunds) {
   struct Case {
     const char* name;
     std::string from, to, content;
@@ -169,11 +230,11 @@ TEST_F(TransferTest, IntakeListsEveryTypeFortyNineMessage) {
        "@me",
        kRefundNotice,
        {"3", "收入", "我", "张三", "25.50", "24小时内未确认收款自动退回", "9:30", "未收款", "@p1"}},
-      {"link from a stranger",
+      {"from a stranger",
        "@x",
        "@me",
-       kLinkNotice,
-       {"4", "收入", "我", "", "", "", "9:30", "未收款", "@x"}},
+       PaymentNotice("1.00", "44"),
+       {"4", "收入", "我", "", "1.00", "44", "9:30", "未收款", "@x"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -217,20 +278,75 @@ TEST_F(TransferTest, IncomingPaymentLightsLampShowsBothBannersAndRunsWorkers) {
   EXPECT_EQ(Invitations(), Lines{"@p1 in @@g1"});
 }
 
-// A refund and a shared link are listed and answered, but they sell nothing and invite nobody.
-TEST_F(TransferTest, RefundAndLinkNeitherSellNorInvite) {
-  app().tables.超级列表框_转帐_回复规则.AppendRow({"", "0 - 100", "文本", "固定", "谢谢"}, 1);
-  WriteStock("月卡", "A\r\n");
-  AddClass("月卡", "0 - 100");
-  app().tables.超级列表框_转帐_加群规则.AppendRow({"", "0 - 100", "读书会", "", "@@g1", "7001"}, 1);
-  for (const std::string& content : {kRefundNotice, kLinkNotice}) {
-    engine.HandleTransferMessage("@p1", "@me", content, "9:30");
+// What each incoming type-49 message starts, with a rule of every family whose range holds any
+// number: a payment everything; a refund only the reply; a shared link or a file nothing at all,
+// not even a row; an amount that is not money as written is listed and logged, and starts no
+// worker (read by its leading number, "1e20" was 1, "-5.00" -5 and "abc" 0).
+TEST_F(TransferTest, OnlyMoneyStartsAnything) {
+  const std::string range = "-1000 - 1000";
+  app().tables.超级列表框_转帐_回复规则.AppendRow({"", range, "文本", "固定", "谢谢"}, 1);
+  app().tables.超级列表框_转帐_加群规则.AppendRow({"", range, "读书会", "", "@@g1", "7001"}, 1);
+  const std::string big = std::string(401, '9');
+  const auto unreadable = [](const std::string& amount) {
+    return Lines{"收到 张三 转帐，金额“" + amount +
+                 "”无法识别，不自动回复、不邀请入群、不发送卡密 "};
+  };
+  struct Case {
+    const char* name;
+    std::string content;
+    bool listed;
+    Lines replies;
+    bool invited_and_sold;
+    Lines log;
+  } const cases[] = {
+      {"payment", PaymentNotice("10.00"), true, {"谢谢"}, true, {}},
+      {"refund", kRefundNotice, true, {"谢谢"}, false, {}},
+      {"shared link", kLinkNotice, false, {}, false, {}},
+      {"file", kFileNotice, false, {}, false, {}},
+      {"letters", PaymentNotice("abc"), true, {}, false, unreadable("abc")},
+      {"not a number", PaymentNotice("NaN"), true, {}, false, unreadable("NaN")},
+      {"negative", PaymentNotice("-5.00"), true, {}, false, unreadable("-5.00")},
+      {"exponent", PaymentNotice("1e20"), true, {}, false, unreadable("1e20")},
+      {"401 digits", PaymentNotice(big), true, {}, false, unreadable(big)},
+      {"empty", PaymentNotice(""), true, {}, false, unreadable("")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteStock("月卡", "A\r\n");
+    classes.DeleteAllRows();
+    AddClass("月卡", range);
+    server.ClearRequests();
+    const std::size_t calls_before = port.Calls().size();
+    const std::size_t log_before = TransferLog().size();
+    const int rows_before = list.RowCount();
+
+    engine.HandleTransferMessage("@p1", "@me", c.content, "9:30");
+    // The banners are not what this test is about: their three seconds each are cut short.
+    app().threads.RequestStop(app().state.BannerFlashThreadHandle.load());
+    WaitForWorkers();
+
+    EXPECT_EQ(list.RowCount() - rows_before, c.listed ? 1 : 0);
+    bool lamp = false, banner = false;
+    const auto calls = port.Calls();
+    for (std::size_t i = calls_before; i < calls.size(); ++i) {
+      lamp = lamp || calls[i].control == "超级按钮_灯_转帐消息";
+      banner = banner || calls[i].control == "标签_帐户提示";
+    }
+    EXPECT_EQ(lamp, c.listed);
+    EXPECT_EQ(banner, c.listed);
+    const Lines sent = SentTexts("@p1");
+    Lines expected = c.replies;
+    if (c.invited_and_sold) expected.push_back("A");
+    EXPECT_EQ(std::multiset<std::string>(sent.begin(), sent.end()),
+              std::multiset<std::string>(expected.begin(), expected.end()));
+    EXPECT_EQ(Invitations(), c.invited_and_sold ? Lines{"@p1 in @@g1"} : Lines{});
+    EXPECT_EQ(Stock("月卡"), c.invited_and_sold ? "" : "A\r\n");
+    Lines refused;
+    const Lines log = TransferLog();
+    for (std::size_t i = log_before; i < log.size(); ++i)
+      if (log[i].find("无法识别") != std::string::npos) refused.push_back(log[i]);
+    EXPECT_EQ(refused, c.log);
   }
-  WaitForWorkers();
-  EXPECT_EQ(list.RowCount(), 2);
-  EXPECT_EQ(SentTexts("@p1"), (Lines{"谢谢", "谢谢"}));
-  EXPECT_TRUE(Invitations().empty());
-  EXPECT_EQ(Stock("月卡"), "A\r\n");
 }
 
 // Every checked rule whose range holds the amount acts; a random reply sends one piece; a
