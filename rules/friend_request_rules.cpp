@@ -34,12 +34,11 @@ void ApplyVerificationRules(webclient::WebClient& client, base::RowId row) {
   const std::optional<base::Row> first = requests.GetRowById(row);
   if (!first) return;
   const std::string greeting = first->cells[request_row::kGreeting];
-  const int count = rules.RowCount();
-  for (int i = 0; i < count; ++i) {
+  // The rules as they stand now, walked whole: a refill by the dialog meanwhile moves no rule
+  // under the walk, which would then accept or greet twice or pass one by.
+  for (const base::Row& rule : rules.GetAllRows()) {
     if (WorkerStopping()) return;
-    // A rule gone in a refill meanwhile reads as no rule.
-    const std::optional<base::Row> rule = rules.GetRow(i);
-    if (!rule || rule->check != 1 || !Fits(*rule, greeting)) continue;
+    if (rule.check != 1 || !Fits(rule, greeting)) continue;
     // Each acceptance reads the request again: one the user deleted is accepted no more.
     const std::optional<base::Row> request = requests.GetRowById(row);
     if (!request) return;
@@ -54,9 +53,9 @@ void ApplyVerificationRules(webclient::WebClient& client, base::RowId row) {
       continue;
     }
     (void)requests.SetCellById(row, request_row::kState, kAccepted);
-    if (rule->cells[kRuleKind] == "通过并回复") {
+    if (rule.cells[kRuleKind] == "通过并回复") {
       const std::string sent =
-          webclient::SendTextMessage(client, rule->cells[kRuleReply], user_name);
+          webclient::SendTextMessage(client, rule.cells[kRuleReply], user_name);
       (void)requests.SetCellById(row, request_row::kState, "通过并回复" + sent);
     }
   }

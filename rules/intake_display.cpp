@@ -39,9 +39,6 @@ void RunBannerFlash(base::AppState& app, const std::vector<std::string>& texts) 
 base::ThreadId FlashAccountBanner(base::AppState& app) { return FlashAccountBanner(app, {}); }
 
 base::ThreadId FlashAccountBanner(base::AppState& app, std::vector<std::string> texts) {
-  // Two flashes at once would switch the colour against each other.
-  const base::ThreadId running = app.state.BannerFlashThreadHandle.exchange(0);
-  if (running != 0) app.threads.RequestStop(running);
   base::ThreadId started = 0;
   try {
     started = app.threads.Start("banner flash", [&app, texts = std::move(texts)](std::stop_token) {
@@ -50,7 +47,12 @@ base::ThreadId FlashAccountBanner(base::AppState& app, std::vector<std::string> 
   } catch (...) {
     return 0;
   }
-  app.state.BannerFlashThreadHandle = started;
+  if (started == 0) return 0;
+  // Two flashes at once would switch the colour against each other. The new one is stored and
+  // the one it replaces taken in one step, so of two flashes started at the same moment the
+  // later one stops the earlier: taking and storing apart, each would find none to stop.
+  const base::ThreadId replaced = app.state.BannerFlashThreadHandle.exchange(started);
+  if (replaced != 0) app.threads.RequestStop(replaced);
   return started;
 }
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "friend_rules_fixture.h"
@@ -191,6 +195,61 @@ TEST_F(FriendRequestTest, FittingRulesAcceptInRuleOrder) {
     EXPECT_EQ(State(row), c.state);
     const std::vector<std::string> log = FriendLogLines();
     EXPECT_EQ(std::vector<std::string>(log.begin() + log_before, log.end()), c.log);
+  }
+}
+
+// The dialog refills the rule table while an acceptance is on its way: the worker goes on with
+// the rules as they were when it began, so no rule acts twice and none is passed by.
+TEST_F(FriendRequestTest, RefillDuringTheWalkMovesNoRuleUnderIt) {
+  struct Rule {
+    std::string greeting, kind, reply;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Rule> before, after;
+    std::size_t acceptances;
+    std::vector<std::string> greetings_sent;
+  } const cases[] = {
+      {"a rule added above the one acting",
+       {{"所有内容", "通过验证", ""}, {"不相干", "通过验证", ""}},
+       {{"不相干", "通过验证", ""}, {"所有内容", "通过验证", ""}},
+       1,
+       {}},
+      {"a rule removed above the next",
+       {{"所有内容", "通过验证", ""}, {"你好", "通过并回复", "欢迎"}},
+       {{"你好", "通过并回复", "欢迎"}},
+       2,
+       {"欢迎"}},
+  };
+  base::Table& rules = app().tables.超级列表框_好友_智能处理规则;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rules.DeleteAllRows();
+    for (const Rule& rule : c.before) AddRequestRule(rule.greeting, rule.kind, rule.reply);
+    server.ClearRequests();
+    // The first acceptance is answered only once the refill is done; the others at once.
+    auto first = std::make_shared<std::atomic<bool>>(true);
+    auto refilled = std::make_shared<std::atomic<bool>>(false);
+    server.Handle(
+        fake::kVerifyUserPath, [first, refilled](const testing_support::RecordedRequest&) {
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+          if (first->exchange(false))
+            while (!*refilled && std::chrono::steady_clock::now() < deadline)
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          return testing_support::ScriptedReply{.body = fake::RetText(0)};
+        });
+    const base::RowId row = ListRequest("你好");
+    ASSERT_NE(rules::ApplyVerificationRulesThread(client, row), 0u);
+    ASSERT_TRUE(server.WaitForRequests(1));
+
+    std::vector<std::vector<std::string>> refill;
+    for (const Rule& rule : c.after) refill.push_back({"1", rule.greeting, rule.kind, rule.reply});
+    rules.ReplaceAllRows(refill, std::vector<int>(refill.size(), 1));
+    *refilled = true;
+    WaitForWorkers();
+
+    EXPECT_EQ(Acceptances(), std::vector<std::string>(c.acceptances, "@stranger tk"));
+    EXPECT_EQ(SentTexts("@stranger"), c.greetings_sent);
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "group_rules_fixture.h"
@@ -166,6 +168,28 @@ TEST_F(GroupIntakeTest, BannerFlashesAsideAndEndsWithTheUsersName) {
     EXPECT_EQ(colours[i], i % 2 == 0 ? "255,80,128" : "192,192,192") << i;
   EXPECT_EQ(colours.back(), "192,192,192");
   EXPECT_EQ(port.Text("标签_帐户提示"), "我的昵称 您今天真棒！");
+}
+
+// Flashes asked for at the same moment from two threads: each new one replaces the one before,
+// so only one runs to its end and leaves the user's name; the others stop early. (Taking the
+// running flash and storing the new one apart, both of a pair found none to stop and both ran.)
+TEST_F(GroupIntakeTest, FlashesStartedTogetherLeaveOneRunning) {
+  constexpr int kPairs = 20;
+  for (int pair = 0; pair < kPairs; ++pair) {
+    std::latch together(2);
+    std::vector<std::jthread> callers;
+    for (int k = 0; k < 2; ++k)
+      callers.emplace_back([&] {
+        together.arrive_and_wait();
+        EXPECT_NE(rules::FlashAccountBanner(app()), 0u);
+      });
+  }
+  WaitForWorkers();
+  int ended = 0;
+  for (const auto& call : port.Calls())
+    ended += call.what == "SetText" && call.control == "标签_帐户提示" &&
+             call.text == "我的昵称 您今天真棒！";
+  EXPECT_EQ(ended, 1);
 }
 
 TEST_F(GroupIntakeTest, LampsSwitchOff) {
