@@ -274,6 +274,45 @@ TEST_F(ChatCommandsTest, OwnCommandsAreAnsweredInGroupsOnly) {
   EXPECT_EQ(LogWithoutTimes("编辑框_群组日志"), (Lines{"接口回复：我 #接口菜单 成功！ "}));
 }
 
+// The friend intake hands every "#" text to the chat commands, the user's own too, with the
+// friend list's row: the chat is the row's sender and the log is the friends page's. No auto-reply
+// answers it instead.
+TEST_F(ChatCommandsTest, FriendIntakeHandsCommandsOver) {
+  app().tables.超级列表框_好友_列表_后台.AppendRow(
+      {"1", "小明", "", "xm", "男", "", "", "@f1", ""});
+  app().tables.超级列表框_好友_回复规则.AppendRow(
+      {"1", "全部好友", "", "模糊", "文本", "自动回复", "固定", ""}, 1);
+  app().tables.超级列表框_固定接口规则.AppendRow({"", "好友", "小明", "@f1", "", "", "", "", ""},
+                                                 1);
+  struct Case {
+    const char* name;
+    std::string sender, receiver, text;
+    std::string chat;  // where the answer goes
+    Lines sent, log;
+    std::string check;  // the friend's chat-command row afterwards
+  } const cases[] = {
+      {"help where switched on", "@f1", "@me", "#接口菜单", "@f1",
+       Lines{rules::ChatCommandHelpText()}, Lines{"接口回复：小明 #接口菜单 成功！ "}, "@f1=1"},
+      {"switched off", "@f1", "@me", "#关闭接口", "@f1", Lines{"功能已关闭"}, Lines{}, "@f1=0"},
+      {"help where switched off", "@f1", "@me", "#接口菜单", "@f1", Lines{}, Lines{}, "@f1=0"},
+      {"the user's own, from the phone", "@me", "@f1", "#开启接口", "@me", Lines{"功能已开启"},
+       Lines{}, "@f1=0"},
+      {"switched on again", "@f1", "@me", "#开启接口", "@f1", Lines{"功能已开启"}, Lines{},
+       "@f1=1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.ClearRequests();
+    const std::size_t log_before = LogWithoutTimes("编辑框_好友日志").size();
+    (void)engine.HandleFriendMessage(c.sender, c.receiver, c.text, "12:00:00", "", "");
+    WaitForWorkers();
+    EXPECT_EQ(SentTexts(c.chat), c.sent);
+    const Lines log = LogWithoutTimes("编辑框_好友日志");
+    EXPECT_EQ(Lines(log.begin() + static_cast<std::ptrdiff_t>(log_before), log.end()), c.log);
+    EXPECT_EQ(RuleChecks(), Lines{c.check});
+  }
+}
+
 // The group intake hands "#" messages to a worker of their own; several run at once.
 TEST_F(ChatCommandsTest, GroupIntakeStartsTheWorker) {
   AddCommandRule("@@g1", 1);

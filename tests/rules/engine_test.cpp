@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "rule_test_fixture.h"
 #include "rules/rule_catalogue.h"
 
@@ -38,6 +42,64 @@ TEST_F(RuleFixture, FriendReloadFillsFriendAndChatCommandTables) {
   app_.threads.StopAll(std::chrono::seconds(10));
   EXPECT_GT(app_.tables.超级列表框_好友_回复规则.RowCount(), 0);
   EXPECT_GT(app_.tables.超级列表框_好友_定时规则.RowCount(), 0);
+}
+
+// What a load must leave in a family's table: the file's rules in place of what the table held
+// (a stale row of the last session here), bound to the chat's user name of this session.
+void ExpectReloadedAndBound(base::AppState& app, rules::RuleFamilyId id, const std::string& chat,
+                            const std::string& user_name) {
+  const rules::RuleFamily& family = rules::GetRuleFamily(id);
+  SCOPED_TRACE(std::string(family.file_name));
+  const std::vector<base::Row> rows = (app.tables.*family.table).GetAllRows();
+  const auto named = [&](const std::string& name) {
+    return std::find_if(rows.begin(), rows.end(), [&](const base::Row& row) {
+      return row.cells[static_cast<std::size_t>(family.name_column)] == name;
+    });
+  };
+  EXPECT_EQ(named("旧规则"), rows.end());
+  const auto rule = named(chat);
+  ASSERT_NE(rule, rows.end());
+  EXPECT_EQ(rule->cells[static_cast<std::size_t>(family.user_name_column)], user_name);
+}
+
+void AddStaleRow(base::AppState& app, rules::RuleFamilyId id) {
+  const rules::RuleFamily& family = rules::GetRuleFamily(id);
+  (void)(app.tables.*family.table)
+      .AppendRow(std::vector<std::string>(static_cast<std::size_t>(family.column_count), "旧规则"),
+                 1);
+}
+
+// A later sign-in: the group 青岚交流群 has a new user name and the tables still hold the last
+// session's rules. Each family's load replaces them and binds its rules to the new name; the
+// chat-command rules too, whose group rules found no group when they were loaded at the start.
+TEST_F(RuleFixture, GroupRuleFamiliesAreReplacedAndBoundToThisSession) {
+  using Id = rules::RuleFamilyId;
+  const Id families[] = {Id::kGroupAnswer,        Id::kGroupTime,        Id::kGroupHarass,
+                         Id::kGroupAdvertisement, Id::kTransferAddGroup, Id::kGroupLock,
+                         Id::kMemberLock,         Id::kFixedApi};
+  for (const Id id : families) {
+    CopyGolden(rules::GetRuleFamily(id).file_name);
+    AddStaleRow(app_, id);
+  }
+  app_.tables.超级列表框_群列表.SetCell(0, base::group_list::kUserName, "@@fresh");
+  rules::Engine engine(app_);
+  engine.LoadGroupRuleFamilies();
+  for (const Id id : families) ExpectReloadedAndBound(app_, id, "青岚交流群", "@@fresh");
+}
+
+// The same for the friend families and the chat-command rules when the friend list is read.
+TEST_F(RuleFixture, FriendRuleFamiliesAreReplacedAndBoundToThisSession) {
+  using Id = rules::RuleFamilyId;
+  const Id families[] = {Id::kFriendAnswer, Id::kFriendTime, Id::kFixedApi};
+  for (const Id id : families) {
+    CopyGolden(rules::GetRuleFamily(id).file_name);
+    AddStaleRow(app_, id);
+  }
+  app_.tables.超级列表框_好友_列表_后台.SetCell(0, 7, "@fresh");
+  rules::Engine engine(app_);
+  engine.ReloadFriendRuleFamilies();
+  app_.threads.StopAll(std::chrono::seconds(10));
+  for (const Id id : families) ExpectReloadedAndBound(app_, id, "小明", "@fresh");
 }
 
 }  // namespace
