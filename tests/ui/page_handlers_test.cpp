@@ -412,6 +412,7 @@ TEST_F(PageHandlersTest, PrepaidClassAndStockEditorsWriteTheTableAndTheFiles) {
   EXPECT_EQ(In<QPushButton>(stock, "超级按钮_确定")->text(), QStringLiteral("失败"));
   EXPECT_EQ(cards.GetCell(0, 3), "3");
   stock->CloseNow();
+  EXPECT_TRUE(ui_test::PumpUntil([&] { return window_->findChild<ui::CardStockWindow*>() == nullptr; }));
 
   // A code a crash left unconfirmed is listed apart until the user says it is settled.
   std::filesystem::remove(app().paths.secret_key_dir / "周卡.txt");
