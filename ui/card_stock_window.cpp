@@ -52,6 +52,7 @@ void CardStockWindow::ShowUnconfirmedCodes(QPlainTextEdit* codes) {
   codes->setGeometry(12, 88, 436, 180);
   auto* list = new QLabel(QString::fromStdString(note), this);
   list->setObjectName("标签_未确认卡密");
+  list->setTextFormat(Qt::PlainText);  // codes and names are shown as they are
   list->setWordWrap(true);
   list->setTextInteractionFlags(Qt::TextSelectableByMouse);
   list->setGeometry(12, 32, 352, 52);
