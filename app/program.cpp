@@ -7,6 +7,7 @@
 #include "base/file_io.h"
 #include "base/first_start.h"
 #include "rules/engine.h"
+#include "rules/prepaid_code_journal.h"
 
 namespace app {
 namespace {
@@ -34,7 +35,11 @@ Program::~Program() {
 bool Program::Start() {
   // A write cut short by a crash left its temporary beside the file; no worker writes yet.
   base::RemoveStaleTemporaries(state_->paths.data_dir);
-  return base::PrepareProgramFolder(*state_);
+  const bool prepared = base::PrepareProgramFolder(*state_);
+  // Prepaid codes that a crash left between their stock file and their buyer are never sold
+  // again; they are listed for the user before any sale can start.
+  rules::ListUnconfirmedCodeSales(*state_);
+  return prepared;
 }
 
 void Program::StopForExit(int exit_code, std::chrono::milliseconds deadline) {

@@ -2,9 +2,8 @@
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <system_error>
-#include <utility>
-#include <vector>
 
 #include "base/file_io.h"
 #include "base/ini_file.h"
@@ -14,30 +13,56 @@
 namespace rules {
 namespace {
 
-// Non-overlapping occurrences from the left, as the whole-text rewrite counted them.
-bool ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-  bool changed = false;
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-    changed = true;
+constexpr std::string_view kNameStem = "NickName";
+constexpr std::string_view kLockTitleStem = "Title";
+constexpr std::string_view kSeqStem = "seq";
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The rule number of a key `stem` + number, as the loaders spell it (1, 2, ... without leading
+// zeros; the key's case does not count, as in every profile look-up); nullopt for other keys.
+std::optional<std::string> RuleNumberOf(std::string_view key, std::string_view stem) {
+  if (key.size() <= stem.size()) return std::nullopt;
+  for (std::size_t i = 0; i < stem.size(); ++i) {
+    if (AsciiLower(key[i]) != AsciiLower(stem[i])) return std::nullopt;
   }
-  return changed;
+  const std::string_view number = key.substr(stem.size());
+  if (number.front() == '0') return std::nullopt;
+  for (const char c : number) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  return std::string(number);
 }
 
-bool ReplaceInValues(base::IniDocument& document, std::string_view old_name,
-                     std::string_view new_name) {
+// The dialogs store a name as typed, and a line break inside it reaches the file as "<br/>":
+// either form names the group.
+bool NamesGroup(std::string_view value, std::string_view old_name) {
+  return value == old_name || value == StoredFieldText(old_name, FieldForm::kBreaksAsBr);
+}
+
+// A rule bound to another group by its stable id names that group, whatever its name says.
+bool BoundElsewhere(const base::IniDocument& document, const std::string& number,
+                    std::string_view group_seq) {
+  if (group_seq.empty() || group_seq == "0") return false;
+  const std::string seq = document.Get(kRuleSection, std::string(kSeqStem) + number);
+  return !seq.empty() && seq != "0" && seq != group_seq;
+}
+
+bool RenameInDocument(base::IniDocument& document, std::string_view old_name,
+                      std::string_view new_name, std::string_view group_seq) {
   bool changed = false;
-  std::vector<std::string> sections{std::string()};  // keys above the first section line
-  for (std::string& name : document.SectionNames()) sections.push_back(std::move(name));
-  for (const std::string& section : sections) {
-    for (const std::string& key : document.KeyNames(section)) {
-      std::string value = document.Get(section, key);
-      // Only a changed value is written, so every other line keeps its exact bytes. A value
-      // that cannot be stored as it would read (a new name that is not UTF-8) keeps the old one.
-      if (ReplaceAll(value, old_name, new_name) && document.Set(section, key, value)) {
-        changed = true;
-      }
+  for (const std::string& key : document.KeyNames(kRuleSection)) {
+    const std::optional<std::string> number = RuleNumberOf(key, kNameStem);
+    if (!number || !NamesGroup(document.Get(kRuleSection, key), old_name)) continue;
+    if (BoundElsewhere(document, *number, group_seq)) continue;
+    // A new name that could not be stored as it would read back is refused by Set: the rule
+    // then keeps the old name rather than a damaged one.
+    if (!document.Set(kRuleSection, key, new_name)) continue;
+    changed = true;
+    const std::string title_key = std::string(kLockTitleStem) + *number;
+    if (document.HasKey(kRuleSection, title_key) &&
+        NamesGroup(document.Get(kRuleSection, title_key), old_name)) {
+      (void)document.Set(kRuleSection, title_key, new_name);
     }
   }
   return changed;
@@ -46,18 +71,19 @@ bool ReplaceInValues(base::IniDocument& document, std::string_view old_name,
 }  // namespace
 
 void ReplaceGroupNameInRuleFiles(const base::Paths& paths, std::string_view old_name,
-                                 std::string_view new_name) {
+                                 std::string_view new_name, std::string_view group_seq) {
   if (old_name.empty() || old_name == new_name) return;
   for (const RuleFamilyId id : GroupRenameFamilies()) {
     try {
       const std::filesystem::path file = RuleFilePath(paths, GetRuleFamily(id));
       std::error_code error;
       if (!std::filesystem::is_regular_file(file, error)) continue;
-      // Read, change and replace under the lock every writer of the file takes; a file that
-      // does not name the group is left as it is.
+      // Read, change and replace under the lock every writer of the file takes; only changed
+      // values are written, so every other line keeps its bytes, and a file that does not name
+      // the group is not written at all.
       std::lock_guard lock(base::LockForPath(file));
       base::IniDocument document = base::ReadIniFile(file);
-      if (ReplaceInValues(document, old_name, new_name)) {
+      if (RenameInDocument(document, old_name, new_name, group_seq)) {
         (void)base::WriteGbkTextFileAtomically(file, document.Serialize());
       }
     } catch (...) {
@@ -71,10 +97,15 @@ void RenameGroupInRuleFiles(base::AppState& app, const std::string& user_name,
   try {
     if (user_name.empty()) return;
     const base::Table& groups = app.tables.超级列表框_群列表;
-    const int row = groups.FindRow(user_name, 0, base::group_list::kUserName);
-    if (row < 0) return;
-    const std::string old_name = groups.GetCell(row, base::group_list::kName);
-    ReplaceGroupNameInRuleFiles(app.paths, old_name, new_name);
+    const std::optional<base::Row> row =
+        groups.FindRowWhere(base::group_list::kUserName, user_name);
+    if (!row) return;
+    const auto cell = [&row](int column) {
+      const auto at = static_cast<std::size_t>(column);
+      return at < row->cells.size() ? row->cells[at] : std::string();
+    };
+    ReplaceGroupNameInRuleFiles(app.paths, cell(base::group_list::kName), new_name,
+                                cell(base::group_list::kSeq));
   } catch (...) {
     // Nothing is reported: the rule files keep the old name.
   }

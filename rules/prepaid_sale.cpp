@@ -1,16 +1,16 @@
 #include "rules/prepaid_sale.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/encoding.h"
 #include "base/file_io.h"
-#include "base/ini_file.h"
 #include "base/time_util.h"
 #include "rules/intake_display.h"
+#include "rules/prepaid_code_sale.h"
 #include "rules/prepaid_stock.h"
 #include "rules/row_worker.h"
 #include "rules/transfer_notice.h"
@@ -22,52 +22,7 @@ namespace {
 
 constexpr int kClassName = 1, kPriceRange = 2, kStock = 3, kExtra = 4, kLastBuyer = 5,
               kLastTime = 6, kNextCode = 9;
-constexpr int kFewCodes = 5;
-
-// The first non-empty code of a stock text, with the bytes its line takes (its CR LF included,
-// when there is one); nullopt when the text holds none.
-struct CodeLine {
-  std::string code;
-  std::size_t at = 0, size = 0;
-};
-std::optional<CodeLine> FirstCode(const std::string& text) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find("\r\n", start);
-    const std::size_t stop = end == std::string::npos ? text.size() : end;
-    if (stop > start) {
-      return CodeLine{text.substr(start, stop - start), start,
-                      (end == std::string::npos ? stop : end + 2) - start};
-    }
-    start = stop + 2;
-  }
-  return std::nullopt;
-}
-
-std::string FirstNonEmpty(const std::vector<std::string>& codes) {
-  const auto found = std::find_if(codes.begin(), codes.end(),
-                                  [](const std::string& code) { return !code.empty(); });
-  return found == codes.end() ? std::string() : *found;
-}
-
-// The leading integer of a counter value, as the profile functions read one; 0 for none.
-int CounterValue(const std::string& text) {
-  return static_cast<int>(std::clamp(LeadingAmount(text), 0.0, 1e9));
-}
-
-// Records sale n in the class's counter file beside its stock file.
-void CountSale(const std::filesystem::path& stock_file, const std::string& buyer,
-               const std::string& code, const std::string& time) {
-  std::filesystem::path counter = stock_file;
-  counter.replace_extension(".ini");
-  (void)base::UpdateIniFile(counter, [&](base::IniDocument& ini) {
-    const std::string n = std::to_string(CounterValue(ini.Get("configure", "total")) + 1);
-    ini.Set("configure", "total", n);
-    ini.Set("configure", "NickName" + n, buyer);
-    ini.Set("configure", "Code" + n, code);
-    ini.Set("configure", "Time" + n, time);
-  });
-}
+constexpr std::size_t kFewCodes = 5;
 
 void Log(webclient::WebClient& client, const std::string& line) {
   client.app.port.AppendLine(kTransferLog, line + base::CurrentLogTime());
@@ -88,40 +43,44 @@ void SellFromClass(webclient::WebClient& client, base::RowId class_id,
       StockFilePath(client.app.paths, rule->cells[kClassName]);
   if (!stock_file) return;
 
-  std::lock_guard stock_lock(base::LockForPath(*stock_file));
-  const std::optional<std::string> text = base::ReadGbkTextFile(*stock_file);
-  if (!text) return;
-  const std::optional<CodeLine> line = FirstCode(*text);
-  if (!line) return;
-
-  const std::string result = webclient::SendTextMessage(client, line->code, transfer.other_party);
-  Log(client, "收到转帐向 " + transfer.payer + " 发送卡密" + result + "卡密为：" + line->code);
-  if (result != "成功！") return;
+  const CodeSale sale{*stock_file, rule->cells[kClassName], transfer.payer, base::CurrentLogTime()};
+  const CodeSaleResult sold = SellFirstCode(sale, [&](const std::string& code) {
+    const std::string result = webclient::SendTextMessage(client, code, transfer.other_party);
+    Log(client, "收到转帐向 " + transfer.payer + " 发送卡密" + result + "卡密为：" + code);
+    return result == "成功！";
+  });
+  if (sold.outcome == CodeSaleOutcome::kUnwritable) {
+    // Nothing was sent; the next buyer would fare no better until the file can be written.
+    (void)classes.SetCheckById(class_id, 0);
+    Log(client, "卡密库存文件无法改写，关闭该条规则..... ");
+    return;
+  }
+  if (sold.outcome != CodeSaleOutcome::kSent) return;
   const std::string& extra = rule->cells[kExtra];
   if (!extra.empty()) {
     const std::string sent = webclient::SendTextMessage(client, extra, transfer.other_party);
     Log(client, "发送附加内容" + sent + "内容为：" + extra);
   }
 
-  const std::string rest = text->substr(0, line->at) + text->substr(line->at + line->size);
-  const bool rewritten = base::WriteGbkTextFileAtomically(*stock_file, rest);
-  CountSale(*stock_file, transfer.payer, line->code, base::CurrentLogTime());
   (void)classes.SetCellById(class_id, kLastBuyer, transfer.payer);
   (void)classes.SetCellById(class_id, kLastTime, transfer.time);
-  if (!rewritten) {
-    // The code is still first in the file: selling on would hand it to the next buyer too.
-    (void)classes.SetCheckById(class_id, 0);
-    Log(client, "卡密库存文件无法改写，关闭该条规则..... ");
-    return;
+  // The row follows the file as it is now, read under its lock: of two sales finishing at once,
+  // the later one writes the later count.
+  std::size_t left = 0;
+  {
+    std::lock_guard stock_lock(base::LockForPath(*stock_file));
+    const std::string stock = base::ReadFileBytes(*stock_file).value_or("");
+    left = StockLines(stock).size();
+    const std::optional<StockLine> next = FirstCodeLine(stock);
+    (void)classes.SetCellById(class_id, kStock, std::to_string(left));
+    (void)classes.SetCellById(class_id, kNextCode,
+                              next ? base::Gb18030ToUtf8(next->content) : std::string());
   }
-  const std::vector<std::string> left = SplitStockCodes(rest);
-  (void)classes.SetCellById(class_id, kStock, std::to_string(left.size()));
-  (void)classes.SetCellById(class_id, kNextCode, FirstNonEmpty(left));
-  if (left.empty()) {
+  if (left == 0) {
     (void)classes.SetCheckById(class_id, 0);
     Log(client, "所有卡密库存已用完，关闭该条规则..... ");
     Banner(client, "有卡密库存已用光啦，请赶快补卡吧");
-  } else if (left.size() < kFewCodes) {
+  } else if (left < kFewCodes) {
     Banner(client, "有卡密库存不足5条啦，请赶快补卡吧");
   }
 }

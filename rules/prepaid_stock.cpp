@@ -1,5 +1,6 @@
 #include "rules/prepaid_stock.h"
 
+#include "base/encoding.h"
 #include "base/file_io.h"
 
 namespace rules {
@@ -16,29 +17,52 @@ std::optional<std::filesystem::path> StockFilePath(const base::Paths& paths,
   return paths.secret_key_dir / (std::string(class_name) + ".txt");
 }
 
-std::vector<std::string> SplitStockCodes(std::string_view text) {
-  std::vector<std::string> codes;
+std::filesystem::path CodeJournalPath(const std::filesystem::path& stock_file) {
+  std::filesystem::path journal = stock_file;
+  journal.replace_extension(".journal");
+  return journal;
+}
+
+std::vector<StockLine> StockLines(std::string_view bytes) {
+  std::vector<StockLine> lines;
   std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find("\r\n", start);
-    if (end == std::string_view::npos) {
-      codes.emplace_back(text.substr(start));
+  while (start < bytes.size()) {
+    const std::size_t lf = bytes.find('\n', start);
+    if (lf == std::string_view::npos) {
+      lines.push_back({start, bytes.size() - start, bytes.substr(start)});
       break;
     }
-    codes.emplace_back(text.substr(start, end - start));
-    start = end + 2;
+    std::size_t content_end = lf;
+    if (content_end > start && bytes[content_end - 1] == '\r') --content_end;
+    lines.push_back({start, lf + 1 - start, bytes.substr(start, content_end - start)});
+    start = lf + 1;
   }
+  return lines;
+}
+
+std::optional<StockLine> FirstCodeLine(std::string_view bytes) {
+  for (const StockLine& line : StockLines(bytes)) {
+    if (!line.content.empty()) return line;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> SplitStockCodes(std::string_view text) {
+  std::vector<std::string> codes;
+  for (const StockLine& line : StockLines(text)) codes.emplace_back(line.content);
   return codes;
 }
 
 StockSummary ReadStockSummary(const std::filesystem::path& stock_file) {
   try {
-    const std::optional<std::string> text = base::ReadGbkTextFile(stock_file);
-    if (!text) return {};
-    std::vector<std::string> codes = SplitStockCodes(*text);
+    // Line ends are found in the file's bytes: in GB18030 neither CR nor LF is ever part of a
+    // character, so each line decodes alone as it would within the whole text.
+    const std::optional<std::string> bytes = base::ReadFileBytes(stock_file);
+    if (!bytes) return {};
+    const std::vector<StockLine> lines = StockLines(*bytes);
     StockSummary summary;
-    summary.count = static_cast<int>(codes.size());
-    if (!codes.empty()) summary.next_code = std::move(codes.front());
+    summary.count = static_cast<int>(lines.size());
+    if (!lines.empty()) summary.next_code = base::Gb18030ToUtf8(lines.front().content);
     return summary;
   } catch (...) {
     return {};

@@ -17,9 +17,24 @@ namespace rules {
 // is never used, since a rule file may come from anywhere.
 [[nodiscard]] std::optional<std::filesystem::path> StockFilePath(const base::Paths& paths,
                                                                  std::string_view class_name);
+// Where the codes taken out of a stock file wait while they are being sent: beside it, named
+// after it with ".journal" for ".txt".
+[[nodiscard]] std::filesystem::path CodeJournalPath(const std::filesystem::path& stock_file);
 
-// The codes of a stock file's text: the texts between CR LF. An empty text holds none; the
-// empty text after a final CR LF is no code, empty texts between two CR LF are.
+// One line of a stock file's bytes. Users write stock files with CR LF or with LF line ends, so
+// both end a line; a lone CR is part of the code. The last line may have no end.
+struct StockLine {
+  std::size_t at = 0;        // where the line starts
+  std::size_t size = 0;      // its bytes, the line end included
+  std::string_view content;  // without the line end
+};
+[[nodiscard]] std::vector<StockLine> StockLines(std::string_view bytes);
+
+// The first line that holds a code (empty lines hold none); nullopt when there is none.
+[[nodiscard]] std::optional<StockLine> FirstCodeLine(std::string_view bytes);
+
+// The codes of a stock file's text: the lines' contents. An empty text holds none; the empty
+// text after a final line end is no code, empty lines between two line ends are.
 [[nodiscard]] std::vector<std::string> SplitStockCodes(std::string_view text);
 
 struct StockSummary {

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
+#include "base/encoding.h"
 #include "base/file_io.h"
+#include "rules/prepaid_code_journal.h"
 #include "rules/prepaid_stock.h"
 
 namespace rules {
@@ -67,6 +70,15 @@ std::string ReadCardStockText(const base::AppState& app, const std::string& clas
   return base::ReadGbkTextFile(*path).value_or("");
 }
 
+std::string UnconfirmedCodesNote(const base::AppState& app, const std::string& class_name) {
+  std::string note;
+  for (const CodeJournalEntry& entry : UnconfirmedCodeSales(app.paths, class_name)) {
+    note += note.empty() ? "未确认发送的卡密（不计入库存）：" : "；";
+    note += base::Gb18030ToUtf8(entry.code) + "（" + entry.payer + " " + entry.time + "）";
+  }
+  return note;
+}
+
 std::optional<int> SaveCardStock(base::AppState& app, const std::string& class_name,
                                  const std::string& opened, std::string& edited) {
   TidyCardStockText(edited);
@@ -75,8 +87,14 @@ std::optional<int> SaveCardStock(base::AppState& app, const std::string& class_n
   std::lock_guard lock(base::LockForPath(*path));
   const std::string current = base::ReadGbkTextFile(*path).value_or("");
   std::map<std::string, int> sold = SoldSince(opened, current);
+  // A code that may have reached a buyer stays out of the stock until the user settles it.
+  std::set<std::string> journalled;
+  for (const CodeJournalEntry& entry : ReadCodeJournal(CodeJournalPath(*path))) {
+    journalled.insert(base::Gb18030ToUtf8(entry.code));
+  }
   std::vector<std::string> codes;
   for (std::string& code : SplitAtLineBreaks(edited)) {
+    if (journalled.contains(code)) continue;
     auto it = sold.find(code);
     if (it != sold.end()) {
       if (--it->second == 0) sold.erase(it);
@@ -91,7 +109,8 @@ std::optional<int> SaveCardStock(base::AppState& app, const std::string& class_n
   // Still under the file's lock, so a sale's count cannot land between the file and this one.
   app.tables.超级列表框_转帐_卡密_规则列表.SetCellsWhere(
       kNameColumn, class_name,
-      {{kStockColumn, std::to_string(count)}, {kNextCodeColumn, codes.empty() ? "" : codes.front()}});
+      {{kStockColumn, std::to_string(count)},
+       {kNextCodeColumn, codes.empty() ? "" : codes.front()}});
   return count;
 }
 

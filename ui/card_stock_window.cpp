@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "base/app_state.h"
+#include "rules/prepaid_code_journal.h"
 #include "rules/prepaid_stock_edit.h"
 
 namespace ui {
@@ -36,10 +37,32 @@ CardStockWindow::CardStockWindow(QWidget* owner, base::AppState& app, std::strin
   hint->setObjectName("标签2");
   hint->setWordWrap(true);  // the count text is longer than the first hint
   hint->setGeometry(12, 272, 264, 42);
+  ShowUnconfirmedCodes(codes);
   connect(PlacedButton(this, "超级按钮_转帐_整理", "整理", QRect(284, 278, 76, 30)),
           &QPushButton::clicked, this, &CardStockWindow::Tidy);
   connect(PlacedButton(this, "超级按钮_确定", "确定", QRect(372, 278, 76, 30)),
           &QPushButton::clicked, this, &CardStockWindow::Save);
+}
+
+// Codes whose sale a crash left unconfirmed are listed above the stock, not in it, with a
+// button by which the user says they are settled.
+void CardStockWindow::ShowUnconfirmedCodes(QPlainTextEdit* codes) {
+  const std::string note = rules::UnconfirmedCodesNote(app_, class_name_);
+  if (note.empty()) return;
+  codes->setGeometry(12, 88, 436, 180);
+  auto* list = new QLabel(QString::fromStdString(note), this);
+  list->setObjectName("标签_未确认卡密");
+  list->setTextFormat(Qt::PlainText);  // codes and names are shown as they are
+  list->setWordWrap(true);
+  list->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  list->setGeometry(12, 32, 352, 52);
+  auto* settle = PlacedButton(this, "超级按钮_已处理", "已处理", QRect(372, 42, 76, 30));
+  connect(settle, &QPushButton::clicked, this, [this, list, settle, codes] {
+    if (!rules::SettleUnconfirmedCodeSales(app_.paths, class_name_)) return;
+    list->hide();
+    settle->hide();
+    codes->setGeometry(12, 32, 436, 236);
+  });
 }
 
 void CardStockWindow::Tidy() {

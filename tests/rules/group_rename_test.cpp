@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include "base/ini_file.h"
+
 #include "rule_test_fixture.h"
 #include "rules/rule_catalogue.h"
 
@@ -17,41 +24,93 @@ class GroupRenameTest : public rules_testing::RuleFixture {
   }
 };
 
-struct RenameCase {
-  const char* what;
-  const char* old_name;
-  const char* new_name;
-  const char* before;
-  const char* after;
-};
+using KeyValues = std::vector<std::array<std::string, 3>>;  // section, key, value
 
-// Names that are also keys or the section's name change in the values only.
-TEST_F(GroupRenameTest, ValuesChangeKeysAndSectionLineStay) {
-  const RenameCase cases[] = {
-      {"a group named like a key", "type", "新群",
-       "[configure]\r\ntotal=1\r\nNickName1=type\r\ntype1=文本\r\ncontent1="
-       "欢迎来到type，typetype\r\n"
-       "Title1=type\r\nchoice1=1\r\n",
-       "[configure]\r\ntotal=1\r\nNickName1=新群\r\ntype1=文本\r\ncontent1="
-       "欢迎来到新群，新群新群\r\n"
-       "Title1=新群\r\nchoice1=1\r\n"},
-      {"a group named NickName", "NickName", "群B",
-       "[configure]\r\ntotal=1\r\nNickName1=NickName\r\nkeyword1=NickName是谁\r\nchoice1=0\r\n",
-       "[configure]\r\ntotal=1\r\nNickName1=群B\r\nkeyword1=群B是谁\r\nchoice1=0\r\n"},
-      {"a group named like the section", "configure", "x",
-       "[configure]\r\ntotal=1\r\nNickName1=configure\r\n",
-       "[configure]\r\ntotal=1\r\nNickName1=x\r\n"},
-      {"other groups' names that contain it", "青岚交流群", "青岚新群",
-       "[configure]\r\nNickName1=青岚交流群2\r\nhour1= 24\r\nNickName2=青岚交流群\r\n",
-       "[configure]\r\nNickName1=青岚新群2\r\nhour1= 24\r\nNickName2=青岚新群\r\n"},
-      {"case counts", "Abc", "X", "[configure]\r\nNickName1=abc\r\nkeyword1=ABC\r\n",
-       "[configure]\r\nNickName1=abc\r\nkeyword1=ABC\r\n"},
+// Every section, key and value of a file as the loaders read them, in file order.
+KeyValues ReadKeyValues(const std::filesystem::path& file) {
+  const base::IniDocument document = base::ReadIniFile(file);
+  KeyValues all;
+  std::vector<std::string> sections{std::string()};
+  for (const std::string& section : document.SectionNames()) sections.push_back(section);
+  for (const std::string& section : sections) {
+    for (const std::string& key : document.KeyNames(section)) {
+      all.push_back({section, key, document.Get(section, key)});
+    }
+  }
+  return all;
+}
+
+// Four rules in each group file: 1 the renamed group (bound by its stable id), 2 another group
+// whose name holds the old name and whose lock title is the old name, 3 a group of the same name
+// bound by another stable id, 4 a rule of the same name bound by name only. Every other field
+// holds the old name, or a number or word that a short name may equal. A section after the rule
+// section names the group too, but no loader reads it.
+base::IniDocument FamilyFile(const rules::RuleFamily& family, const std::string& old_name) {
+  const std::string fillers[] = {old_name, "1",    old_name + "x", "x" + old_name,
+                                 "是",     "文本", " 24",          "0"};
+  const std::string names[] = {old_name, "新" + old_name + "群", old_name, old_name};
+  const std::string seqs[] = {"1001", "2002", "3003", "0"};
+  base::IniDocument document;
+  EXPECT_TRUE(document.Set("configure", "total", "4"));
+  std::size_t filler = 0;
+  for (int rule = 0; rule < 4; ++rule) {
+    const std::string n = std::to_string(rule + 1);
+    for (const rules::RuleField& field : family.fields) {
+      std::string value = fillers[filler++ % std::size(fillers)];
+      if (field.key == "NickName") value = names[rule];
+      if (field.key == "seq") value = seqs[rule];
+      if (field.key == "Title") value = old_name;
+      EXPECT_TRUE(document.Set("configure", std::string(field.key) + n, value));
+    }
+    EXPECT_TRUE(document.Set("configure", "choice" + n, rule % 2 == 0 ? "1" : "0"));
+  }
+  EXPECT_TRUE(document.Set("other", "NickName1", old_name));
+  return document;
+}
+
+// Names that other values hold or equal ("1" is every count and check state; "是" and "文本" are
+// choices of some fields), a name inside another group's name, names made of pattern and INI
+// characters, and a name with a line break (stored as "<br/>"): the rename changes the name fields
+// of rules 1 and 4 and the lock title of rule 1 and 4, nothing else, in all five files.
+TEST_F(GroupRenameTest, OnlyTheGroupsNameFieldsChange) {
+  const std::pair<std::string, std::string> renames[] = {
+      {"1", "锁名群1"},
+      {"是", "否"},
+      {"文本", "图片"},
+      {"青岚", "青岚二群"},
+      {"a.*[b]+(c)?$^|\\1", "x\\y"},
+      {"[configure]", "total=9"},
+      {"total", "choice1=0"},
+      {";注释 #1", "\"引号\""},
+      {" 空格 ", "新名"},
+      {"一\r\n二", "一二"},
+      {"<br/>", "新名"},
   };
-  for (const RenameCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    WriteText(RuleFile("GroupAnswer.ini"), c.before);
-    rules::ReplaceGroupNameInRuleFiles(app_.paths, c.old_name, c.new_name);
-    EXPECT_EQ(TextOf("GroupAnswer.ini"), c.after);
+  for (const auto& [old_name, new_name] : renames) {
+    SCOPED_TRACE(old_name);
+    std::vector<KeyValues> expected;
+    for (const rules::RuleFamilyId id : rules::GroupRenameFamilies()) {
+      const rules::RuleFamily& family = rules::GetRuleFamily(id);
+      const std::filesystem::path file = rules::RuleFilePath(app_.paths, family);
+      WriteText(file, FamilyFile(family, old_name).Serialize());
+      KeyValues values = ReadKeyValues(file);
+      for (auto& [section, key, value] : values) {
+        if (section == "configure" &&
+            (key == "NickName1" || key == "NickName4" || key == "Title1" || key == "Title4")) {
+          value = new_name;
+        }
+      }
+      expected.push_back(std::move(values));
+    }
+
+    rules::ReplaceGroupNameInRuleFiles(app_.paths, old_name, new_name, "1001");
+
+    std::size_t at = 0;
+    for (const rules::RuleFamilyId id : rules::GroupRenameFamilies()) {
+      const rules::RuleFamily& family = rules::GetRuleFamily(id);
+      SCOPED_TRACE(std::string(family.file_name));
+      EXPECT_EQ(ReadKeyValues(rules::RuleFilePath(app_.paths, family)), expected[at++]);
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/encoding.h"
 #include "base/file_io.h"
 #include "base/ini_file.h"
 #include "group_rules_fixture.h"
@@ -439,6 +440,32 @@ TEST_F(TransferTest, SaleReadsTheClassFileWhateverItsLastLine) {
   EXPECT_EQ(Stock("别处"), "X\r\n");
   EXPECT_EQ(ClassCells(id)[3], "1");  // the empty line, as the loader counts it
   EXPECT_EQ(Counter("周卡").Get("configure", "total"), "2");
+}
+
+// Stock files as users write them: LF or mixed line ends hold one code a line, and the codes
+// not sold keep their bytes, also bytes that are no GB18030 character.
+TEST_F(TransferTest, SaleTakesOneLineOfAnyStockFile) {
+  struct Case {
+    const char* name;
+    std::string before, after;
+  } const cases[] = {
+      {"LF", "A\nB\nC\n", "B\nC\n"},
+      {"mixed", "A\r\nB\nC", "B\nC"},
+      {"stray bytes", "A\r\n\xFF\x80\x30\r\n\x81\n", "\xFF\x80\x30\r\n\x81\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.ClearRequests();
+    WriteStock("月卡", c.before);
+    classes.ReplaceAllRows({});
+    const base::RowId id = AddClass("月卡", "0 - 100");
+    rules::ApplyTransferSellTicketRules(client, ListTransfer("10"));
+    EXPECT_EQ(SentTexts("@p1"), Lines{"A"});
+    EXPECT_EQ(Stock("月卡"), c.after);
+    EXPECT_EQ(ClassCells(id)[3], "2");
+    EXPECT_EQ(ClassCells(id)[9],
+              base::Gb18030ToUtf8(c.after.substr(0, c.after.find_first_of("\r\n"))));
+  }
 }
 
 // A class whose name would lead out of the stock folder sells nothing.

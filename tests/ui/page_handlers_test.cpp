@@ -13,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/file_io.h"
+#include "rules/prepaid_code_journal.h"
 #include "support/fake_wechat_send.h"
 #include "support/fake_wechat_session.h"
 #include "support/temp_folder.h"
@@ -409,6 +411,23 @@ TEST_F(PageHandlersTest, PrepaidClassAndStockEditorsWriteTheTableAndTheFiles) {
   In<QPushButton>(stock, "超级按钮_确定")->click();
   EXPECT_EQ(In<QPushButton>(stock, "超级按钮_确定")->text(), QStringLiteral("失败"));
   EXPECT_EQ(cards.GetCell(0, 3), "3");
+  stock->CloseNow();
+  EXPECT_TRUE(ui_test::PumpUntil([&] { return window_->findChild<ui::CardStockWindow*>() == nullptr; }));
+
+  // A code a crash left unconfirmed is listed apart until the user says it is settled.
+  std::filesystem::remove(app().paths.secret_key_dir / "周卡.txt");
+  ASSERT_TRUE(base::WriteFileAtomically(app().paths.secret_key_dir / "周卡.txt", "K2\r\n"));
+  ASSERT_TRUE(rules::WriteCodeJournal(app().paths.secret_key_dir / "周卡.journal",
+                                      {{"1", "", "周卡", "K1", "张三", "9时"}}));
+  window_->Button("超级按钮_转帐_卡密管理")->click();
+  stock = Opened<ui::CardStockWindow>("CardStockWindow");
+  ASSERT_NE(stock, nullptr);
+  EXPECT_EQ(In<QLabel>(stock, "标签_未确认卡密")->text(),
+            QStringLiteral("未确认发送的卡密（不计入库存）：K1（张三 9时）"));
+  EXPECT_EQ(In<QPlainTextEdit>(stock, "编辑框1")->toPlainText(), QStringLiteral("K2\n"));
+  In<QPushButton>(stock, "超级按钮_已处理")->click();
+  EXPECT_TRUE(In<QLabel>(stock, "标签_未确认卡密")->isHidden());
+  EXPECT_FALSE(std::filesystem::exists(app().paths.secret_key_dir / "周卡.journal"));
   stock->CloseNow();
 
   window_->MenuItem("卡密管理", "删除选中卡类")->trigger();

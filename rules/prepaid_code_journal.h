@@ -1,0 +1,67 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/app_state.h"
+
+namespace rules {
+
+// A prepaid code on its way to a buyer. A sale moves its code out of the stock file into the
+// journal beside it before sending, and clears the entry once the send is confirmed and
+// recorded (or the code is back in the stock file). An entry left behind by a crash is a code
+// that may or may not have reached its buyer: it is never sold again, and the user settles it.
+struct CodeJournalEntry {
+  std::string id;          // the sale's own id, also written with the sale in the counter file
+  std::string stock_hash;  // StockHash of the stock file before the code left it; empty once
+                           // the entry is known to be unconfirmed
+  std::string class_name;  // UTF-8
+  std::string code;        // the code's bytes as they stood in the stock file
+  std::string payer;       // UTF-8
+  std::string time;        // the sale's date-time text
+  friend bool operator==(const CodeJournalEntry&, const CodeJournalEntry&) = default;
+};
+
+// One entry a line, fields separated by tabs; '%', tabs, line ends and other control bytes
+// inside a field are written as %XX, so any code's bytes fit. Reading takes any bytes: a line
+// with missing fields has them empty, a broken escape stays as written.
+[[nodiscard]] std::string SerializeCodeJournal(const std::vector<CodeJournalEntry>& entries);
+[[nodiscard]] std::vector<CodeJournalEntry> ParseCodeJournal(std::string_view bytes);
+
+// A missing or unreadable journal has no entries.
+[[nodiscard]] std::vector<CodeJournalEntry> ReadCodeJournal(const std::filesystem::path& journal);
+// Replaces the journal atomically; no entries removes the file. The caller holds the stock
+// file's lock.
+bool WriteCodeJournal(const std::filesystem::path& journal,
+                      const std::vector<CodeJournalEntry>& entries);
+
+// Tells two contents of a stock file apart (FNV-1a, 64 bits, as hexadecimal).
+[[nodiscard]] std::string StockHash(std::string_view bytes);
+// A new sale id: random, 16 hexadecimal digits.
+[[nodiscard]] std::string NewSaleId();
+// Whether the class's counter file records the sale with this id.
+[[nodiscard]] bool SaleRecorded(const std::filesystem::path& stock_file, std::string_view id);
+
+// At start-up, before any sale: every journal in the stock folder is looked at under its stock
+// file's lock. An entry whose stock file still holds what it held before the code left it (the
+// crash came before the code was taken out, or after it was put back), or whose sale the counter
+// file records, is cleared. Every other entry is marked unconfirmed and kept. Returns the
+// entries kept, unconfirmed ones from earlier starts included.
+std::vector<CodeJournalEntry> RecoverCodeJournals(const base::Paths& paths);
+
+// The transfer-log line that lists an unconfirmed code for the user to settle.
+[[nodiscard]] std::string UnconfirmedCodeText(const CodeJournalEntry& entry);
+
+// RecoverCodeJournals, then one line in the transfer log per unconfirmed code.
+void ListUnconfirmedCodeSales(base::AppState& app);
+
+// The class's journal entries, read under its stock file's lock (so no sale is half-way).
+[[nodiscard]] std::vector<CodeJournalEntry> UnconfirmedCodeSales(const base::Paths& paths,
+                                                                 std::string_view class_name);
+// The user has settled the class's unconfirmed codes: the journal is cleared. False when it
+// could not be.
+bool SettleUnconfirmedCodeSales(const base::Paths& paths, std::string_view class_name);
+
+}  // namespace rules

@@ -1,0 +1,198 @@
+#include "rules/prepaid_code_sale.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/file_io.h"
+#include "base/ini_file.h"
+#include "rule_test_fixture.h"
+#include "rules/prepaid_code_journal.h"
+#include "rules/prepaid_stock.h"
+#include "rules/prepaid_stock_edit.h"
+
+namespace {
+
+using rules::CodeSaleStep;
+using Codes = std::vector<std::string>;
+
+class CodeSaleTest : public rules_testing::RuleFixture {
+ protected:
+  std::filesystem::path Stock() { return *rules::StockFilePath(app_.paths, "月卡"); }
+  std::filesystem::path SentLog() { return folder_.path() / "sent.log"; }
+  std::string Bytes(const std::filesystem::path& file) {
+    return base::ReadFileBytes(file).value_or("");
+  }
+  rules::CodeSale Sale(const std::string& payer = "张三") {
+    return {Stock(), "月卡", payer, "2024年5月1日12时"};
+  }
+  // What the buyer received: one code a line, appended by whichever process sent it.
+  Codes Sent() { return rules::SplitStockCodes(Bytes(SentLog())); }
+  rules::SendCode SendAndLog(bool confirmed = true) {
+    const std::string log = SentLog().string();
+    return [log, confirmed](const std::string& code) {
+      const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+      const std::string line = code + "\n";
+      const bool written =
+          fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+      if (fd >= 0) ::close(fd);
+      return written && confirmed;
+    };
+  }
+  // One sale in a child process that is killed when it reaches `kill_at`.
+  void SellInKilledChild(CodeSaleStep kill_at) {
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      (void)rules::SellFirstCode(Sale(), SendAndLog(), [kill_at](CodeSaleStep reached) {
+        if (reached == kill_at) std::raise(SIGKILL);
+      });
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "no code left to sell?";
+  }
+};
+
+// A process killed at any step of a sale, then started again (its start looks at the journals)
+// and selling on: no code reaches a buyer twice, and every code is sold, still in stock or
+// listed as unconfirmed. Each row kills three sales in a row at the same step.
+TEST_F(CodeSaleTest, KilledAtEveryStepNoCodeIsSentTwiceOrLost) {
+  struct Case {
+    const char* name;
+    CodeSaleStep kill_at;
+    Codes unconfirmed;  // what the starts list
+  } const cases[] = {
+      {"before the journal write", CodeSaleStep::kChosen, {}},
+      {"after the journal write", CodeSaleStep::kJournalled, {}},
+      {"after the code left the stock", CodeSaleStep::kTaken, {"A", "B", "C"}},
+      {"after the send", CodeSaleStep::kSent, {"A", "B", "C"}},
+      {"after the record", CodeSaleStep::kRecorded, {}},
+  };
+  const Codes all{"A", "B", "C", "D"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(app_.paths.secret_key_dir);
+    std::filesystem::create_directories(app_.paths.secret_key_dir);
+    std::filesystem::remove(SentLog());
+    ASSERT_TRUE(base::WriteFileAtomically(Stock(), "A\r\nB\nC\r\nD\r\n"));
+
+    Codes unconfirmed;
+    for (int round = 0; round < 3; ++round) {
+      SellInKilledChild(c.kill_at);
+      unconfirmed.clear();
+      for (const rules::CodeJournalEntry& entry : rules::RecoverCodeJournals(app_.paths)) {
+        unconfirmed.push_back(entry.code);
+      }
+    }
+    EXPECT_EQ(unconfirmed, c.unconfirmed);
+    // Started again, the sale path sells what is left and never an unconfirmed code.
+    while (rules::SellFirstCode(Sale(), SendAndLog()).outcome == rules::CodeSaleOutcome::kSent) {
+    }
+    EXPECT_EQ(Bytes(Stock()), "");
+
+    std::map<std::string, int> times_sent;
+    for (const std::string& code : Sent()) ++times_sent[code];
+    for (const std::string& code : all) {
+      EXPECT_LE(times_sent[code], 1) << code;
+      const bool listed =
+          std::find(unconfirmed.begin(), unconfirmed.end(), code) != unconfirmed.end();
+      EXPECT_TRUE(times_sent[code] == 1 || listed) << code << " is lost";
+    }
+    // Every confirmed sale that finished is counted once.
+    const base::IniDocument counter = base::ReadIniFile(app_.paths.secret_key_dir / "月卡.ini");
+    const int counted = std::stoi(counter.Get("configure", "total", "0"));
+    const int finished = static_cast<int>(all.size() - unconfirmed.size());
+    EXPECT_EQ(counted, c.kill_at == CodeSaleStep::kRecorded ? 4 : finished);
+  }
+}
+
+// The unconfirmed codes stay listed at every start until the user settles them; the journal
+// keeps their bytes, payer and time.
+TEST_F(CodeSaleTest, UnconfirmedCodesStayListedUntilSettled) {
+  ASSERT_TRUE(base::WriteFileAtomically(Stock(), "\xB0\xA1\t%1\r\nB\r\n"));  // "啊", a tab, "%1"
+  SellInKilledChild(CodeSaleStep::kSent);
+  for (int start = 0; start < 2; ++start) {
+    const std::vector<rules::CodeJournalEntry> listed = rules::RecoverCodeJournals(app_.paths);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].code, "\xB0\xA1\t%1");
+    EXPECT_EQ(rules::UnconfirmedCodeText(listed[0]),
+              "未确认发送的卡密：卡类 月卡 卡密为：啊\t%1 转帐人：张三 时间：2024年5月1日12时");
+  }
+  rules::ListUnconfirmedCodeSales(app_);
+  Codes logged;
+  for (const auto& call : port_.Calls()) {
+    if (call.what == "AppendLine" && call.control == "编辑框_转帐日志") logged.push_back(call.text);
+  }
+  EXPECT_EQ(
+      logged,
+      Codes{"未确认发送的卡密：卡类 月卡 卡密为：啊\t%1 转帐人：张三 时间：2024年5月1日12时"});
+  EXPECT_EQ(rules::UnconfirmedCodesNote(app_, "月卡"),
+            "未确认发送的卡密（不计入库存）：啊\t%1（张三 2024年5月1日12时）");
+
+  EXPECT_TRUE(rules::SettleUnconfirmedCodeSales(app_.paths, "月卡"));
+  EXPECT_TRUE(rules::RecoverCodeJournals(app_.paths).empty());
+  EXPECT_EQ(rules::UnconfirmedCodesNote(app_, "月卡"), "");
+}
+
+// The stock editor counts and saves the stock only: a journalled code typed back, or still in
+// the text the editor opened, stays out of the file until it is settled.
+TEST_F(CodeSaleTest, EditorSaveKeepsJournalledCodesOut) {
+  ASSERT_TRUE(base::WriteFileAtomically(Stock(), "A\r\nB\r\n"));
+  const std::string opened = rules::ReadCardStockText(app_, "月卡");
+  SellInKilledChild(CodeSaleStep::kSent);
+  ASSERT_EQ(rules::RecoverCodeJournals(app_.paths).size(), 1u);
+  std::string edited = "A\nB\nC\n";
+  EXPECT_EQ(rules::SaveCardStock(app_, "月卡", opened, edited), 2);
+  EXPECT_EQ(Bytes(Stock()), "B\r\nC\r\n");
+
+  ASSERT_TRUE(rules::SettleUnconfirmedCodeSales(app_.paths, "月卡"));
+  edited = "A\nB\nC\n";
+  EXPECT_EQ(rules::SaveCardStock(app_, "月卡", rules::ReadCardStockText(app_, "月卡"), edited), 3);
+  EXPECT_EQ(Bytes(Stock()), "A\r\nB\r\nC\r\n");
+}
+
+// A failed send puts the file back byte for byte and leaves no entry; a stock file that cannot
+// be written sends nothing.
+TEST_F(CodeSaleTest, FailedSendOrUnwritableStockLeavesNoEntry) {
+  const std::string stock = "\r\nA\nB\xFF\r\n";
+  ASSERT_TRUE(base::WriteFileAtomically(Stock(), stock));
+  const rules::CodeSaleResult failed = rules::SellFirstCode(Sale(), SendAndLog(false));
+  EXPECT_EQ(failed.outcome, rules::CodeSaleOutcome::kNotSent);
+  EXPECT_EQ(failed.code, "A");
+  EXPECT_EQ(Bytes(Stock()), stock);
+  EXPECT_FALSE(std::filesystem::exists(rules::CodeJournalPath(Stock())));
+
+  // A journal that cannot be written: the code is neither sent nor taken.
+  std::filesystem::create_directory(rules::CodeJournalPath(Stock()));
+  EXPECT_EQ(rules::SellFirstCode(Sale(), SendAndLog()).outcome,
+            rules::CodeSaleOutcome::kUnwritable);
+  EXPECT_EQ(Bytes(Stock()), stock);
+  EXPECT_EQ(Sent(), (Codes{"A"}));
+}
+
+TEST(CodeJournal, EntriesKeepAnyBytes) {
+  const std::vector<rules::CodeJournalEntry> entries = {
+      {"0123456789ABCDEF", "", "月卡", std::string("a\tb\r\nc%41\0\xFF", 11), "张\"三\\", "时"},
+      {"1", "FFFF", "", "", "", ""},
+  };
+  EXPECT_EQ(rules::ParseCodeJournal(rules::SerializeCodeJournal(entries)), entries);
+  EXPECT_EQ(rules::SerializeCodeJournal(entries).find('\n'),
+            rules::SerializeCodeJournal(entries).find("\r\n") + 1);
+  // Hand-made lines: missing fields are empty, a broken escape stays as written.
+  const std::vector<rules::CodeJournalEntry> read = rules::ParseCodeJournal("x\t\t类\t%4\n\n%zz");
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0], (rules::CodeJournalEntry{"x", "", "类", "%4", "", ""}));
+  EXPECT_EQ(read[1].id, "%zz");
+}
+
+}  // namespace
