@@ -6,6 +6,7 @@
 #include "app/updater_archive.h"
 #include "base/startup.h"
 #include "ui/already_running_window.h"
+#include "ui/chinese_translation.h"
 #include "ui/main_window.h"
 #include "ui/qt_window_port.h"
 
@@ -47,6 +48,7 @@ int RunProgram(int argc, char** argv) {
   // Before any thread exists, so that every thread the program starts inherits the binding.
   base::BindProcessToFirstCpu();
   QApplication application(argc, argv);
+  (void)ui::InstallChineseTranslation(application);
   Startup started = RunStartup();
   const int result = application.exec();
   // The window goes first: it signs out and stops the workers. Then the program-wide values are

@@ -100,7 +100,7 @@ const UserLocale& ThreadUserLocale() {
   return locale;
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's algorithms).
+// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
 std::int64_t DaysFromCivil(std::int64_t year, int month, int day) {
   year -= month <= 2 ? 1 : 0;
   const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
@@ -109,28 +109,6 @@ std::int64_t DaysFromCivil(std::int64_t year, int month, int day) {
   const std::int64_t day_of_era =
       year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
   return era * 146097 + day_of_era - 719468;
-}
-
-DateTime CivilFromSeconds(std::int64_t seconds) {
-  std::int64_t days = seconds / 86400;
-  std::int64_t rest = seconds % 86400;
-  if (rest < 0) rest += 86400, --days;
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const std::int64_t day_of_era = days - era * 146097;
-  const std::int64_t year_of_era =
-      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const std::int64_t day_of_year =
-      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const std::int64_t month_index = (5 * day_of_year + 2) / 153;
-  DateTime out;
-  out.day = static_cast<int>(day_of_year - (153 * month_index + 2) / 5 + 1);
-  out.month = static_cast<int>(month_index < 10 ? month_index + 3 : month_index - 9);
-  out.year = static_cast<int>(year_of_era + era * 400 + (out.month <= 2 ? 1 : 0));
-  out.hour = static_cast<int>(rest / 3600);
-  out.minute = static_cast<int>(rest % 3600 / 60);
-  out.second = static_cast<int>(rest % 60);
-  return out;
 }
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -345,10 +323,15 @@ void FormatMessageTime(std::string_view stamp, std::string& text) {
   try {
     if (stamp.size() == 10) {
       if (!IsDecimal(stamp)) return;
-      constexpr std::int64_t kChinaOffsetSeconds = 8 * 3600;
+      // In the machine's zone, as the log lines and the chat window beside the lists show
+      // their times.
       std::int64_t seconds = 0;
       std::from_chars(stamp.data(), stamp.data() + stamp.size(), seconds);
-      WriteMessageTime(CivilFromSeconds(seconds + kChinaOffsetSeconds),
+      const std::time_t instant = static_cast<std::time_t>(seconds);
+      std::tm local{};
+      if (localtime_r(&instant, &local) == nullptr) return;
+      WriteMessageTime(DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                local.tm_hour, local.tm_min, local.tm_sec},
                        ThreadUserLocale().TwelveHour(), text);
       return;
     }

@@ -54,10 +54,9 @@ struct DateTime {
 [[nodiscard]] std::string FormatDateTime(const DateTime& date_time, std::string_view date_picture,
                                          std::string_view time_picture);
 
-// The shown time of a received message. A 10-character stamp is seconds, shown in China
-// Standard Time (UTC+8) whatever the machine's zone, as "2016-12-05 14:03:09" (12-hour hours on
-// a 12-hour locale); any other stamp is milliseconds, shown in the machine's zone as
-// "2016-12-5 14:03:09". Empty when the stamp is no number.
+// The shown time of a received message, in the machine's zone. A 10-character stamp is seconds,
+// shown as "2016-12-05 14:03:09" (12-hour hours on a 12-hour locale); any other stamp is
+// milliseconds, shown as "2016-12-5 14:03:09". Empty when the stamp is no number.
 [[nodiscard]] std::string FormatMessageTime(std::string_view stamp);
 // The same into `text`, which keeps its storage (the loop formats one time per message).
 void FormatMessageTime(std::string_view stamp, std::string& text);

@@ -102,7 +102,9 @@ ChatWindow::ChatWindow(base::AppState& app, const webclient::WebClient& client)
   QFrame* conversation = Area(this, "外形框2", QRect(4, 28, 492, 262));
   auto* list = new QTreeView(conversation);
   list->setObjectName("超级列表框_聊天内容");
-  ConfigureTableView(list, new TableModel(app_.tables.超级列表框_聊天内容, list));
+  auto* rows = new TableModel(app_.tables.超级列表框_聊天内容, list);
+  rows->SetCheckable(false);  // a conversation is read, not ticked
+  ConfigureTableView(list, rows);
   list->setGeometry(conversation->rect().adjusted(1, 1, -1, -1));
   preview_ = new QLabel(conversation);
   preview_->setObjectName("图片框1");

@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <mutex>
 
 #include "base/app_state.h"
@@ -25,6 +28,24 @@ bool IsWebAddress(const QString& address) {
 QRect AreaRect(const EmojiArea& area) {
   return QRect(area.left, area.top, area.right - area.left, area.bottom - area.top)
       .translated(EmojiSheetView::kSheetOrigin);
+}
+
+// Cells of the sheet stand a few pixels apart.
+constexpr int kCellGap = 4;
+
+// The name in lines that each fit `width`, as few as may be; a name that fits stays one line.
+QStringList WrapName(const QString& name, const QFontMetrics& metrics, int width) {
+  QStringList lines;
+  QString line;
+  for (const QChar c : name) {
+    if (!line.isEmpty() && metrics.horizontalAdvance(line + c) > width) {
+      lines << line;
+      line.clear();
+    }
+    line += c;
+  }
+  if (!line.isEmpty()) lines << line;
+  return lines;
 }
 
 }  // namespace
@@ -108,17 +129,21 @@ void EmojiSheetView::paintEvent(QPaintEvent*) {
     painter.drawImage(kSheetOrigin, sheet_);
     return;
   }
-  QFont font = painter.font();
+  // Without the sheet the names stand in for the pictures, in the window's own font size: a
+  // name wider than its cell is wrapped, and its lines may use the gap between the cells.
+  const QFontMetrics metrics = painter.fontMetrics();
+  const int line_step = std::max(metrics.ascent(), QFontInfo(painter.font()).pixelSize()) + 1;
   for (const EmojiArea& area : page_.areas) {
     const QRect box = AreaRect(area);
-    const QString name = QString::fromStdString(area.name);
     painter.setPen(QColor(190, 190, 190));
     painter.drawRect(box.adjusted(0, 0, -1, -1));
-    // Three characters fit a cell only in a smaller size.
-    font.setPixelSize(name.size() > 2 ? 7 : 9);
-    painter.setFont(font);
+    const QRect room = box.adjusted(-kCellGap / 2, -kCellGap / 2, kCellGap / 2, kCellGap / 2);
+    const QStringList lines = WrapName(QString::fromStdString(area.name), metrics, room.width());
+    const int top = room.center().y() - (line_step * static_cast<int>(lines.size())) / 2;
     painter.setPen(QColor(70, 70, 70));
-    painter.drawText(box, Qt::AlignCenter, name);
+    for (int i = 0; i < lines.size(); ++i)
+      painter.drawText(QRect(room.left(), top + i * line_step, room.width(), line_step),
+                       Qt::AlignCenter, lines[i]);
   }
 }
 

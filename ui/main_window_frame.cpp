@@ -9,6 +9,7 @@
 
 #include "base/app_state.h"
 #include "ui/drawn_pictures.h"
+#include "ui/elided_label.h"
 #include "ui/exit_confirm_window.h"
 #include "ui/main_window.h"
 #include "ui/qr_login_window.h"
@@ -111,7 +112,7 @@ QWidget* MainWindow::BuildBottomStrip() {
   lamp_row->addWidget(Lamp("超级按钮_灯_转帐消息", "无转帐消息", lamps));
   row->addWidget(lamps);
 
-  auto* status = new QLabel(QStringLiteral("提示信息"), strip);
+  auto* status = new ElidedLabel(QStringLiteral("提示信息"), strip);
   status->setObjectName("标签_提示");
   Paint(status, QPalette::WindowText, Qt::white);
   row->addWidget(status, 1);

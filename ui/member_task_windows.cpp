@@ -67,7 +67,8 @@ TaskRun AddAsFriends(MemberTaskWindow& window, int pick) {
   MainWindow& main = window.Main();
   TaskRun run;
   run.tasks = BuildFriendRequestTasks(main.app().tables.超级列表框_群成员, PickOf(pick),
-                                      main.SelectedRow("超级列表框_群成员"));
+                                      main.SelectedRow("超级列表框_群成员"),
+                                      main.app().state.session.Get().MyUserName);
   run.head_lines = {
       "启动工作线程成功！系统当前时间：" + base::CurrentLogTime() + "\r\n",
       "初使化成员完成！需添加：" + std::to_string(run.tasks.size()) + " 位好友...\r\n"};
@@ -84,6 +85,7 @@ TaskRun AddAsFriends(MemberTaskWindow& window, int pick) {
 const MemberTaskDescription& InviteToGroup() {
   static const MemberTaskDescription description{"InviteToGroupWindow",
                                                  QSize(570, 400),
+                                                 QStringLiteral("邀请入群"),
                                                  QStringLiteral("添加成员"),
                                                  {"选中好友", "勾选好友", "全部好友"},
                                                  "超级按钮3",
@@ -101,6 +103,7 @@ const MemberTaskDescription& RemoveMembers() {
   static const MemberTaskDescription description{"RemoveMembersWindow",
                                                  QSize(400, 300),
                                                  QStringLiteral("移出群成员"),
+                                                 QStringLiteral("移出群成员"),
                                                  {"移出选中成员", "移出勾选成员", "移出所有成员"},
                                                  "超级按钮_开始",
                                                  "我的好基友，您还没有登录哦..",
@@ -117,6 +120,7 @@ const MemberTaskDescription& AddMembersAsFriends() {
   static const MemberTaskDescription description{"AddMembersAsFriendsWindow",
                                                  QSize(500, 350),
                                                  QStringLiteral("群成员加好友"),
+                                                 QStringLiteral("群成员加好友"),
                                                  {"添加选中成员", "添加勾选成员", "添加全部成员"},
                                                  "超级按钮1",
                                                  "我的好基友，您还没有登录哦\r\n",
@@ -130,7 +134,7 @@ const MemberTaskDescription& AddMembersAsFriends() {
 }
 
 MemberTaskWindow::MemberTaskWindow(MainWindow& main, const MemberTaskDescription& description)
-    : TaskWindow(main, description.size, description.object_name, description.title),
+    : TaskWindow(main, description.size, description.object_name, description.caption),
       description_(description) {
   AddTitleRow("标签1", description.title, "超级按钮2");
   const int width = description.size.width();

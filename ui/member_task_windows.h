@@ -10,7 +10,8 @@ class MemberTaskWindow;
 struct MemberTaskDescription {
   const char* object_name;
   QSize size;
-  QString title;
+  QString caption;    // the window's caption
+  QString title;      // its title label
   QStringList picks;  // selected, checked, all
   const char* start_name;
   const char* not_signed_in;

@@ -81,7 +81,11 @@ FriendMessageFilterWindow::FriendMessageFilterWindow(QWidget* owner, base::AppSt
   AddTitleRow("标签3", QStringLiteral("消息筛选"), "超级按钮3");
 
   hit_view_ = ResultList(this, hits_, QRect(12, 34, 616, 290),
-                         {"标签1", "标签2", "标签4", "标签5", "标签6"});
+                         {{"标签1", "序号"},
+                          {"标签2", "发送人"},
+                          {"标签4", "接收人"},
+                          {"标签5", "内容"},
+                          {"标签6", "处理时间"}});
   hit_view_->setObjectName("超级列表框1");
 
   const int y = 336;
@@ -163,7 +167,11 @@ GroupMessageFilterWindow::GroupMessageFilterWindow(QWidget* owner, base::AppStat
   AddTitleRow("标签2", QStringLiteral("群消息筛选"), "超级按钮8");
 
   hit_view_ = ResultList(this, hits_, QRect(12, 34, 576, 330),
-                         {"标签39", "标签38", "标签37", "标签36", "标签35"});
+                         {{"标签39", "序号"},
+                          {"标签38", "发送人"},
+                          {"标签37", "接收群"},
+                          {"标签36", "内容"},
+                          {"标签35", "处理时间"}});
   hit_view_->setObjectName("超级列表框1");
 
   const int y = 376;

@@ -197,7 +197,6 @@ void PageHandlers::ShowSelectedGroupMembers() {
   if (group.empty()) return;
   window_.app().threads.Start("GroupMemberRecord",
                               [client = window_.client(), group](std::stop_token) mutable {
-                                client.app.tables.超级列表框_群成员.DeleteAllRows();
                                 webclient::LoadGroupMemberRecord(client, group);
                                 client.app.port.SetText("标签_提示", "选中群成员已读取完成！");
                               });
@@ -208,15 +207,10 @@ void PageHandlers::ShowAllGroupMembers() {
   for (const base::Row& row : window_.app().tables.超级列表框_群列表.GetAllRows())
     groups.push_back(row.cells.size() > 3 ? row.cells[3] : std::string());
   window_.app().threads.Start("AllGroupMembers",
-                              [client = window_.client(), groups](std::stop_token stop) mutable {
-                                base::Table& members = client.app.tables.超级列表框_群成员;
-                                members.DeleteAllRows();
-                                for (const std::string& group : groups) {
-                                  if (stop.stop_requested()) return;
-                                  webclient::LoadGroupMemberRecord(client, group);
-                                }
+                              [client = window_.client(), groups](std::stop_token) mutable {
+                                webclient::LoadGroupMemberRecords(client, groups);
                                 client.app.port.SetText("标签_提示", "所有群成员读取完成！");
-                                RemoveDuplicateMembers(members);
+                                RemoveDuplicateMembers(client.app.tables.超级列表框_群成员);
                               });
 }
 
@@ -236,9 +230,8 @@ void PageHandlers::SendGroupRename(const std::string& group_user_name, const std
                                    const std::string& new_name) {
   window_.app().threads.Start("ModifyChatRoomTopic", [client = window_.client(), group_user_name,
                                                       old_name, new_name](std::stop_token) mutable {
+    // A confirmed rename writes the new name into the group list itself.
     const std::string result = webclient::ModifyChatRoomTopic(client, new_name, group_user_name);
-    if (result == "成功")
-      SetGroupName(client.app.tables.超级列表框_群列表, group_user_name, new_name);
     client.app.port.SetText("标签_提示", GroupRenameText(old_name, result));
   });
 }

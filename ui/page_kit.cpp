@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <string_view>
 
 #include "rules/main_window_logic.h"
 #include "ui/button_look.h"
@@ -23,6 +24,13 @@ namespace ui {
 namespace {
 
 constexpr int kCaptionHeight = 22;
+
+// The lists whose rows the user ticks: the targets of the group and member operations and bulk
+// sends, and the prepaid-code classes switched on and off. Ticks elsewhere would do nothing.
+bool ShowsCheckBoxes(std::string_view list) {
+  return list == "超级列表框_好友_列表_名单" || list == "超级列表框_群列表" ||
+         list == "超级列表框_群成员" || list == "超级列表框_转帐_卡密_规则列表";
+}
 constexpr int kSideButtonHeight = 40;
 
 }  // namespace
@@ -82,6 +90,7 @@ QTreeView* PageKit::List(QWidget* parent, const char* name, QRect place,
   auto* view = new QTreeView(box);
   view->setObjectName(QString::fromUtf8(name));
   auto* model = new TableModel(*table, view);
+  model->SetCheckable(ShowsCheckBoxes(name));
   ConfigureTableView(view, model);
   view->header()->hide();
   view->setAlternatingRowColors(true);

@@ -108,6 +108,9 @@ void RuleDialog::BuildControls(QWidget* content) {
   column->setContentsMargins(8, 2, 8, 8);
   column->setSpacing(6);
 
+  // The list under its heading, without a gap between them.
+  auto* list_box = new QVBoxLayout;
+  list_box->setSpacing(0);
   if (!description_.list_title_labels.empty()) {
     // Each title over its column, the last one taking what is left.
     auto* titles = new QHBoxLayout;
@@ -116,20 +119,26 @@ void RuleDialog::BuildControls(QWidget* content) {
     const auto& columns = description_.list_columns;
     for (std::size_t i = 0; i < description_.list_title_labels.size(); ++i) {
       auto* label = new QLabel(Q(description_.list_title_labels[i]), content);
+      label->setAlignment(Qt::AlignCenter);
+      label->setFixedHeight(kTitleRowHeight - 3);
+      label->setStyleSheet(QStringLiteral("background:rgb(222,236,250);color:rgb(40,60,90)"));
       const bool last = i + 1 == description_.list_title_labels.size();
       if (!last && i < columns.size()) label->setFixedWidth(columns[i].width);
       titles->addWidget(label, last ? 1 : 0);
     }
-    column->addLayout(titles);
+    list_box->addLayout(titles);
   }
 
   model_ = new TableModel(*list_, this);
   view_ = new QTreeView(content);
   view_->setObjectName(Q(description_.list_name));
   ConfigureTableView(view_, model_);
+  // The row of title labels is the list's heading: the list's own would repeat it.
+  if (!description_.list_title_labels.empty()) view_->header()->hide();
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(view_, &QTreeView::clicked, this, &RuleDialog::OnListClicked);
-  column->addWidget(view_, 3);
+  list_box->addWidget(view_, 1);
+  column->addLayout(list_box, 3);
   BuildPicker(content);
   if (picker_view_ != nullptr) column->insertWidget(0, picker_view_, 2);
 

@@ -42,7 +42,7 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
   const base::Row& row = rows_[index.row()];
   if (role == Qt::DisplayRole || role == Qt::EditRole)
     return QString::fromStdString(row.cells[index.column()]);
-  if (role == Qt::CheckStateRole && index.column() == 0)
+  if (role == Qt::CheckStateRole && index.column() == 0 && checkable_)
     return row.check == 1 ? Qt::Checked : Qt::Unchecked;
   return {};
 }
@@ -57,12 +57,12 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
 Qt::ItemFlags TableModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  if (index.column() == 0) f |= Qt::ItemIsUserCheckable;
+  if (index.column() == 0 && checkable_) f |= Qt::ItemIsUserCheckable;
   return f;
 }
 
 bool TableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (role != Qt::CheckStateRole || index.column() != 0 ||
+  if (role != Qt::CheckStateRole || index.column() != 0 || !checkable_ ||
       !checkIndex(index, CheckIndexOption::IndexIsValid))
     return false;
   const int state = value.toInt() == Qt::Checked ? 1 : 0;

@@ -31,6 +31,10 @@ class TableModel : public QAbstractTableModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
   [[nodiscard]] base::Table& table() const { return table_; }
+  // Whether the rows show check boxes the user can tick: only lists whose ticks mean something
+  // (targets picked by their tick, rules switched on and off) show them. On by default.
+  void SetCheckable(bool checkable) { checkable_ = checkable; }
+  [[nodiscard]] bool Checkable() const { return checkable_; }
   // The id of the row shown at `row`; 0 when there is none.
   [[nodiscard]] base::RowId IdAt(int row) const;
   // Deletes the row the user sees at `row` from the table.
@@ -52,6 +56,7 @@ class TableModel : public QAbstractTableModel {
   base::Table::ObserverId observer_ = 0;
   std::shared_ptr<WakeTarget> wake_target_;
   std::vector<base::Row> rows_;
+  bool checkable_ = true;
 };
 
 // The table index of the row selected in a view of a TableModel, found by the row's id, so that

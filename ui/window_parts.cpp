@@ -27,20 +27,23 @@ std::filesystem::path LocalPath(const QString& name) {
 }
 
 QTreeView* ResultList(QWidget* parent, base::Table& table, QRect place,
-                      std::initializer_list<const char*> heading_names) {
+                      std::initializer_list<Heading> headings) {
   int x = place.x();
-  auto heading = heading_names.begin();
+  auto heading = headings.begin();
   for (const base::Column& column : table.Columns()) {
-    if (column.width == 0 || heading == heading_names.end()) continue;
-    auto* label = new QLabel(QString::fromUtf8(column.caption), parent);
-    label->setObjectName(QString::fromUtf8(*heading++));
+    if (column.width == 0 || heading == headings.end()) continue;
+    auto* label = new QLabel(QString::fromUtf8(heading->text), parent);
+    label->setObjectName(QString::fromUtf8(heading->name));
+    ++heading;
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("background:rgb(222,236,250);color:rgb(40,60,90)"));
     label->setGeometry(x, place.y(), column.width, kHeadingHeight);
     x += column.width;
   }
   auto* view = new QTreeView(parent);
-  ConfigureTableView(view, new TableModel(table, view));
+  auto* model = new TableModel(table, view);
+  model->SetCheckable(false);  // results are read, deleted and exported, never ticked
+  ConfigureTableView(view, model);
   view->header()->hide();
   view->setAlternatingRowColors(true);
   view->setGeometry(place.adjusted(0, kHeadingHeight, 0, 0));

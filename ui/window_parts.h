@@ -25,10 +25,15 @@ using SavePathChooser = std::function<QString(QWidget* parent)>;
 // A push button named `name` with its caption, at its place on the parent.
 QPushButton* PlacedButton(QWidget* parent, const char* name, const char* caption, QRect place);
 
-// A result list of a window: the view of `table`, with the named heading labels over its shown
-// columns, as wide as they are.
+// A heading label over a result list's column: its control name and its text.
+struct Heading {
+  const char* name;
+  const char* text;
+};
+// A result list of a window: the view of `table`, with the heading labels over its shown
+// columns, as wide as they are. The labels are the list's only heading row.
 QTreeView* ResultList(QWidget* parent, base::Table& table, QRect place,
-                      std::initializer_list<const char*> heading_names);
+                      std::initializer_list<Heading> headings);
 
 // Makes the row at table index `row` of the view's TableModel the current one and scrolls it
 // into view; false when the view shows no such row.

@@ -87,7 +87,11 @@ std::string ModifyChatRoomTopic(WebClient& client, const std::string& new_name,
     // The window thread is among the callers; its window stays alive across the request.
     if (app.port.IsWindowThread()) app.port.ProcessEvents(0);
     if (!ReplySaysSuccess(reply)) return kFailure;
+    // The rule files look the old name up in the group list, so they go first; then the list
+    // shows the name the service now has, which the next rule and the next rename start from.
     client.rules.RenameGroupInRuleFiles(group_user_name, new_name);
+    (void)app.tables.超级列表框_群列表.SetCellsWhere(base::group_list::kUserName, group_user_name,
+                                                     {{base::group_list::kName, new_name}});
     return kSuccess;
   } catch (...) {
     return kFailure;

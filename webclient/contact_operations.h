@@ -11,7 +11,7 @@ std::string UpdateChatRoomMember(WebClient& client, const std::string& member_us
                                  const std::string& group_user_name, int mode);
 // The member-update body with the session values filled in.
 std::string BuildChatRoomMemberBody(WebClient& client);
-// "成功" or "失败"; on success the group rule files follow the new name.
+// "成功" or "失败"; on success the group rule files and the group list follow the new name.
 std::string ModifyChatRoomTopic(WebClient& client, const std::string& new_name,
                                 const std::string& group_user_name);
 // 1 on success, else 0.

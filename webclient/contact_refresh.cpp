@@ -1,10 +1,12 @@
 #include "webclient/contact_refresh.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
 #include "base/regex_matcher.h"
+#include "base/tables.h"
 #include "base/text.h"
 #include "base/time_util.h"
 #include "webclient/group_list.h"
@@ -50,6 +52,36 @@ std::string GroupMembersBody(WebClient& client, const std::string& group_user_na
   const std::size_t at = body.find(kPlaceholder);
   if (at != std::string::npos) body.replace(at, kPlaceholder.size(), item);
   return body;
+}
+
+// What a refill keeps of a group that stays listed: its row id (the after-silence sends count
+// the group's quiet time by it), the user's tick and what the intake wrote of its last message.
+void KeepWhatTheListKnows(const std::vector<base::Row>& old_rows,
+                          std::vector<base::Row>& new_rows) {
+  constexpr int kFirstKept = base::group_list::kSeq + 1;
+  for (base::Row& row : new_rows) {
+    const std::string& user_name = row.cells[base::group_list::kUserName];
+    const auto old = std::find_if(old_rows.begin(), old_rows.end(), [&](const base::Row& o) {
+      return o.cells[base::group_list::kUserName] == user_name;
+    });
+    if (old == old_rows.end()) continue;
+    row.id = old->id;
+    row.check = old->check;
+    for (std::size_t c = kFirstKept; c < row.cells.size() && c < old->cells.size(); ++c)
+      row.cells[c] = old->cells[c];
+  }
+}
+
+// A group a message brought: listed at the end, or, when listed already, brought up to date in
+// its row, so that no group is listed twice.
+void AddOrUpdateGroup(base::Table& groups, const std::vector<std::string>& group) {
+  const std::string& user_name = group[base::group_list::kUserName];
+  if (groups.SetCellsWhere(base::group_list::kUserName, user_name,
+                           {{base::group_list::kName, group[base::group_list::kName]},
+                            {base::group_list::kMemberCount, group[base::group_list::kMemberCount]},
+                            {base::group_list::kSeq, group[base::group_list::kSeq]}}) >= 0)
+    return;
+  (void)groups.AppendNumberedRow(group);
 }
 
 // The record of a member whose details request failed: what the caller knew of it.
@@ -104,22 +136,37 @@ std::string FetchInitData(WebClient& client) {
 }
 
 void LoadGroupList(WebClient& client, const std::string& source) {
-  const std::string text = source.empty() ? FetchInitData(client) : source;
+  // Without a source the whole list is read again: what webwxinit gives replaces the list.
+  // A source names the few groups a message brought: they join the list.
+  const bool refill = source.empty();
+  const std::string text = refill ? FetchInitData(client) : source;
   base::Table& groups = client.app.tables.超级列表框_群列表;
 
+  std::vector<std::vector<std::string>> found;
   base::RegexMatcher matcher;
   matcher.Match(kGroupPattern, text);
   for (int m = 1; m <= matcher.GetMatchCount(); ++m) {
     const std::string user_name = matcher.GetSubMatchText(m, 1);
-    const std::string avatar = matcher.GetSubMatchText(m, 3);
-    const int row =
-        groups.AppendRow({"", matcher.GetSubMatchText(m, 2), matcher.GetSubMatchText(m, 4),
-                          user_name, base::GetTextBetween(avatar, "?seq=", "&")});
-    groups.SetCell(row, 0, std::to_string(row + 1));
-    (void)FetchGroupMembers(client, user_name, 1);
+    // A group the service names twice is still one group.
+    if (std::any_of(found.begin(), found.end(), [&](const std::vector<std::string>& row) {
+          return row[base::group_list::kUserName] == user_name;
+        }))
+      continue;
+    found.push_back({std::to_string(found.size() + 1), matcher.GetSubMatchText(m, 2),
+                     matcher.GetSubMatchText(m, 4), user_name,
+                     base::GetTextBetween(matcher.GetSubMatchText(m, 3), "?seq=", "&")});
   }
 
-  const std::string first = groups.GetCell(0, 3);
+  if (refill) {
+    // A failed read says nothing about the groups: the list stays as it was.
+    if (ReplySaysSuccess(text)) groups.ReplaceAllRows(found, {}, KeepWhatTheListKnows);
+  } else {
+    for (const std::vector<std::string>& group : found) AddOrUpdateGroup(groups, group);
+  }
+  for (const std::vector<std::string>& group : found)
+    (void)FetchGroupMembers(client, group[base::group_list::kUserName], 1);
+
+  const std::string first = groups.GetCell(0, base::group_list::kUserName);
   if (!first.empty()) LoadGroupMemberRecord(client, first);
 }
 

@@ -11,8 +11,10 @@ namespace webclient {
 std::string FetchContact(WebClient& client, const std::string& user_name);
 // The reply of a new webwxinit; empty when it failed.
 std::string FetchInitData(WebClient& client);
-// Appends the groups of a webwxinit or webwxbatchgetcontact reply to the group table and
-// rewrites their member records; an empty source fetches webwxinit first.
+// Lists the groups of a webwxinit or webwxbatchgetcontact reply, rewrites their member records
+// and shows the first group's members. An empty source reads webwxinit, whose groups replace the
+// group list in one step; a given source's groups join the list (one already listed is brought
+// up to date in its row), so no group is ever listed twice.
 void LoadGroupList(WebClient& client, const std::string& source);
 // Mode 1 rewrites the group's record file and returns an empty text; mode 0 looks one member up
 // (the nick name for a user name, or the user name for a nick name).

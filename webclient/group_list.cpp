@@ -315,17 +315,20 @@ std::string BuildBatchGetContactBody(WebClient& client) {
 }
 
 void LoadGroupMemberRecord(WebClient& client, const std::string& group_user_name) {
-  base::Table& members = client.app.tables.超级列表框_群成员;
-  base::WindowPort& port = client.app.port;
-  const bool window_thread = port.IsWindowThread();
-  for (const MemberRecordEntry& m : ReadMemberRecord(client.app.paths, group_user_name)) {
-    const int row = members.AppendRow({"", m.NickName, m.DisplayName, m.Alias, m.Friends, m.Sex,
-                                       m.Province, m.Signature, m.UserName, m.Uin, m.Group});
-    members.SetCell(row, 0, std::to_string(row + 1));
-    // A large group is listed on the window thread when the group page shows it: the window
-    // keeps answering meanwhile.
-    if (window_thread) port.ProcessEvents(0);
+  LoadGroupMemberRecords(client, {group_user_name});
+}
+
+void LoadGroupMemberRecords(WebClient& client, const std::vector<std::string>& group_user_names) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& group : group_user_names) {
+    for (MemberRecordEntry& m : ReadMemberRecord(client.app.paths, group))
+      rows.push_back({std::to_string(rows.size() + 1), std::move(m.NickName),
+                      std::move(m.DisplayName), std::move(m.Alias), std::move(m.Friends),
+                      std::move(m.Sex), std::move(m.Province), std::move(m.Signature),
+                      std::move(m.UserName), std::move(m.Uin), std::move(m.Group)});
   }
+  // One step: the list shows these groups' members and nothing of what it showed before.
+  client.app.tables.超级列表框_群成员.ReplaceAllRows(std::move(rows));
 }
 
 }  // namespace webclient

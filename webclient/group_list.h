@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "webclient/member_records.h"
 #include "webclient/web_client.h"
@@ -29,7 +30,9 @@ void FetchGroupMemberDetails(WebClient& client, const std::string& user_name,
     const std::string& group_user_name, const std::string& uin);
 // The webwxbatchgetcontact body with everything filled but "{postUserName}".
 [[nodiscard]] std::string BuildBatchGetContactBody(WebClient& client);
-// Appends the members of the group's record file to the member table.
+// The member list becomes the members of the group's record file.
 void LoadGroupMemberRecord(WebClient& client, const std::string& group_user_name);
+// The member list becomes the members of these groups' record files, group after group.
+void LoadGroupMemberRecords(WebClient& client, const std::vector<std::string>& group_user_names);
 
 }  // namespace webclient

@@ -15,32 +15,11 @@
 
 #include "base/thread_host.h"
 #include "support/recording_window_port.h"
+#include "support/scoped_env.h"
 
 namespace {
 
-// Sets an environment variable for one test and puts the old value back afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
-    tzset();
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-    tzset();
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing_support::ScopedEnv;
 
 bool AllDigits(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -198,13 +177,15 @@ TEST_P(FormatMessageTimeTest, Formats) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormatMessageTimeTest,
     ::testing::Values(
-        // Ten digits of seconds are shown in China Standard Time in every zone.
+        // Ten digits of seconds follow the machine's zone too, as the log lines beside them.
         StampCase{"SecondsInShanghai", "1480910400", "Asia/Shanghai", "2016-12-05 12:00:00"},
-        StampCase{"SecondsInUtc", "1480910400", "UTC", "2016-12-05 12:00:00"},
-        StampCase{"SecondsAfternoon", "1480917789", "UTC", "2016-12-05 14:03:09"},
-        StampCase{"SecondsZero", "0000000000", "UTC", "1970-1-01 08:00:00"},
-        StampCase{"SecondsTwoDigitMonth", "1476000000", "UTC", "2016-10-09 16:00:00"},
-        StampCase{"SecondsLargest", "9999999999", "UTC", "2286-11-21 01:46:39"},
+        StampCase{"SecondsInUtc", "1480910400", "UTC", "2016-12-05 04:00:00"},
+        StampCase{"SecondsInNewYork", "1480910400", "America/New_York", "2016-12-04 23:00:00"},
+        StampCase{"SecondsAfternoonInShanghai", "1480917789", "Asia/Shanghai",
+                  "2016-12-05 14:03:09"},
+        StampCase{"SecondsZero", "0000000000", "UTC", "1970-1-01 00:00:00"},
+        StampCase{"SecondsTwoDigitMonth", "1476000000", "Asia/Shanghai", "2016-10-09 16:00:00"},
+        StampCase{"SecondsLargest", "9999999999", "UTC", "2286-11-20 17:46:39"},
         // Milliseconds follow the machine's zone.
         StampCase{"MillisecondsInShanghai", "1480910400007", "Asia/Shanghai", "2016-12-5 12:00:00"},
         StampCase{"MillisecondsInUtc", "1480910400007", "UTC", "2016-12-5 04:00:00"},

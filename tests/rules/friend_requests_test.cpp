@@ -11,6 +11,7 @@
 #include "friend_rules_fixture.h"
 #include "rules/friend_requests.h"
 #include "support/fake_wechat_sync.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ const std::string kEscapedElement =
     "\"Ticket\": \"v2_ticket\\/x==\"\n}\n}";
 
 TEST(FriendRequestReadingTest, FieldsComeFromTheElementAsTheReplyWroteIt) {
+  // The time is shown in the machine's zone: here one in China.
+  const testing_support::ScopedEnv zone("TZ", "Asia/Shanghai");
   struct Case {
     const char* name;
     std::string element;

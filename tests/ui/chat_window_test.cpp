@@ -17,6 +17,7 @@
 #include "support/web_test_fixture.h"
 #include "ui/main_window.h"
 #include "ui/qt_window_port.h"
+#include "ui/table_model.h"
 #include "ui/window_parts.h"
 #include "ui_test_support.h"
 #include "webclient/send_message.h"
@@ -149,6 +150,9 @@ TEST_F(ChatWindowUiTest, OpensOneWindowAndRetargetsIt) {
         "超级按钮33", "编辑框_好友消息内容", "超级按钮_选择图片", "超级按钮_发送图片", "超级按钮10",
         "超级按钮1"})
     EXPECT_NE(In(chat, name), nullptr) << name;
+  // The conversation is read, not ticked: no check boxes.
+  EXPECT_FALSE(qobject_cast<ui::TableModel*>(In<QTreeView>(chat, "超级列表框_聊天内容")->model())
+                   ->Checkable());
   QLabel* preview = In<QLabel>(chat, "图片框1");
   EXPECT_FALSE(preview->isVisible());
   EXPECT_FALSE(preview->isEnabled());

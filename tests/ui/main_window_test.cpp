@@ -26,6 +26,7 @@
 #include "support/fake_wechat_sign_in.h"
 #include "support/web_test_fixture.h"
 #include "ui/drawn_pictures.h"
+#include "ui/elided_label.h"
 #include "ui/exit_confirm_window.h"
 #include "ui/page_kit.h"
 #include "ui/qt_window_port.h"
@@ -219,6 +220,66 @@ TEST_F(MainWindowTest, GroupsPageLoadsMembersOfTheFirstGroupOnlyWhenThereAreNone
       return app().threads.RunningCount() == 0 && members->rowCount() == c.members_after;
     }));
   }
+}
+
+// Each list shows check boxes only where ticking a row means something, under one row of column
+// captions; the post list shows its links too.
+TEST_F(MainWindowTest, ListsShowCheckBoxesOnlyWhereTicksCountAndCaptionEveryShownColumn) {
+  Open();
+  struct Case {
+    const char* list;
+    bool checkable;
+    QStringList captions;
+  };
+  const Case cases[] = {
+      {"超级列表框_好友_列表_名单",
+       true,
+       {"序号", "网名", "备注名", "帐号", "性别", "所在地", "签名"}},
+      {"超级列表框_群列表", true, {}},
+      {"超级列表框_群成员", true, {}},
+      {"超级列表框_转帐_卡密_规则列表", true, {}},
+      {"超级列表框_好友_聊天消息", false, {"序号", "发送人", "接收人", "内容", "处理时间"}},
+      {"超级列表框_群组_实时消息", false, {"序号", "发送人", "接收群", "内容", "处理时间"}},
+      {"超级列表框_好友_监控_验证消息", false, {}},
+      {"超级列表框_转帐_实时消息", false, {}},
+      {"超级列表框_精品推荐", false, {"序号", "标题", "链接"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    base::Table& table = *app().tables.Find(c.list);
+    table.ReplaceAllRows({{"1", "行"}});
+    QTreeView* view = window_->List(c.list);
+    auto* model = qobject_cast<ui::TableModel*>(view->model());
+    model->Sync();
+    const QModelIndex first = model->index(0, 0);
+    EXPECT_EQ(model->flags(first).testFlag(Qt::ItemIsUserCheckable), c.checkable);
+    EXPECT_EQ(model->data(first, Qt::CheckStateRole).isValid(), c.checkable);
+    EXPECT_TRUE(view->isHeaderHidden()) << "the caption row is the list's one heading";
+    if (c.captions.isEmpty()) continue;
+    QStringList shown;
+    auto* row = window_->findChild<QWidget*>(QString::fromUtf8(c.list) + QStringLiteral("_列名"));
+    ASSERT_NE(row, nullptr);
+    for (QLabel* label : row->findChildren<QLabel*>())
+      if (label->width() > 0) shown << label->text();
+    EXPECT_EQ(shown, c.captions);
+  }
+}
+
+// A status text longer than the line is cut with "…" and kept whole as the label's text.
+TEST_F(MainWindowTest, LongStatusTextsAreCutWithAnEllipsis) {
+  Open();
+  const QString long_text = QString(300, QChar(0x5B57));
+  app().port.SetText("标签_提示", long_text.toStdString());
+  ASSERT_TRUE(StatusBecomes(long_text));
+  auto* status = Control<ui::ElidedLabel>("标签_提示");
+  ASSERT_NE(status, nullptr);
+  const QString shown = status->ShownText();
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_LE(status->fontMetrics().horizontalAdvance(shown), status->contentsRect().width());
+  EXPECT_EQ(window_->width(), 800) << "a long text never widens the window";
+  app().port.SetText("标签_提示", "短");
+  ASSERT_TRUE(StatusBecomes(QStringLiteral("短")));
+  EXPECT_EQ(status->ShownText(), QStringLiteral("短"));
 }
 
 TEST_F(MainWindowTest, SideButtonsShowTheirPagesColourTheirPanelAndWriteTheirHints) {

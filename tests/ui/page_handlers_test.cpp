@@ -17,10 +17,13 @@
 #include "rules/prepaid_code_journal.h"
 #include "support/fake_wechat_send.h"
 #include "support/fake_wechat_session.h"
+#include "support/fake_wechat_sync.h"
 #include "support/temp_folder.h"
 #include "support/web_test_fixture.h"
+#include "ui/bulk_send_window.h"
 #include "ui/card_rule_window.h"
 #include "ui/card_stock_window.h"
+#include "ui/create_group_window.h"
 #include "ui/friend_search_window.h"
 #include "ui/main_window.h"
 #include "ui/message_filter_windows.h"
@@ -30,6 +33,7 @@
 #include "ui/window_parts.h"
 #include "ui_test_support.h"
 #include "webclient/member_records.h"
+#include "webclient/send_message.h"
 #include "webclient/web_client.h"
 
 namespace {
@@ -91,6 +95,16 @@ class PageHandlersTest : public ::testing::Test,
   // Selects the row at that table index in the view once the view shows it.
   static void Select(QTreeView* view, int row) {
     ASSERT_TRUE(ui_test::PumpUntil([&] { return ui::SelectTableRow(view, row); }));
+  }
+  // The heading labels over a filter's hits read as the Part gives them, and are the list's
+  // one heading; the hits show no check boxes, since nothing reads a tick on them.
+  static void ExpectHeadings(QWidget* filter, std::vector<const char*> names,
+                             std::vector<const char*> texts) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+      EXPECT_EQ(In<QLabel>(filter, names[i])->text(), QString::fromUtf8(texts[i])) << names[i];
+    auto* hits = In<QTreeView>(filter, "超级列表框1");
+    EXPECT_TRUE(hits->isHeaderHidden());
+    EXPECT_FALSE(qobject_cast<ui::TableModel*>(hits->model())->Checkable());
   }
   static ui::SavePathChooser Answer(std::filesystem::path path) {
     return [path](QWidget*) { return QString::fromStdString(path.string()); };
@@ -166,6 +180,88 @@ TEST_F(PageHandlersTest, RemarkAndRenameResultsReachTheRowOfTheUserName) {
   }
 }
 
+// Every refill of the group list or the member list replaces it: after a group is created, the
+// groups are refreshed and two groups' members are shown in turn, each group and each member
+// is listed once, and a bulk send to all groups reaches each group once.
+TEST_F(PageHandlersTest, RefillsReplaceTheGroupAndMemberLists) {
+  namespace service = testing_support::fake_sync;
+  SignIn();
+  fake::ScriptAll(server);
+  webclient::PrepareSendMessageTemplate(client_);
+  std::filesystem::create_directories(app().paths.record_dir);
+  const auto group = [](std::string user_name, std::string name, std::string seq,
+                        std::vector<service::FakeMember> members) {
+    return service::FakeGroup{user_name, std::move(name),
+                              service::HeadImgUrlWithSeq(user_name, seq),
+                              std::to_string(members.size()), std::move(members)};
+  };
+  const service::FakeMember one{.UserName = "@m1", .NickName = "一号"};
+  const service::FakeMember two{.UserName = "@m2", .NickName = "二号"};
+  const service::FakeMember three{.UserName = "@m3", .NickName = "三号"};
+  // The service after the creation: the two groups listed at sign-in and the new one.
+  const std::vector<service::FakeGroup> groups = {group("@@g1", "读书会", "11", {one, two}),
+                                                  group("@@g2", "跑步群", "12", {two, three}),
+                                                  group("@@new1", "新群", "13", {one})};
+  service::FakeWeChatSync sync(server);
+  sync.ServeContacts(groups);
+  sync.ServeWebwxinit(groups);
+  server.Reply("/cgi-bin/mmwebwx-bin/webwxcreatechatroom",
+               {.body = "{\n\"BaseResponse\": {\n\"Ret\": 0\n}\n,\"ChatRoomName\": \"@@new1\"\n}"});
+
+  base::Table& group_list = app().tables.超级列表框_群列表;
+  base::Table& members = app().tables.超级列表框_群成员;
+  group_list.ReplaceAllRows(
+      {{"1", "读书会", "2", "@@g1", "11"}, {"2", "跑步群", "2", "@@g2", "12"}});
+  members.ReplaceAllRows({{"1", "一号", "", "", "否", "", "", "", "@m1", "", "@@g1"},
+                          {"2", "二号", "", "", "否", "", "", "", "@m2", "", "@@g1"}});
+  const auto idle = [&] {
+    return ui_test::PumpUntil([&] { return app().threads.RunningCount() == 0; });
+  };
+  const auto listed_once = [&](const char* step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(Column(group_list, 3), (std::vector<std::string>{"@@g1", "@@g2", "@@new1"}));
+    EXPECT_EQ(Column(group_list, 0), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(Column(members, 8), (std::vector<std::string>{"@m1", "@m2"}));
+    EXPECT_EQ(Column(members, 0), (std::vector<std::string>{"1", "2"}));
+  };
+
+  window_->Button("超级按钮_群列表_创建群聊")->click();
+  auto* create = Opened<ui::CreateGroupWindow>("CreateGroupWindow");
+  ASSERT_NE(create, nullptr);
+  In<QLineEdit>(create, "编辑框1")->setText("新群");
+  In<QPushButton>(create, "超级按钮2")->click();
+  ASSERT_TRUE(
+      ui_test::PumpUntil([&] { return window_->findChild<ui::CreateGroupWindow*>() == nullptr; }));
+  ASSERT_TRUE(idle());
+  listed_once("created");
+
+  window_->Button("超级按钮_群列表_刷新群")->click();
+  ASSERT_TRUE(idle());
+  listed_once("refreshed");
+
+  QTreeView* view = window_->List("超级列表框_群列表");
+  for (const auto& [row, shown] : {std::pair{0, std::vector<std::string>{"@m1", "@m2"}},
+                                   std::pair{1, std::vector<std::string>{"@m2", "@m3"}}}) {
+    SCOPED_TRACE(row);
+    Select(view, row);
+    window_->MenuItem("群组列表", "查看群成员")->trigger();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(Column(members, 8), shown);
+  }
+
+  auto* send = new ui::BulkSendWindow(*window_, ui::GroupBulkSend());
+  send->show();
+  In<QPlainTextEdit>(send, "编辑框_发送内容")->setPlainText("大家好");
+  In<QLineEdit>(send, "编辑框1")->setText("0");
+  In<QPushButton>(send, "超级按钮_开始发送")->click();
+  ASSERT_TRUE(idle());
+  std::vector<std::string> reached;
+  for (const RecordedRequest& request : server.RequestsTo(fake::kSendMsgPath))
+    reached.push_back(FakeWeChatSession::BodyJson(request)["Msg"]["ToUserName"].get<std::string>());
+  EXPECT_EQ(reached, (std::vector<std::string>{"@@g1", "@@g2", "@@new1"}));
+  send->CloseNow();
+}
+
 TEST_F(PageHandlersTest, AllGroupMembersListsAMemberOfThreeGroupsOnce) {
   const webclient::MemberRecordEntry three{.UserName = "@three", .NickName = "三群"};
   ASSERT_TRUE(webclient::ReplaceMemberRecord(app().paths, "@@g1",
@@ -223,6 +319,8 @@ TEST_F(PageHandlersTest, FriendFilterFindsExportsAndViewsItsHits) {
   window_->Button("超级按钮_好友_消息筛选")->click();
   auto* filter = Opened<ui::FriendMessageFilterWindow>("FriendMessageFilterWindow");
   ASSERT_NE(filter, nullptr);
+  ExpectHeadings(filter, {"标签1", "标签2", "标签4", "标签5", "标签6"},
+                 {"序号", "发送人", "接收人", "内容", "处理时间"});
   const auto hit_buttons_enabled = [&] {
     int enabled = 0;
     for (const char* name : {"超级按钮4", "超级按钮5", "超级按钮6"})
@@ -295,6 +393,8 @@ TEST_F(PageHandlersTest, GroupFilterSearchesWholeCellsOnlyWhenSignedInAndExports
   auto* filter = Opened<ui::GroupMessageFilterWindow>("GroupMessageFilterWindow");
   ASSERT_NE(filter, nullptr);
   EXPECT_EQ(filter->windowTitle(), QStringLiteral("息筛选"));
+  ExpectHeadings(filter, {"标签39", "标签38", "标签37", "标签36", "标签35"},
+                 {"序号", "发送人", "接收群", "内容", "处理时间"});
   In<QComboBox>(filter, "组合框1")->setCurrentIndex(2);  // 搜内容: the whole cell
   In<QLineEdit>(filter, "编辑框1")->setText("你好");
   auto* search = In<QPushButton>(filter, "超级按钮3");

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeView>
 #include <mutex>
 
 #include "rule_window_fixture.h"
@@ -329,6 +330,23 @@ TEST_F(RuleDialogTest, MenuDeletesTheSelectedRowOrAll) {
   EXPECT_EQ(dialog->List().GetCell(1, 0), "3");  // the others keep their numbers
   menu->actions().at(1)->trigger();
   EXPECT_EQ(dialog->List().RowCount(), 0);
+}
+
+// A dialog with a row of title labels over its list shows that row as the list's one heading;
+// the others show the list's own.
+TEST_F(RuleDialogTest, OneHeadingRowOverTheList) {
+  struct Case {
+    RuleFamilyId family;
+    bool title_row;
+  };
+  for (const Case& c :
+       {Case{RuleFamilyId::kVerification, true}, Case{RuleFamilyId::kGroupLock, true},
+        Case{RuleFamilyId::kMemberLock, true}, Case{RuleFamilyId::kGroupAnswer, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.family));
+    ui::RuleDialog* dialog = OpenFilled(c.family);
+    EXPECT_EQ(dialog->ListView()->isHeaderHidden(), c.title_row);
+    ASSERT_TRUE(CloseWithCross(dialog));
+  }
 }
 
 TEST_F(RuleDialogTest, RequestDialogDefaultsAndSwitches) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -84,6 +85,8 @@ TEST_F(TaskWindowsUiTest, CloseEndsAHangingRequestAtOnce) {
   server.Reply(fake::kUpdateChatRoomPath, hang);
   QPointer<ui::MemberTaskWindow> invite = new ui::MemberTaskWindow(*window_, ui::InviteToGroup());
   invite->show();
+  EXPECT_EQ(invite->windowTitle(), QStringLiteral("邀请入群"));
+  EXPECT_EQ(In<QLabel>(invite, "标签1")->text(), QStringLiteral("添加成员"));
   In<QComboBox>(invite, "组合框1")->setCurrentIndex(2);
   auto* start = In<QPushButton>(invite, "超级按钮3");
   start->click();

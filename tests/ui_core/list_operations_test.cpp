@@ -127,12 +127,6 @@ TEST(ResultsByUserName, ReachTheRowThatHoldsTheNameAfterTheListChanged) {
   EXPECT_EQ(Column(friends, 2), (std::vector<std::string>{"", "旧乙", "新甲"}));
   EXPECT_EQ(ui::SetFriendRemark(friends, "@gone", "x"), -1);
   EXPECT_EQ(ui::SetFriendRemark(friends, "", "x"), -1);
-
-  base::Table groups("g", Columns(9));
-  groups.AppendRow({"1", "群一", "3", "@@g1"});
-  groups.AppendRow({"2", "群二", "5", "@@g2"});
-  EXPECT_EQ(ui::SetGroupName(groups, "@@g2", "新群二"), 1);
-  EXPECT_EQ(Column(groups, 1), (std::vector<std::string>{"群一", "新群二"}));
 }
 
 TEST(MemberPointsFile, OnlyAPlainFileNamedByTheGroupIsDeleted) {

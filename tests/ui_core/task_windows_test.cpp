@@ -64,6 +64,7 @@ class TaskWindowsTest : public ::testing::Test, public testing_support::WebTestF
     members.AppendRow(MemberRow("张", "是", "@m1", "@@g"), 1);
     members.AppendRow(MemberRow("李", "否", "@m2", "@@g"), 0);
     members.AppendRow(MemberRow("王", "否", "@m3", "@@g"), 1);
+    members.AppendRow(MemberRow("我的昵称", "否", "@me", "@@g"), 0);  // the signed-in user
   }
 
   // The log lines of a runner, taken on its worker's thread.
@@ -123,14 +124,17 @@ TEST_F(TaskWindowsTest, TasksComeFromTheRowsTheWindowPicks) {
       {"remove with no selection: one empty task",
        ui::BuildRemoveTasks(members, RowPick::kSelected, -1),
        {"/"}},
-      {"befriend all but friends",
-       ui::BuildFriendRequestTasks(members, RowPick::kAll, -1),
+      {"befriend all but friends and the user himself",
+       ui::BuildFriendRequestTasks(members, RowPick::kAll, -1, "@me"),
        {"李/@m2", "王/@m3"}},
       {"befriend a selected friend: nothing",
-       ui::BuildFriendRequestTasks(members, RowPick::kSelected, 0),
+       ui::BuildFriendRequestTasks(members, RowPick::kSelected, 0, "@me"),
+       {}},
+      {"befriend the selected user himself: nothing",
+       ui::BuildFriendRequestTasks(members, RowPick::kSelected, 3, "@me"),
        {}},
       {"befriend with no selection: one empty task",
-       ui::BuildFriendRequestTasks(members, RowPick::kSelected, -1),
+       ui::BuildFriendRequestTasks(members, RowPick::kSelected, -1, "@me"),
        {"/"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Names(c.tasks), c.expected) << c.what;
@@ -300,7 +304,7 @@ TEST_F(TaskWindowsTest, RemovalDropsTheMemberFromListCountAndRecord) {
   EXPECT_EQ(ui::RunRemoveTask(client, task), "移出：张 成功\r\n");
 
   EXPECT_EQ(app().tables.超级列表框_群成员.FindRow("@m1", 0, 8), -1);
-  EXPECT_EQ(app().tables.超级列表框_群成员.RowCount(), 2);
+  EXPECT_EQ(app().tables.超级列表框_群成员.RowCount(), 3);
   EXPECT_EQ(app().tables.超级列表框_群列表.GetCell(0, 2), "4");
   const auto record = webclient::ReadMemberRecord(app().paths, "@@g");
   ASSERT_EQ(record.size(), 1u);

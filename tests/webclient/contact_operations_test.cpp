@@ -166,7 +166,7 @@ TEST_F(ContactOperationsTest, ConcurrentRemovalsLowerTheCountByTwo) {
   EXPECT_EQ(GroupCount("@@group1"), "8");
 }
 
-TEST_F(ContactOperationsTest, RenameFollowsIntoTheRuleFilesOnlyOnSuccess) {
+TEST_F(ContactOperationsTest, RenameFollowsIntoTheRuleFilesAndTheGroupListOnlyOnSuccess) {
   struct Case {
     std::string reply;
     int status;
@@ -180,8 +180,15 @@ TEST_F(ContactOperationsTest, RenameFollowsIntoTheRuleFilesOnlyOnSuccess) {
   for (const Case& c : cases) {
     server.ClearRequests();
     server.Reply(fake::kUpdateChatRoomPath, Answer(c.reply, c.status));
+    base::Table& groups = app().tables.超级列表框_群列表;
+    groups.DeleteAllRows();
+    AddGroup("@@other", "3");
+    AddGroup("@@group1", "5");
     const std::size_t calls_before = rules.Calls().size();
     EXPECT_EQ(webclient::ModifyChatRoomTopic(client, kHostile, "@@group1"), c.result);
+    // The list shows the name the service has: the next rename and new rules start from it.
+    EXPECT_EQ(groups.GetCell(1, 1), c.renamed ? kHostile : "群");
+    EXPECT_EQ(groups.GetCell(0, 1), "群");
     const auto calls = rules.Calls();
     if (c.renamed) {
       ASSERT_EQ(calls.size(), calls_before + 1);

@@ -160,22 +160,50 @@ TEST_F(ContactRefreshTest, OnlyRecordsInTheServicesLayoutAreListed) {
             (std::vector<std::vector<std::string>>{{"1", "读书会", "2", "@@aa01", "625061591"}}));
 }
 
-TEST_F(ContactRefreshTest, ListingTwiceListsTwiceButRecordsOnce) {
+// A group is listed once however often it is read: a refill replaces the list, keeping what
+// only the list knows of a group still there; a group a message brings joins the list, or is
+// brought up to date in its row.
+TEST_F(ContactRefreshTest, GroupsAreListedOnceHoweverOftenTheyAreRead) {
   const std::vector<fake::FakeGroup> groups = ThreeGroups();
   sync.ServeContacts(groups);
-  const std::string source = fake::WebwxinitText({groups[0]});
-  webclient::LoadGroupList(client, source);
-  webclient::LoadGroupList(client, source);
-  ASSERT_EQ(GroupRows(app()).size(), 2u);
-  EXPECT_EQ(GroupRows(app())[1][0], "2");
-  EXPECT_EQ(RecordedUserNames(app().paths, "@@aa01"), (std::vector<std::string>{"@m1", "@m2"}));
-}
+  sync.ServeWebwxinit(groups);
+  base::Table& table = app().tables.超级列表框_群列表;
+  webclient::LoadGroupList(client, "");
+  // What the user and the intake added to the second group's row meanwhile.
+  const base::RowId kept = table.GetRow(1)->id;
+  table.SetCheck(1, 1);
+  table.SetCell(1, base::group_list::kLastSpeaker, "三号");
+  app().tables.超级列表框_群成员.AppendRow({"9", "外人"});
 
-TEST_F(ContactRefreshTest, EmptySourceAndFailedInitListNothing) {
-  webclient::LoadGroupList(client, "");  // webwxinit not answered
-  EXPECT_EQ(app().tables.超级列表框_群列表.RowCount(), 0);
-  EXPECT_EQ(app().tables.超级列表框_群成员.RowCount(), 0);
-  EXPECT_EQ(server.RequestsTo(fake::kWebwxinitPath).size(), 1u);
+  webclient::LoadGroupList(client, "");
+  EXPECT_EQ(GroupRows(app()),
+            (std::vector<std::vector<std::string>>{{"1", "读书会", "2", "@@aa01", "625061591"},
+                                                   {"2", "跑步群", "1", "@@bb02", ""},
+                                                   {"3", "家长群", "0", "@@cc03", "625061593"}}));
+  EXPECT_EQ(table.GetRow(1)->id, kept);
+  EXPECT_EQ(table.GetCheck(1), 1);
+  EXPECT_EQ(table.GetCell(1, base::group_list::kLastSpeaker), "三号");
+  std::vector<std::string> shown;
+  for (const base::Row& row : app().tables.超级列表框_群成员.GetAllRows())
+    shown.push_back(row.cells[0] + row.cells[8]);
+  EXPECT_EQ(shown, (std::vector<std::string>{"1@m1", "2@m2"})) << "the first group's members only";
+
+  // A message names the second group (renamed meanwhile) and one not listed yet.
+  std::vector<fake::FakeGroup> brought = {groups[1], groups[2]};
+  brought[0].NickName = "晨跑群";
+  brought[1].UserName = "@@dd04";
+  webclient::LoadGroupList(client, fake::WebwxinitText(brought));
+  EXPECT_EQ(GroupRows(app()),
+            (std::vector<std::vector<std::string>>{{"1", "读书会", "2", "@@aa01", "625061591"},
+                                                   {"2", "晨跑群", "1", "@@bb02", ""},
+                                                   {"3", "家长群", "0", "@@cc03", "625061593"},
+                                                   {"4", "家长群", "0", "@@dd04", "625061593"}}));
+  EXPECT_EQ(RecordedUserNames(app().paths, "@@aa01"), (std::vector<std::string>{"@m1", "@m2"}));
+
+  // A refill whose read fails leaves the list as it was.
+  server.Reply(fake::kWebwxinitPath, {.status = 500});
+  webclient::LoadGroupList(client, "");
+  EXPECT_EQ(table.RowCount(), 4);
 }
 
 struct LookUpCase {

@@ -60,8 +60,4 @@ int SetFriendRemark(base::Table& shown_friends, const std::string& user_name,
   return SetCellWhere(shown_friends, 7, user_name, 2, remark);
 }
 
-int SetGroupName(base::Table& groups, const std::string& group_user_name, const std::string& name) {
-  return SetCellWhere(groups, 3, group_user_name, 1, name);
-}
-
 }  // namespace ui

@@ -31,7 +31,5 @@ void RemoveDuplicateMembers(base::Table& members);
 // row's index, -1 when the friend is no longer listed.
 int SetFriendRemark(base::Table& shown_friends, const std::string& user_name,
                     const std::string& remark);
-// Column 1 of the first group row holding the group user name in column 3 := the new name.
-int SetGroupName(base::Table& groups, const std::string& group_user_name, const std::string& name);
 
 }  // namespace ui

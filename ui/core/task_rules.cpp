@@ -121,10 +121,11 @@ std::string RunRemoveTask(webclient::WebClient& client, const Task& task) {
 }
 
 std::vector<Task> BuildFriendRequestTasks(const base::Table& members, RowPick pick,
-                                          int selected_row) {
+                                          int selected_row, const std::string& my_user_name) {
   std::vector<Task> tasks;
   for (const base::Row& row : PickRows(members, pick, selected_row))
-    if (Cell(row, base::member_list::kIsFriend) != "是")
+    if (Cell(row, base::member_list::kIsFriend) != "是" &&
+        (my_user_name.empty() || Cell(row, base::member_list::kUserName) != my_user_name))
       tasks.push_back({.name = Cell(row, base::member_list::kName),
                        .user_name = Cell(row, base::member_list::kUserName)});
   return tasks;

@@ -46,9 +46,11 @@ struct BulkSendChoice {
 // record file, which the member view is reloaded from.
 [[nodiscard]] std::string RunRemoveTask(webclient::WebClient& client, const Task& task);
 
-// The member rows that are no friends yet, as (网名, user name).
+// The member rows that are no friends yet, as (网名, user name); the signed-in user, who is
+// among the members of every group, is left out.
 [[nodiscard]] std::vector<Task> BuildFriendRequestTasks(const base::Table& members, RowPick pick,
-                                                        int selected_row);
+                                                        int selected_row,
+                                                        const std::string& my_user_name);
 [[nodiscard]] std::string RunFriendRequestTask(webclient::WebClient& client, const Task& task,
                                                const std::string& verification);
 
