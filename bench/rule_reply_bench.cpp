@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
     (void)list.CountRowsWhere(4, "09:30:15", 7, "@flooder", 1000000);
     const double first_us =
         std::chrono::duration<double, std::micro>(Clock::now() - first_start).count();
-    const int repeats = rows >= 100000 ? 50 : 2000;
+    const int repeats = 2000;  // the same for both lengths, so that both figures mean the same
     int found = 0;
     const auto start = Clock::now();
     for (int i = 0; i < repeats; ++i)
