@@ -8,9 +8,9 @@ namespace {
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AsciiLower(x) == AsciiLower(y);
+         });
 }
 
 // Past this many pending changes a view is better served by one reset than by replaying them.
@@ -38,7 +38,7 @@ int Table::InsertRow(int position) {
     std::lock_guard lock(mutex_);
     const int count = static_cast<int>(rows_.size());
     index = (position < 0 || position > count) ? count : position;
-    rows_.insert(rows_.begin() + index, MakeRow({}, 0));
+    InsertLocked(index, MakeRow({}, 0));
     wake = Record({TableChange::Kind::Insert, index, -1, rows_[index]});
   }
   Wake(wake);
@@ -51,7 +51,7 @@ int Table::AppendRow(std::vector<std::string> cells, int check) {
   {
     std::lock_guard lock(mutex_);
     index = static_cast<int>(rows_.size());
-    rows_.push_back(MakeRow(std::move(cells), check));
+    InsertLocked(index, MakeRow(std::move(cells), check));
     wake = Record({TableChange::Kind::Insert, index, -1, rows_[index]});
   }
   Wake(wake);
@@ -72,7 +72,7 @@ RowId Table::InsertFilledRow(int position, std::vector<std::string> cells, int c
       if (numbering == Numbering::kRowCount) row.cells[0] = std::to_string(count + 1);
     }
     id = row.id;
-    rows_.insert(rows_.begin() + index, std::move(row));
+    InsertLocked(index, std::move(row));
     wake = Record({TableChange::Kind::Insert, index, -1, rows_[index]});
   }
   Wake(wake);
@@ -90,7 +90,7 @@ void Table::SetCell(int row, int column, const std::string& text) {
   {
     std::lock_guard lock(mutex_);
     if (!ValidRow(row) || column < 0 || column >= ColumnCount()) return;
-    rows_[row].cells[column] = text;
+    WriteCellLocked(row, column, text);
     wake = Record({TableChange::Kind::SetCell, row, column, rows_[row]});
   }
   Wake(wake);
@@ -127,7 +127,7 @@ int Table::FindRowLocked(const std::string& text, int start_row, int column) con
 }
 
 bool Table::UpdateCellLocked(int row, int column, const CellUpdate& update) {
-  rows_[row].cells[column] = update(rows_[row].cells[column]);
+  WriteCellLocked(row, column, update(rows_[row].cells[column]));
   return Record({TableChange::Kind::SetCell, row, column, rows_[row]});
 }
 
@@ -173,7 +173,7 @@ void Table::DeleteRow(int row) {
   {
     std::lock_guard lock(mutex_);
     if (!ValidRow(row)) return;
-    rows_.erase(rows_.begin() + row);
+    EraseLocked(row);
     wake = Record({TableChange::Kind::Delete, row, -1, {}});
   }
   Wake(wake);
@@ -213,6 +213,7 @@ void Table::ReplaceAllRows(std::vector<std::vector<std::string>> rows, std::vect
       fresh.push_back(MakeRow(std::move(rows[i]), i < checks.size() ? checks[i] : 0));
     if (carry_over) carry_over(rows_, fresh);
     rows_ = std::move(fresh);
+    RowsReplacedLocked();
     wake = Record({TableChange::Kind::Reset, -1, -1, {}});
   }
   Wake(wake);
@@ -235,7 +236,7 @@ int Table::SetCellsWhere(int key_column, const std::string& key,
     if (row < 0) return -1;
     for (const auto& [column, text] : cells) {
       if (column < 0 || column >= ColumnCount()) continue;
-      rows_[row].cells[column] = text;
+      WriteCellLocked(row, column, text);
       wake = Record({TableChange::Kind::SetCell, row, column, rows_[row]}) || wake;
     }
   }
@@ -248,12 +249,15 @@ int Table::CountRowsWhere(int column_a, const std::string& a, int column_b, cons
   std::lock_guard lock(mutex_);
   if (column_a < 0 || column_a >= ColumnCount() || column_b < 0 || column_b >= ColumnCount())
     return 0;
-  int count = 0;
-  for (const Row& row : rows_) {
-    if (row.cells[column_a] != a || row.cells[column_b] != b) continue;
-    if (++count == stop_at) break;
+  auto counts = std::find_if(pair_counts_.begin(), pair_counts_.end(), [&](const auto& c) {
+    return c.column_a() == column_a && c.column_b() == column_b;
+  });
+  if (counts == pair_counts_.end()) {
+    counts = pair_counts_.emplace(pair_counts_.end(), column_a, column_b);
+    for (const Row& row : rows_) counts->Add(row.cells);
   }
-  return count;
+  const int count = counts->Count(a, b);
+  return stop_at > 0 ? std::min(count, stop_at) : count;
 }
 
 Table::RowSet Table::RowsWhereLocked(int column, const std::string& key) const {
@@ -297,9 +301,71 @@ std::vector<Table::IndexedRow> Table::RowsWhereEither(int column_a, const std::s
 }
 
 int Table::IndexOfIdLocked(RowId id) const {
-  for (std::size_t i = 0; i < rows_.size(); ++i)
-    if (rows_[i].id == id) return static_cast<int>(i);
-  return -1;
+  if (ids_rise_ || ids_fall_) {
+    const auto at = ids_rise_ ? std::lower_bound(rows_.begin(), rows_.end(), id,
+                                                 [](const Row& r, RowId v) { return r.id < v; })
+                              : std::lower_bound(rows_.begin(), rows_.end(), id,
+                                                 [](const Row& r, RowId v) { return r.id > v; });
+    return at != rows_.end() && at->id == id ? static_cast<int>(at - rows_.begin()) : -1;
+  }
+  if (!id_positions_fresh_) {
+    id_positions_.clear();
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+      id_positions_.emplace(rows_[i].id, static_cast<int>(i));
+    id_positions_fresh_ = true;
+  }
+  const auto found = id_positions_.find(id);
+  return found == id_positions_.end() ? -1 : found->second;
+}
+
+std::vector<RowId> Table::IdsLocked() const {
+  std::vector<RowId> ids;
+  ids.reserve(rows_.size());
+  for (const Row& row : rows_) ids.push_back(row.id);
+  return ids;
+}
+
+void Table::InsertLocked(int index, Row row) {
+  rows_.insert(rows_.begin() + index, std::move(row));
+  // A new id is above every other: the order holds when the row went to the end (rising) or
+  // to the top (falling).
+  if (rows_.size() >= 2) {
+    if (index != static_cast<int>(rows_.size()) - 1) ids_rise_ = false;
+    if (index != 0) ids_fall_ = false;
+  }
+  id_positions_fresh_ = false;
+  for (CellPairCounts& counts : pair_counts_) counts.Add(rows_[index].cells);
+}
+
+void Table::EraseLocked(int index) {
+  for (CellPairCounts& counts : pair_counts_) counts.Remove(rows_[index].cells);
+  rows_.erase(rows_.begin() + index);
+  if (rows_.size() <= 1) {
+    ids_rise_ = ids_fall_ = true;
+    id_positions_.clear();
+  }
+  id_positions_fresh_ = false;
+}
+
+void Table::WriteCellLocked(int row, int column, std::string text) {
+  std::vector<std::string>& cells = rows_[row].cells;
+  for (CellPairCounts& counts : pair_counts_)
+    if (counts.Watches(column)) counts.Remove(cells);
+  cells[column] = std::move(text);
+  for (CellPairCounts& counts : pair_counts_)
+    if (counts.Watches(column)) counts.Add(cells);
+}
+
+void Table::RowsReplacedLocked() {
+  const auto by_id = [](const Row& x, const Row& y) { return x.id < y.id; };
+  ids_rise_ = std::is_sorted(rows_.begin(), rows_.end(), by_id);
+  ids_fall_ = std::is_sorted(rows_.rbegin(), rows_.rend(), by_id);
+  id_positions_.clear();
+  id_positions_fresh_ = false;
+  for (CellPairCounts& counts : pair_counts_) {
+    counts = CellPairCounts(counts.column_a(), counts.column_b());
+    for (const Row& row : rows_) counts.Add(row.cells);
+  }
 }
 
 int Table::IndexOfId(RowId id) const {
@@ -314,13 +380,26 @@ std::optional<Row> Table::GetRowById(RowId id) const {
   return rows_[row];
 }
 
+std::string Table::GetCellById(RowId id, int column) const {
+  std::lock_guard lock(mutex_);
+  const int row = IndexOfIdLocked(id);
+  if (row < 0 || column < 0 || column >= ColumnCount()) return {};
+  return rows_[row].cells[column];
+}
+
+int Table::GetCheckById(RowId id) const {
+  std::lock_guard lock(mutex_);
+  const int row = IndexOfIdLocked(id);
+  return row < 0 ? -1 : rows_[row].check;
+}
+
 bool Table::SetCellById(RowId id, int column, const std::string& text) {
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
     const int row = IndexOfIdLocked(id);
     if (row < 0 || column < 0 || column >= ColumnCount()) return false;
-    rows_[row].cells[column] = text;
+    WriteCellLocked(row, column, text);
     wake = Record({TableChange::Kind::SetCell, row, column, rows_[row]});
   }
   Wake(wake);
@@ -331,10 +410,10 @@ bool Table::SetCheckById(RowId id, int state) {
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
-    auto it = std::find_if(rows_.begin(), rows_.end(), [id](const Row& r) { return r.id == id; });
-    if (it == rows_.end()) return false;
-    it->check = state == 1 ? 1 : 0;
-    wake = Record({TableChange::Kind::SetCheck, static_cast<int>(it - rows_.begin()), -1, *it});
+    const int row = IndexOfIdLocked(id);
+    if (row < 0) return false;
+    rows_[row].check = state == 1 ? 1 : 0;
+    wake = Record({TableChange::Kind::SetCheck, row, -1, rows_[row]});
   }
   Wake(wake);
   return true;
@@ -344,10 +423,9 @@ bool Table::DeleteRowById(RowId id) {
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
-    auto it = std::find_if(rows_.begin(), rows_.end(), [id](const Row& r) { return r.id == id; });
-    if (it == rows_.end()) return false;
-    const int row = static_cast<int>(it - rows_.begin());
-    rows_.erase(it);
+    const int row = IndexOfIdLocked(id);
+    if (row < 0) return false;
+    EraseLocked(row);
     wake = Record({TableChange::Kind::Delete, row, -1, {}});
   }
   Wake(wake);
@@ -358,7 +436,7 @@ Table::Attached Table::AttachObserver(std::function<void()> wake) {
   std::lock_guard lock(mutex_);
   const ObserverId id = next_observer_++;
   observers_[id].wake = std::move(wake);
-  return {id, rows_};
+  return {id, IdsLocked()};
 }
 
 void Table::DetachObserver(ObserverId id) {
@@ -372,7 +450,7 @@ Table::Journal Table::TakeChanges(ObserverId id) {
   auto it = observers_.find(id);
   if (it == observers_.end()) return out;
   Observer& observer = it->second;
-  if (observer.reset_pending) out.reset_rows = rows_;
+  if (observer.reset_pending) out.reset_rows = IdsLocked();
   observer.reset_pending = false;
   out.changes.swap(observer.journal);
   return out;

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/cell_pair_counts.h"
+
 namespace base {
 
 struct Column {
@@ -72,9 +74,9 @@ class Table {
   // What a filled insert writes into column 0, decided under the same lock as the insert so
   // that two writers never give one number twice.
   enum class Numbering {
-    kNone,        // column 0 as given
-    kPosition,    // the row's 1-based position
-    kRowCount,    // the row count after the insert (a list whose newest row is on top)
+    kNone,      // column 0 as given
+    kPosition,  // the row's 1-based position
+    kRowCount,  // the row count after the insert (a list whose newest row is on top)
   };
   // Inserts a filled row at `position` (negative or past the end: appends) in one step and
   // returns its id. Workers that act on the row later find it by that id wherever it has moved.
@@ -101,8 +103,7 @@ class Table {
   // `update` runs under the table's lock, so it must not use the table itself.
   using CellUpdate = std::function<std::string(const std::string&)>;
   int UpdateCell(int row, int column, const CellUpdate& update);
-  int UpdateCellWhere(int key_column, const std::string& key, int column,
-                      const CellUpdate& update);
+  int UpdateCellWhere(int key_column, const std::string& key, int column, const CellUpdate& update);
   // The same for the row of that id; false when it is gone or the column does not exist.
   bool UpdateCellById(RowId id, int column, const CellUpdate& update);
 
@@ -114,8 +115,9 @@ class Table {
   int SetCellsWhere(int key_column, const std::string& key,
                     const std::vector<std::pair<int, std::string>>& cells);
   // Counts, under one lock, the rows whose cell in `column_a` equals `a` and whose cell in
-  // `column_b` equals `b` (bytes), from row 0 on; the count stops once it reaches `stop_at`
-  // (when stop_at > 0).
+  // `column_b` equals `b` (bytes); a count that reaches `stop_at` (when stop_at > 0) is given as
+  // `stop_at`. The first count of a pair of columns builds a count per pair of texts, which every
+  // later change keeps up to date: from then on a count costs the same on a list of any length.
   [[nodiscard]] int CountRowsWhere(int column_a, const std::string& a, int column_b,
                                    const std::string& b, int stop_at = 0) const;
 
@@ -139,23 +141,26 @@ class Table {
   // and for workers of lists that the user deletes from or a dialog refills.
   [[nodiscard]] int IndexOfId(RowId id) const;  // -1 when the row is gone
   [[nodiscard]] std::optional<Row> GetRowById(RowId id) const;
+  // One cell or the check state of the row of that id: empty, or -1, when it is gone.
+  [[nodiscard]] std::string GetCellById(RowId id, int column) const;
+  [[nodiscard]] int GetCheckById(RowId id) const;
   bool SetCellById(RowId id, int column, const std::string& text);
   bool SetCheckById(RowId id, int state);
   bool DeleteRowById(RowId id);
 
   // Change journals, one per observer (a table may be shown by several views at once). Attach
-  // returns the observer's id and the rows as they are now; from then on every change is
+  // returns the observer's id and the ids of the rows as they are now; from then on every change is
   // recorded in its journal, and `wake` runs (on the changing thread, outside the lock) when
   // that journal goes from empty to non-empty, so a burst of writes wakes the observer once.
   using ObserverId = std::uint64_t;
   struct Attached {
     ObserverId id = 0;
-    std::vector<Row> rows;
+    std::vector<RowId> rows;
   };
   Attached AttachObserver(std::function<void()> wake);
   void DetachObserver(ObserverId id);
   struct Journal {
-    std::optional<std::vector<Row>> reset_rows;  // set: rebuild from these, then apply changes
+    std::optional<std::vector<RowId>> reset_rows;  // set: rebuild from these, then apply changes
     std::vector<TableChange> changes;
   };
   // The observer's changes since its last call; nothing for an id that is not attached.
@@ -170,7 +175,16 @@ class Table {
   [[nodiscard]] RowSet RowsWhereLocked(int column, const std::string& key) const;
   // The row's position, -1 when gone; mutex_ held.
   [[nodiscard]] int IndexOfIdLocked(RowId id) const;
-  [[nodiscard]] bool ValidRow(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
+  [[nodiscard]] std::vector<RowId> IdsLocked() const;
+  // Every change of the rows goes through these, which keep the id order and the pair counts
+  // up to date; mutex_ held.
+  void InsertLocked(int index, Row row);
+  void EraseLocked(int index);
+  void WriteCellLocked(int row, int column, std::string text);
+  void RowsReplacedLocked();
+  [[nodiscard]] bool ValidRow(int row) const {
+    return row >= 0 && row < static_cast<int>(rows_.size());
+  }
   Row MakeRow(std::vector<std::string> cells, int check);
   // Records a change in every observer's journal; returns true when one must be woken.
   bool Record(const TableChange& change);
@@ -193,6 +207,15 @@ class Table {
   std::map<ObserverId, Observer> observers_;
   // RowsWhere's indexes by column, dropped at every change; mutex_ held.
   mutable std::unordered_map<int, std::unordered_map<std::string, RowSet>> key_indexes_;
+  // Ids only grow, so rows appended at the end rise by id and rows inserted at the top fall:
+  // either way a binary search finds an id. Only a table whose rows were put in the middle, or
+  // whose refill kept old ids, needs the map of ids to positions, built on the first look-up
+  // after each insert or delete.
+  bool ids_rise_ = true, ids_fall_ = true;
+  mutable bool id_positions_fresh_ = false;
+  mutable std::unordered_map<RowId, int> id_positions_;
+  // CountRowsWhere's counts, one per pair of columns asked about; mutex_ held.
+  mutable std::vector<CellPairCounts> pair_counts_;
 };
 
 }  // namespace base

@@ -1,5 +1,7 @@
 #include "base/thread_host.h"
 
+#include <algorithm>
+#include <system_error>
 #include <utility>
 
 namespace base {
@@ -7,11 +9,14 @@ namespace {
 
 thread_local std::stop_token current_token;
 thread_local ThreadId current_id = 0;
+thread_local const ThreadHost* current_host = nullptr;
 
 // One worker on the calling thread, with the thread's current id and token set for its length.
-void RunWork(ThreadId id, const std::stop_token& token, ThreadHost::Work work) {
+void RunWork(const ThreadHost* host, ThreadId id, const std::stop_token& token,
+             ThreadHost::Work work) {
   current_token = token;
   current_id = id;
+  current_host = host;
   // The last guard of every worker: its readers of files and replies catch what they expect,
   // and anything that still escapes ends this worker, never the program or the thread.
   try {
@@ -22,6 +27,7 @@ void RunWork(ThreadId id, const std::stop_token& token, ThreadHost::Work work) {
   work = nullptr;
   current_token = {};
   current_id = 0;
+  current_host = nullptr;
 }
 
 }  // namespace
@@ -35,50 +41,92 @@ bool CurrentStopRequested() { return current_token.stop_requested(); }
 ThreadHost::~ThreadHost() {
   StopAll(std::chrono::hours(24 * 365));
   // No thread may outlive the host it runs for, however long its worker takes.
-  std::unique_lock lock(mutex_);
-  finished_.wait(lock, [&] { return ThreadsEnded(std::thread::id()); });
-  ReapEnded();
+  std::list<Runner> ended;
+  {
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [&] { return threads_ == 0 && creating_ == 0; });
+    ended = TakeEnded();
+  }
+  JoinThreads(ended);
 }
 
 ThreadId ThreadHost::Start(std::string name, Work work) {
-  std::lock_guard lock(mutex_);
-  if (closing_) return 0;
-  ReapEnded();
-  const ThreadId id = next_id_++;
-  Task& task = tasks_[id];
-  task.name = std::move(name);
-  Runner* runner = nullptr;
-  if (!parked_.empty()) {
-    runner = parked_.back();  // the latest parked: its caches are the warmest
-    parked_.pop_back();
-  } else {
-    try {
-      runner = &runners_.emplace_back();
-      runner->thread = std::thread([this, runner] { Run(*runner); });
-    } catch (...) {
-      if (runner != nullptr) runners_.pop_back();
-      tasks_.erase(id);
-      throw;
+  std::list<Runner> ended;
+  ThreadId id;
+  std::stop_token token;
+  bool make = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (closing_) return 0;
+    ended = TakeEnded();
+    id = next_id_++;
+    Task& task = tasks_[id];
+    task.name = std::move(name);
+    token = task.stop.get_token();
+    if (!parked_.empty()) {
+      Runner* parked = parked_.back();  // the latest parked: its caches are the warmest
+      parked_.pop_back();
+      {
+        std::lock_guard hand(parked->mutex);
+        parked->task = id;
+        parked->work = std::move(work);
+        parked->token = token;
+      }
+      // Still under the host's lock: a thread cannot end, and so go, while that is held.
+      parked->wake.notify_one();
+    } else if (threads_ >= kMaxThreads) {
+      task.work = std::move(work);
+      task.queued = true;
+      queue_.push_back(id);
+    } else {
+      ++threads_;
+      ++creating_;
+      high_water_ = std::max(high_water_, threads_);
+      make = true;
     }
   }
-  task.runner = runner->thread.get_id();
-  {
-    std::lock_guard hand(runner->mutex);
-    runner->task = id;
-    runner->work = std::move(work);
-    runner->token = task.stop.get_token();
+  JoinThreads(ended);
+  if (make && !MakeThread(id, work, token)) {
+    {
+      std::lock_guard lock(mutex_);
+      tasks_.erase(id);
+      finished_.notify_all();
+    }
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                            "no thread for a worker");
   }
-  // Still under the host's lock: a thread cannot end, and so go, while that is held.
-  runner->wake.notify_one();
   return id;
 }
 
+bool ThreadHost::MakeThread(ThreadId id, Work& work, const std::stop_token& token) {
+  std::list<Runner> made;
+  Runner& runner = made.emplace_back();
+  runner.task = id;
+  runner.work = std::move(work);
+  runner.token = token;
+  bool started = true;
+  try {
+    runner.thread = std::thread([this, &runner] { Run(runner); });
+  } catch (...) {
+    work = std::move(runner.work);
+    started = false;
+  }
+  std::lock_guard lock(mutex_);
+  --creating_;
+  if (started)
+    runners_.splice(runners_.end(), made);
+  else
+    --threads_;
+  finished_.notify_all();
+  return started;
+}
+
 void ThreadHost::Run(Runner& runner) {
+  ThreadId id = 0;
+  Work work;
+  std::stop_token token;
   for (;;) {
-    ThreadId id = 0;
-    Work work;
-    std::stop_token token;
-    {
+    if (id == 0) {
       std::unique_lock hand(runner.mutex);
       runner.wake.wait(hand, [&] { return runner.task != 0 || runner.retire; });
       if (runner.task == 0) break;  // retired, and nothing handed over
@@ -86,12 +134,24 @@ void ThreadHost::Run(Runner& runner) {
       work = std::move(runner.work);
       token = std::move(runner.token);
     }
-    RunWork(id, token, std::move(work));
+    RunWork(this, id, token, std::move(work));
     std::lock_guard lock(mutex_);
     tasks_.erase(id);
     finished_.notify_all();
-    if (closing_ || parked_.size() >= kMaxParkedThreads) {
+    id = 0;
+    // The next in line runs on this thread straight away, also while the host closes.
+    if (threads_ <= kMaxThreads && !queue_.empty()) {
+      id = queue_.front();
+      queue_.pop_front();
+      Task& next = tasks_.at(id);
+      next.queued = false;
+      work = std::move(next.work);
+      token = next.stop.get_token();
+      continue;
+    }
+    if (closing_ || parked_.size() >= kMaxParkedThreads || threads_ > kMaxThreads) {
       runner.ended = true;
+      --threads_;
       return;  // nothing touches the runner once the lock is let go: it may be reaped then
     }
     parked_.push_back(&runner);
@@ -99,25 +159,24 @@ void ThreadHost::Run(Runner& runner) {
   std::lock_guard lock(mutex_);
   std::erase(parked_, &runner);
   runner.ended = true;
+  --threads_;
   finished_.notify_all();
 }
 
-void ThreadHost::ReapEnded() {
+std::list<ThreadHost::Runner> ThreadHost::TakeEnded() {
+  std::list<Runner> ended;
   for (auto it = runners_.begin(); it != runners_.end();) {
-    if (it->ended) {
-      // It has nothing left to do but return; it never takes the lock again.
-      it->thread.join();
-      it = runners_.erase(it);
-    } else {
-      ++it;
-    }
+    const auto next = std::next(it);
+    if (it->ended) ended.splice(ended.end(), runners_, it);
+    it = next;
   }
+  return ended;
 }
 
-bool ThreadHost::ThreadsEnded(std::thread::id except) const {
-  for (const Runner& runner : runners_)
-    if (!runner.ended && runner.thread.get_id() != except) return false;
-  return true;
+void ThreadHost::JoinThreads(std::list<Runner>& ended) {
+  // Each has nothing left to do but return; none takes the host's lock again.
+  for (Runner& runner : ended) runner.thread.join();
+  ended.clear();
 }
 
 void ThreadHost::RequestStop(ThreadId id) {
@@ -127,12 +186,39 @@ void ThreadHost::RequestStop(ThreadId id) {
 }
 
 bool ThreadHost::Join(ThreadId id, std::chrono::milliseconds deadline) {
-  std::unique_lock lock(mutex_);
-  auto it = tasks_.find(id);
-  if (it == tasks_.end()) return true;
-  if (it->second.runner == std::this_thread::get_id()) return false;
-  const bool done = finished_.wait_for(lock, deadline, [&] { return !tasks_.contains(id); });
-  if (done) ReapEnded();
+  std::list<Runner> ended;
+  bool done = true;
+  {
+    std::unique_lock lock(mutex_);
+    auto it = tasks_.find(id);
+    if (it != tasks_.end()) {
+      if (current_host == this && current_id == id) return false;
+      if (it->second.queued) {
+        // Waited for while in line: it gets a thread now, or the waiter (perhaps a worker
+        // holding one of the threads it would wait for) could wait for ever.
+        std::erase(queue_, id);
+        it->second.queued = false;
+        Work work = std::move(it->second.work);
+        const std::stop_token token = it->second.stop.get_token();
+        ++threads_;
+        ++creating_;
+        high_water_ = std::max(high_water_, threads_);
+        lock.unlock();
+        const bool made = MakeThread(id, work, token);
+        lock.lock();
+        if (!made) {
+          // No thread to be had: back to the head of the line.
+          Task& task = tasks_.at(id);
+          task.work = std::move(work);
+          task.queued = true;
+          queue_.push_front(id);
+        }
+      }
+      done = finished_.wait_for(lock, deadline, [&] { return !tasks_.contains(id); });
+    }
+    if (done) ended = TakeEnded();
+  }
+  JoinThreads(ended);
   return done;
 }
 
@@ -159,29 +245,40 @@ std::vector<std::string> ThreadHost::RunningNames() const {
   return names;
 }
 
+std::size_t ThreadHost::ThreadHighWater() const {
+  std::lock_guard lock(mutex_);
+  return high_water_;
+}
+
 bool ThreadHost::StopAll(std::chrono::milliseconds deadline) {
-  std::unique_lock lock(mutex_);
-  closing_ = true;
-  for (auto& [id, task] : tasks_) task.stop.request_stop();
-  for (Runner* runner : parked_) {
-    {
-      std::lock_guard hand(runner->mutex);
-      runner->retire = true;
+  std::list<Runner> ended;
+  bool all_done;
+  {
+    std::unique_lock lock(mutex_);
+    closing_ = true;
+    for (auto& [id, task] : tasks_) task.stop.request_stop();
+    for (Runner* runner : parked_) {
+      {
+        std::lock_guard hand(runner->mutex);
+        runner->retire = true;
+      }
+      runner->wake.notify_one();
     }
-    runner->wake.notify_one();
+    // Called by a worker, it does not wait for that worker (nor for its thread to end).
+    const ThreadId self = current_host == this ? current_id : 0;
+    all_done = finished_.wait_for(lock, deadline, [&] {
+      for (const auto& [id, task] : tasks_)
+        if (id != self) return false;
+      return true;
+    });
+    if (all_done) {
+      // Every other thread is parked or about to end: each ends as soon as it sees the lock.
+      const std::size_t own = self != 0 ? 1 : 0;
+      finished_.wait(lock, [&] { return threads_ == own && creating_ == 0; });
+    }
+    ended = TakeEnded();
   }
-  // Called by a worker, it does not wait for that worker (nor for its thread to end).
-  const auto self = std::this_thread::get_id();
-  const bool all_done = finished_.wait_for(lock, deadline, [&] {
-    for (const auto& [id, task] : tasks_)
-      if (task.runner != self) return false;
-    return true;
-  });
-  if (all_done) {
-    // Every other thread is parked or about to end: each ends as soon as it sees the lock.
-    finished_.wait(lock, [&] { return ThreadsEnded(self); });
-  }
-  ReapEnded();
+  JoinThreads(ended);
   // A worker still running past the deadline keeps its entry: it stays named among the running
   // ones, and a later destruction of the host waits for it rather than freeing under it.
   return all_done;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
@@ -34,6 +35,13 @@ using ThreadId = std::uint64_t;  // 0 is never a thread
 // already running and starts with every per-thread cache cold (transfer state, random engine,
 // locale); a parked one is woken at once and warm, which is what a short worker such as a rule
 // reply is mostly made of. Every id still names one worker, from its start until it returns.
+//
+// The host keeps at most kMaxThreads threads. A worker started while all of them are busy waits
+// in line and runs on the first thread that comes free, in the order started: a burst of
+// messages, each starting several workers, costs a queue, not a thread per worker. A worker
+// waited for with Join while still in line gets a thread of its own at once, beyond the limit,
+// so a worker that waits for another never waits on itself. Threads are made and joined outside
+// the host's lock, which every returning worker takes.
 class ThreadHost {
  public:
   ThreadHost() = default;
@@ -42,9 +50,9 @@ class ThreadHost {
   ~ThreadHost();  // stops and joins everything still running, then the parked threads
 
   using Work = std::function<void(std::stop_token)>;
-  // Runs the work on a thread of the host with a stop token of its own. Returns 0 once StopAll
-  // has been called; throws std::system_error when no thread can be had (nothing is then
-  // tracked).
+  // Runs the work on a thread of the host with a stop token of its own, at once or, with every
+  // thread busy, once one comes free. Returns 0 once StopAll has been called; throws
+  // std::system_error when no thread can be had (nothing is then tracked).
   ThreadId Start(std::string name, Work work);
 
   void RequestStop(ThreadId id);
@@ -54,29 +62,35 @@ class ThreadHost {
   bool Join(ThreadId id, std::chrono::milliseconds deadline);
   bool StopAndJoin(ThreadId id, std::chrono::milliseconds deadline);
   [[nodiscard]] bool IsRunning(ThreadId id) const;
+  // The workers that have not returned yet, those waiting for a thread included.
   [[nodiscard]] std::size_t RunningCount() const;
   // The names of the workers that have not returned yet, in the order they were started.
   [[nodiscard]] std::vector<std::string> RunningNames() const;
   // Requests a stop of every worker, then waits for all within the deadline. True when none is
   // left running; those still running stay tracked (RunningNames). New workers are refused from
-  // then on, and every thread of the host ends as soon as it has no worker to run.
+  // then on; those waiting for a thread still run (and see their stop), and every thread of the
+  // host ends as soon as it has no worker to run.
   bool StopAll(std::chrono::milliseconds deadline);
+  // The most threads the host has had at once.
+  [[nodiscard]] std::size_t ThreadHighWater() const;
 
   // Threads kept parked for the next workers; one more that returns from its worker ends.
   static constexpr std::size_t kMaxParkedThreads = 16;
+  // Threads at once, short of those given to a worker that another waits for.
+  static constexpr std::size_t kMaxThreads = 24;
 
  private:
   struct Task {
     std::string name;
     std::stop_source stop;
-    std::thread::id runner;  // the thread it was handed to
+    Work work;            // while it waits for a thread
+    bool queued = false;  // in queue_
   };
   // A thread of the host. The work is handed over under the thread's own lock, so that a woken
-  // thread never waits for the host's lock (held by a Start that may be starting the next
-  // worker) before it runs.
+  // thread never waits for the host's lock before it runs.
   struct Runner {
     std::thread thread;
-    bool ended = false;  // guarded by the host's mutex_; then joined by the next call that reaps
+    bool ended = false;  // guarded by the host's mutex_; then joined by whoever reaps it
     std::mutex mutex;    // guards what follows
     std::condition_variable wake;
     ThreadId task = 0;  // 0: nothing handed over
@@ -85,15 +99,23 @@ class ThreadHost {
     bool retire = false;
   };
   void Run(Runner& runner);
-  void ReapEnded();  // joins the threads that have ended; mutex_ held
-  // Whether every thread but `except` has ended; mutex_ held.
-  [[nodiscard]] bool ThreadsEnded(std::thread::id except) const;
+  // Makes a thread for the task, which the caller has counted in threads_ and creating_;
+  // mutex_ not held. False when no thread could be made: the work is then back in `work`.
+  bool MakeThread(ThreadId id, Work& work, const std::stop_token& token);
+  // Takes the threads that have ended out of runners_ (mutex_ held), to be joined by
+  // JoinThreads once the lock is let go.
+  [[nodiscard]] std::list<Runner> TakeEnded();
+  static void JoinThreads(std::list<Runner>& ended);
 
   mutable std::mutex mutex_;
   std::condition_variable finished_;  // a worker has returned or a thread has ended
   std::map<ThreadId, Task> tasks_;    // the workers not returned yet
-  std::list<Runner> runners_;         // every thread not joined yet
+  std::deque<ThreadId> queue_;        // those waiting for a thread, first started first
+  std::list<Runner> runners_;         // every thread made and not joined yet
   std::vector<Runner*> parked_;       // the threads waiting for work, the latest parked last
+  std::size_t threads_ = 0;           // threads not ended, those being made included
+  std::size_t creating_ = 0;          // threads being made outside the lock
+  std::size_t high_water_ = 0;
   ThreadId next_id_ = 1;
   bool closing_ = false;
 };

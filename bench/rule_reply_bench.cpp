@@ -7,7 +7,8 @@
 //    order: p50 and p99 of each, their ratios, and the spread of the ratio of the pairs;
 //  - the same bare send made by a worker of the thread host (a thread's hand-over alone);
 //  - messages per second when replies of many messages come back to back;
-//  - the cost of one "按秒" count over a real-time list of 1,000 and of 100,000 rows.
+//  - the cost of one "按秒" count over a real-time list of 1,000 and of 100,000 rows (and, apart,
+//    of the list's first count).
 // Every message has a sender and a second of its own, so that no flood rule fires: the flood
 // guard walks its rules without removing anyone.
 // Window writes are kept until the window would take them, as in the program (pending_port.h).
@@ -224,15 +225,21 @@ int main(int argc, char** argv) {
       cells.push_back({std::to_string(r + 1), "n", "群", "t", r % 97 == 0 ? "09:30:15" : "09:30:14",
                        GroupName(0), "", r % 3 == 0 ? "@flooder" : "@other"});
     list.ReplaceAllRows(cells);
-    const int repeats = rows >= 100000 ? 50 : 2000;
+    // The first count of a list sets up what later counts read, once per list and refill, as
+    // the program's first message does: timed apart from the counts of every later message.
+    const auto first_start = Clock::now();
+    (void)list.CountRowsWhere(4, "09:30:15", 7, "@flooder", 1000000);
+    const double first_us =
+        std::chrono::duration<double, std::micro>(Clock::now() - first_start).count();
+    const int repeats = 2000;  // the same for both lengths, so that both figures mean the same
     int found = 0;
     const auto start = Clock::now();
     for (int i = 0; i < repeats; ++i)
       found += list.CountRowsWhere(4, "09:30:15", 7, "@flooder", 1000000);
     const double us =
         std::chrono::duration<double, std::micro>(Clock::now() - start).count() / repeats;
-    std::printf("按秒 count   %6d rows: %.1f us per message (%d matching)\n", rows, us,
-                found / repeats);
+    std::printf("按秒 count   %6d rows: %.3f us per message (%d matching; first count %.0f us)\n",
+                rows, us, found / repeats, first_us);
   }
   web.app().threads.StopAll(std::chrono::seconds(10));
   return 0;

@@ -18,7 +18,7 @@ TableModel::TableModel(base::Table& table, QObject* parent)
       QMetaObject::invokeMethod(live->model, &TableModel::Sync, Qt::QueuedConnection);
   });
   observer_ = attached.id;
-  rows_ = std::move(attached.rows);
+  ids_ = std::move(attached.rows);
 }
 
 TableModel::~TableModel() {
@@ -30,7 +30,7 @@ TableModel::~TableModel() {
 }
 
 int TableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : static_cast<int>(ids_.size());
 }
 
 int TableModel::columnCount(const QModelIndex& parent) const {
@@ -39,11 +39,12 @@ int TableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TableModel::data(const QModelIndex& index, int role) const {
   if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
-  const base::Row& row = rows_[index.row()];
+  // A row that a worker deleted a moment ago, before this model heard of it, reads empty.
+  const base::RowId id = ids_[index.row()];
   if (role == Qt::DisplayRole || role == Qt::EditRole)
-    return QString::fromStdString(row.cells[index.column()]);
+    return QString::fromStdString(table_.GetCellById(id, index.column()));
   if (role == Qt::CheckStateRole && index.column() == 0 && checkable_)
-    return row.check == 1 ? Qt::Checked : Qt::Unchecked;
+    return table_.GetCheckById(id) == 1 ? Qt::Checked : Qt::Unchecked;
   return {};
 }
 
@@ -67,11 +68,11 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
     return false;
   const int state = value.toInt() == Qt::Checked ? 1 : 0;
   // The mirror follows through the journal, like every other change.
-  return table_.SetCheckById(rows_[index.row()].id, state);
+  return table_.SetCheckById(ids_[index.row()], state);
 }
 
 base::RowId TableModel::IdAt(int row) const {
-  return row >= 0 && row < static_cast<int>(rows_.size()) ? rows_[row].id : 0;
+  return row >= 0 && row < static_cast<int>(ids_.size()) ? ids_[row] : 0;
 }
 
 bool TableModel::DeleteShownRow(int row) {
@@ -83,7 +84,7 @@ void TableModel::Sync() {
   base::Table::Journal journal = table_.TakeChanges(observer_);
   if (journal.reset_rows) {
     beginResetModel();
-    rows_ = std::move(*journal.reset_rows);
+    ids_ = std::move(*journal.reset_rows);
     endResetModel();
   }
   using Kind = base::TableChange::Kind;
@@ -92,24 +93,22 @@ void TableModel::Sync() {
     switch (change.kind) {
       case Kind::Insert:
         beginInsertRows({}, row, row);
-        rows_.insert(rows_.begin() + row, std::move(change.data));
+        ids_.insert(ids_.begin() + row, change.data.id);
         endInsertRows();
         break;
       case Kind::Delete:
         beginRemoveRows({}, row, row);
-        rows_.erase(rows_.begin() + row);
+        ids_.erase(ids_.begin() + row);
         endRemoveRows();
         break;
       case Kind::SetCell:
-        rows_[row] = std::move(change.data);
         emit dataChanged(index(row, change.column), index(row, change.column), {Qt::DisplayRole});
         break;
       case Kind::SetCheck:
-        rows_[row].check = change.data.check;
         emit dataChanged(index(row, 0), index(row, 0), {Qt::CheckStateRole});
         break;
       case Kind::ShowRow:
-        if (row < static_cast<int>(rows_.size())) emit rowShowRequested(row);
+        if (row < static_cast<int>(ids_.size())) emit rowShowRequested(row);
         break;
       case Kind::Reset:
         break;  // arrives as reset_rows

@@ -12,10 +12,12 @@ class QTreeView;
 
 namespace ui {
 
-// Shows one base::Table. The model keeps a mirror of the rows on the window thread and brings
-// it up to date from the table's change journal: workers never wait for the window, and a burst
-// of their writes costs one update here. The user's edits go to the table by row id, so they
-// reach the intended row even when other threads have moved it meanwhile.
+// Shows one base::Table. The model keeps the ids of the rows it shows, in the order it shows
+// them, and reads each cell from the table by id when the view paints it: the rows are held
+// once, by the table, however long the list grows. The ids follow the table's change journal on
+// the window thread: workers never wait for the window, and a burst of their writes costs one
+// update here. The user's edits go to the table by row id, so they reach the intended row even
+// when other threads have moved it meanwhile.
 class TableModel : public QAbstractTableModel {
   Q_OBJECT
 
@@ -55,7 +57,7 @@ class TableModel : public QAbstractTableModel {
   base::Table& table_;
   base::Table::ObserverId observer_ = 0;
   std::shared_ptr<WakeTarget> wake_target_;
-  std::vector<base::Row> rows_;
+  std::vector<base::RowId> ids_;
   bool checkable_ = true;
 };
 

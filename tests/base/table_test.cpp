@@ -12,12 +12,13 @@
 namespace {
 
 std::unique_ptr<base::Table> MakeTable(const std::vector<std::vector<std::string>>& rows) {
-  auto table_ptr = std::make_unique<base::Table>(
-      "t", std::vector<base::Column>{{"a", 50}, {"b", 0}, {"c", 80}});
+  auto table_ptr =
+      std::make_unique<base::Table>("t", std::vector<base::Column>{{"a", 50}, {"b", 0}, {"c", 80}});
   base::Table& table = *table_ptr;
   for (const auto& cells : rows) {
     const int row = table.InsertRow();
-    for (int col = 0; col < static_cast<int>(cells.size()); ++col) table.SetCell(row, col, cells[col]);
+    for (int col = 0; col < static_cast<int>(cells.size()); ++col)
+      table.SetCell(row, col, cells[col]);
   }
   return table_ptr;
 }
@@ -51,8 +52,7 @@ TEST_P(FindRowTest, FindsWholeCellFromStart) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindRowTest,
     ::testing::Values(
-        FindCase{"EmptyTable", {}, "x", 0, 0, -1},
-        FindCase{"StartAtEnd", {{"x"}}, "x", 1, 0, -1},
+        FindCase{"EmptyTable", {}, "x", 0, 0, -1}, FindCase{"StartAtEnd", {{"x"}}, "x", 1, 0, -1},
         FindCase{"StartPastEnd", {{"x"}}, "x", 9, 0, -1},
         FindCase{"NegativeStartIsZero", {{"x"}}, "x", -3, 0, 0},
         FindCase{"NoWrapFromStart", {{"a"}, {"b"}, {"x"}, {"c"}, {"d"}, {"e"}}, "x", 5, 0, -1},
@@ -190,8 +190,8 @@ TEST(TableTest, FilledInsertsNumberTheirRows) {
 }
 
 TEST(TableTest, RowsWhereTwoCellsMatch) {
-  auto table_ptr = MakeTable({{"1", "t1", "u"}, {"2", "t1", "v"}, {"3", "t1", "u"},
-                              {"4", "t2", "u"}, {"5", "t1", "u"}});
+  auto table_ptr = MakeTable(
+      {{"1", "t1", "u"}, {"2", "t1", "v"}, {"3", "t1", "u"}, {"4", "t2", "u"}, {"5", "t1", "u"}});
   base::Table& table = *table_ptr;
   EXPECT_EQ(table.CountRowsWhere(1, "t1", 2, "u"), 3);
   EXPECT_EQ(table.CountRowsWhere(1, "t1", 2, "u", 2), 2);  // stops on reaching the limit
@@ -233,10 +233,124 @@ TEST(TableTest, RowsWhereFollowsEveryChange) {
   EXPECT_TRUE(table.RowsWhere(9, "g3")->empty());
 }
 
+// The count of rows holding two texts stays the count of the rows as they are after every kind
+// of change, whichever column the change touches.
+TEST(TableTest, CountRowsWhereFollowsEveryChange) {
+  auto table_ptr = MakeTable({{"1", "09:00:01", "@a"},
+                              {"2", "09:00:01", "@b"},
+                              {"3", "09:00:01", "@a"},
+                              {"4", "09:00:02", "@a"}});
+  base::Table& table = *table_ptr;
+  const auto counted_by_hand = [&](const std::string& time, const std::string& sender) {
+    int count = 0;
+    for (const base::Row& row : table.GetAllRows())
+      count += row.cells[1] == time && row.cells[2] == sender ? 1 : 0;
+    return count;
+  };
+  EXPECT_EQ(table.CountRowsWhere(1, "09:00:01", 2, "@a"), 2);  // the counts are built here
+  const base::RowId last = table.GetRow(3)->id;
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"append",
+       [&] {
+         table.AppendNumberedRow({"", "09:00:01", "@a"});
+       }},
+      {"insert on top",
+       [&] {
+         table.InsertFilledRow(0, {"", "09:00:01", "@b"});
+       }},
+      {"empty row, then filled",
+       [&] {
+         const int row = table.InsertRow();
+         table.SetCell(row, 2, "@a");
+         table.SetCell(row, 1, "09:00:02");
+       }},
+      {"sender changed", [&] { table.SetCell(1, 2, "@a"); }},
+      {"time rewritten",
+       [&] { table.UpdateCell(0, 1, [](const std::string&) { return "09:00:02"; }); }},
+      {"cells set where",
+       [&] {
+         table.SetCellsWhere(0, "3", {{1, "09:00:03"}, {2, "@c"}});
+       }},
+      {"cell set by id", [&] { table.SetCellById(last, 2, "@b"); }},
+      {"other column", [&] { table.SetCell(2, 0, "x"); }},
+      {"row deleted", [&] { table.DeleteRow(2); }},
+      {"row deleted by id", [&] { table.DeleteRowById(last); }},
+      {"refill",
+       [&] {
+         table.ReplaceAllRows({{"1", "09:00:01", "@a"}, {"2", "09:00:02", "@a"}});
+       }},
+      {"cleared", [&] { table.DeleteAllRows(); }},
+      {"after clearing",
+       [&] {
+         table.AppendRow({"1", "09:00:01", "@a"});
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    change();
+    for (const char* time : {"09:00:01", "09:00:02", "09:00:03"})
+      for (const char* sender : {"@a", "@b", "@c"})
+        EXPECT_EQ(table.CountRowsWhere(1, time, 2, sender), counted_by_hand(time, sender))
+            << what << ": " << time << " " << sender;
+  }
+  EXPECT_EQ(table.CountRowsWhere(1, "09:00:01", 2, "@a", 1), 1);
+}
+
+// A row is found by its id however the rows came to stand: appended (ids rising), inserted on
+// top (falling), inserted in the middle, deleted down to one, or refilled keeping old ids.
+TEST(TableTest, IdLookUpsFollowRowsInEveryOrder) {
+  base::Table table("t", {{"a", 50}});
+  std::vector<base::RowId> gone;
+  const auto expect_every_row_found = [&](const char* what) {
+    for (int i = 0; i < table.RowCount(); ++i) {
+      const base::RowId id = table.GetRow(i)->id;
+      EXPECT_EQ(table.IndexOfId(id), i) << what;
+      EXPECT_EQ(table.GetCellById(id, 0), table.GetCell(i)) << what;
+      EXPECT_EQ(table.GetCheckById(id), table.GetCheck(i)) << what;
+    }
+    for (const base::RowId id : gone) {
+      EXPECT_EQ(table.IndexOfId(id), -1) << what;
+      EXPECT_EQ(table.GetCheckById(id), -1) << what;
+    }
+  };
+  for (int i = 0; i < 5; ++i) table.AppendRow({"end" + std::to_string(i)});
+  expect_every_row_found("appended");
+  gone.push_back(table.GetRow(2)->id);
+  table.DeleteRow(2);
+  expect_every_row_found("one deleted");
+  table.DeleteAllRows();
+  for (int i = 0; i < 5; ++i) table.InsertFilledRow(0, {"top" + std::to_string(i)});
+  expect_every_row_found("inserted on top");
+  table.InsertRow(2);
+  table.AppendRow({"end"});
+  table.InsertRow(0);
+  expect_every_row_found("inserted in the middle");
+  gone.push_back(table.GetRow(1)->id);
+  ASSERT_TRUE(table.DeleteRowById(gone.back()));
+  expect_every_row_found("deleted by id");
+  while (table.RowCount() > 1) {
+    gone.push_back(table.GetRow(0)->id);
+    table.DeleteRow(0);
+  }
+  table.AppendRow({"again"});
+  table.SetCheckById(table.GetRow(1)->id, 1);
+  expect_every_row_found("deleted down to one, then appended");
+  // A refill that gives the new rows the old ids in reverse order.
+  table.ReplaceAllRows({{"x"}, {"y"}, {"z"}}, {}, [](const auto& old_rows, auto& new_rows) {
+    for (std::size_t i = 0; i < old_rows.size(); ++i)
+      new_rows[i].id = old_rows[old_rows.size() - 1 - i].id;
+  });
+  expect_every_row_found("refilled with old ids");
+  EXPECT_EQ(table.GetCellById(table.GetRow(0)->id, 5), "");
+}
+
 // Rows of either key, each once, in row order (a row holding both keys is not given twice).
 TEST(TableTest, RowsWhereEitherMergesInRowOrder) {
-  auto table_ptr = MakeTable({{"1", "all", ""}, {"2", "x", "@f"}, {"3", "all", "@f"},
-                              {"4", "x", "@g"}, {"5", "all", "@g"}, {"6", "y", "@f"}});
+  auto table_ptr = MakeTable({{"1", "all", ""},
+                              {"2", "x", "@f"},
+                              {"3", "all", "@f"},
+                              {"4", "x", "@g"},
+                              {"5", "all", "@g"},
+                              {"6", "y", "@f"}});
   const auto Numbers = [&](const std::string& a, const std::string& b) {
     std::vector<std::string> out;
     for (const auto& [index, row] : table_ptr->RowsWhereEither(1, a, 2, b))
@@ -284,13 +398,17 @@ TEST(TableConcurrencyTest, NoTornRows) {
     for (int i = 0; i < 2000; ++i) {
       const std::string v = std::to_string(id) + ":" + std::to_string(i);
       switch (i % 4) {
-        case 0: table.AppendRow({v, v, v}); break;
+        case 0:
+          table.AppendRow({v, v, v});
+          break;
         case 1: {
           const int n = table.RowCount();
           if (n > 0) table.SetCheck(i % n, 1);
           break;
         }
-        case 2: if (i % 200 == 2) table.ReplaceAllRows({{v, v, v}, {v, v, v}}); break;
+        case 2:
+          if (i % 200 == 2) table.ReplaceAllRows({{v, v, v}, {v, v, v}});
+          break;
         case 3: {
           const int n = table.RowCount();
           if (n > 0) table.DeleteRow(i % n);

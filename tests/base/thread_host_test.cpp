@@ -201,12 +201,106 @@ TEST(ThreadHostTest, StopAllFromAWorkerWaitsForTheOthersOnly) {
     other_ended = true;
   });
   std::atomic<int> result{-1};
-  const auto stopper = host.Start("stopper", [&](std::stop_token) {
-    result = host.StopAll(10s) ? 1 : 0;
-  });
+  const auto stopper =
+      host.Start("stopper", [&](std::stop_token) { result = host.StopAll(10s) ? 1 : 0; });
   EXPECT_TRUE(host.Join(stopper, 20s));
   EXPECT_EQ(result, 1);
   EXPECT_TRUE(other_ended);
+}
+
+// Holds workers until released; counts those that have come in.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int in = 0;
+  bool open = false;
+  void Enter() {
+    std::unique_lock lock(mutex);
+    ++in;
+    changed.notify_all();
+    changed.wait(lock, [&] { return open; });
+  }
+  bool WaitIn(int count) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, 10s, [&] { return in >= count; });
+  }
+  void Open() {
+    std::lock_guard lock(mutex);
+    open = true;
+    changed.notify_all();
+  }
+};
+
+// More workers than threads: the rest wait in line and run, every one, as threads come free;
+// the host never has more threads than its limit.
+TEST(ThreadHostTest, WorkersPastTheThreadLimitWaitInLineAndAllRun) {
+  constexpr int kLimit = static_cast<int>(base::ThreadHost::kMaxThreads);
+  base::ThreadHost host;
+  Gate gate;
+  std::atomic<int> ran{0};
+  std::vector<base::ThreadId> ids;
+  for (int i = 0; i < kLimit + 10; ++i)
+    ids.push_back(host.Start("held", [&](std::stop_token) {
+      gate.Enter();
+      ++ran;
+    }));
+  ASSERT_TRUE(gate.WaitIn(kLimit));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(gate.in, kLimit);  // the ten others wait for a thread
+  EXPECT_EQ(host.RunningCount(), static_cast<std::size_t>(kLimit + 10));
+  EXPECT_TRUE(host.IsRunning(ids.back()));
+  gate.Open();
+  for (const auto id : ids) ASSERT_TRUE(host.Join(id, 10s));
+  EXPECT_EQ(ran, kLimit + 10);
+  EXPECT_EQ(host.ThreadHighWater(), static_cast<std::size_t>(kLimit));
+}
+
+// With every thread busy, a worker that waits for one still in line gets it run at once rather
+// than waiting for a thread that it holds itself.
+TEST(ThreadHostTest, AWorkerJoiningOneStillInLineIsNotStarved) {
+  constexpr int kLimit = static_cast<int>(base::ThreadHost::kMaxThreads);
+  base::ThreadHost host;
+  Gate gate;
+  std::atomic<base::ThreadId> waited_for{0};
+  std::atomic<bool> joined{false};
+  const base::ThreadId waiter = host.Start("waiter", [&](std::stop_token) {
+    while (waited_for == 0) std::this_thread::sleep_for(1ms);
+    joined = host.Join(waited_for, 10s);
+  });
+  for (int i = 1; i < kLimit; ++i) host.Start("held", [&](std::stop_token) { gate.Enter(); });
+  ASSERT_TRUE(gate.WaitIn(kLimit - 1));
+  std::atomic<bool> ran{false};
+  waited_for = host.Start("in line", [&](std::stop_token) { ran = true; });
+  EXPECT_TRUE(host.Join(waiter, 10s));
+  EXPECT_TRUE(joined);
+  EXPECT_TRUE(ran);
+  gate.Open();
+  EXPECT_TRUE(host.StopAll(10s));
+}
+
+// StopAll still runs the workers waiting in line, each seeing its stop, and ends every thread.
+TEST(ThreadHostTest, StopAllRunsTheWorkersInLineWithTheirStop) {
+  constexpr int kLimit = static_cast<int>(base::ThreadHost::kMaxThreads);
+  base::ThreadHost host;
+  Gate gate;
+  std::atomic<int> stopped_in_line{0};
+  for (int i = 0; i < kLimit; ++i)
+    host.Start("busy", [&](std::stop_token t) {
+      gate.Enter();
+      WaitForStop(t);
+    });
+  ASSERT_TRUE(gate.WaitIn(kLimit));
+  for (int i = 0; i < 5; ++i)
+    host.Start("in line",
+               [&](std::stop_token t) { stopped_in_line += t.stop_requested() ? 1 : 0; });
+  std::thread opener([&] {
+    std::this_thread::sleep_for(20ms);
+    gate.Open();
+  });
+  EXPECT_TRUE(host.StopAll(10s));
+  opener.join();
+  EXPECT_EQ(stopped_in_line, 5);
+  EXPECT_EQ(host.RunningCount(), 0u);
 }
 
 }  // namespace
