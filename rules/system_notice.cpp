@@ -86,12 +86,6 @@ class MembersByName {
     if (found == by_form_.end()) return std::nullopt;
     return found->second;
   }
-  // The one member with the name; nullopt when none or several have it.
-  [[nodiscard]] std::optional<std::string> FindOne(std::string_view name) const {
-    std::optional<std::string> found = Find(name);
-    if (found && found->empty()) return std::nullopt;
-    return found;
-  }
 
  private:
   std::unordered_map<std::string, std::string> by_form_;
@@ -108,8 +102,8 @@ std::vector<std::size_t> Occurrences(std::string_view text, std::string_view mar
 }
 
 // The cuts of a list of invited names ("a"、"b" without the outer quotes) into names every one
-// of which names one member: how many there are (counting stops at 2), and the names and user
-// names of the one when there is exactly one.
+// of which is a member's name (a name several share names nobody, but is a reading): how many there
+// are (counting stops at 2), and the names and user names of the one when there is exactly one.
 struct Cut {
   int ways = 0;
   std::vector<std::string> names, user_names;
@@ -131,7 +125,8 @@ Cut CutNames(std::string_view part, const MembersByName& members, std::size_t& b
       if (end < start) return;
       const int rest = after == n ? 1 : ways[after];
       if (rest == 0) return;
-      const std::optional<std::string> user = members.FindOne(part.substr(start, end - start));
+      // A name several members share is a reading all the same: it names nobody.
+      const std::optional<std::string> user = members.Find(part.substr(start, end - start));
       if (!user) return;
       if (ways[i] == 0) {
         next[i] = after;
@@ -218,7 +213,7 @@ NamedJoin NamesOfJoin(std::string_view text, const JoinNotice& notice,
   int whole = 0;
   const Split* only = nullptr;
   for (const Split& split : splits) {
-    if (!split.user_name || split.user_name->empty() || split.cut.ways == 0) continue;
+    if (!split.user_name || split.cut.ways == 0) continue;
     whole += split.cut.ways;
     only = &split;
   }

@@ -24,6 +24,7 @@ namespace {
 constexpr std::size_t kMostNames = 12;
 constexpr char kGroup[] = "@@fuzz";
 
+// A folder of its own for the process's one record file (a few hundred bytes, left behind).
 const base::Paths& Folder() {
   static const base::Paths paths = [] {
     char dir[] = "/tmp/composed_row_fuzz.XXXXXX";
