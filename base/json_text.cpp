@@ -1,5 +1,6 @@
 #include "base/json_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -63,8 +64,8 @@ void AppendJsonString(std::string& out, std::string_view text) {
         // The library's replacement of a damaged sequence depends on how far its decoder got;
         // it writes such a text itself rather than this copying it approximately.
         out.resize(start);
-        out += nlohmann::json(std::string(text)).dump(-1, ' ', false,
-                                                      nlohmann::json::error_handler_t::replace);
+        out += nlohmann::json(std::string(text))
+                   .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         return;
       }
       i += length;
@@ -167,6 +168,24 @@ std::string RepairJsonText(std::string_view text) {
     i += 6;
   }
   return out;
+}
+
+std::string DecodeJsonStringText(std::string_view piece) {
+  if (piece.find('\\') == std::string_view::npos) return std::string(piece);
+  std::string quoted = "\"";
+  quoted += RepairJsonText(piece);
+  quoted += '"';
+  const nlohmann::json decoded = nlohmann::json::parse(quoted, nullptr, false);
+  return decoded.is_string() ? decoded.get<std::string>() : std::string(piece);
+}
+
+std::string JsonStringAfter(std::string_view text, std::string_view marker) {
+  const std::size_t found = text.find(marker);
+  if (found == std::string_view::npos) return {};
+  const std::size_t start = found + marker.size();
+  std::size_t end = start;
+  while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+  return DecodeJsonStringText(text.substr(start, std::min(end, text.size()) - start));
 }
 
 }  // namespace base

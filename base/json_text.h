@@ -19,6 +19,16 @@ inline constexpr int kMaxJsonNesting = 512;
 // \u escape of half a surrogate pair that has no other half. Everything else is kept as it is.
 [[nodiscard]] std::string RepairJsonText(std::string_view text);
 
+// A JSON string's contents as a reply holds them (escapes and all, no enclosing quotes),
+// decoded, with RepairJsonText's repairs; a piece that is no string text (cut short by a damaged
+// reply) is given back as it is.
+[[nodiscard]] std::string DecodeJsonStringText(std::string_view piece);
+// The decoded value of the JSON string that opens where the first `marker` ends (the marker
+// ends with the string's opening quote) and runs to its own closing quote: an escaped quote
+// inside is part of the value. Empty when the marker is missing; a string that never closes
+// runs to the end of the text.
+[[nodiscard]] std::string JsonStringAfter(std::string_view text, std::string_view marker);
+
 // Appends the text as a JSON string, quotes included, byte for byte as the JSON library writes a
 // string value with nothing forced to ASCII: '"' and '\\' escaped, the control characters as
 // \b \t \n \f \r or \u00xx, every other character as it is; bytes that begin no UTF-8

@@ -67,9 +67,15 @@ class Engine : public webclient::RuleEngine {
   // "#", the group auto-reply, advertisement filter and flood guard workers start on the row
   // unless the user sent it; a text beginning with "#" goes to the chat commands, whoever sent
   // it. While the chat window is open the message is added to its list as well.
+  // A row the system-message intake composes (a rename notice, a line per invited member) holds
+  // no member's words: it passes the group auto-reply only (a welcome reply answers it), never
+  // the advertisement filter, the flood guard or the chat commands, so that nobody is removed
+  // for the group's name in a join line or for inviting several people at once.
+  enum class RowKind { kMessage, kComposed };
   base::RowId HandleGroupMessage(const std::string& sender, const std::string& group,
                                  const std::string& text, const std::string& time,
-                                 const std::string& media_address, const std::string& red_packet);
+                                 const std::string& media_address, const std::string& red_packet,
+                                 RowKind kind = RowKind::kMessage);
 
   // At the end of the group read: the group families, then the chat-command rules again, whose
   // group rules can only find their groups now.

@@ -6,20 +6,24 @@
 #include "rules/group_message_row.h"
 #include "rules/row_worker.h"
 #include "rules/rule_keywords.h"
-#include "webclient/contact_operations.h"
 #include "webclient/send_message.h"
 
 namespace rules {
 namespace {
 
 constexpr int kKeyword = 2, kNotice = 4, kRuleGroup = 5;
-constexpr int kRemoveMember = 2;
 // The rules have no match column: a keyword anywhere in the text counts.
 constexpr int kContainsOnly = -1;
 
 }  // namespace
 
 void ApplyGroupAdvertisementRules(webclient::WebClient& client, base::RowId row) {
+  MemberRemovals removals;
+  ApplyGroupAdvertisementRules(client, row, removals);
+}
+
+void ApplyGroupAdvertisementRules(webclient::WebClient& client, base::RowId row,
+                                  MemberRemovals& removals) {
   const std::optional<GroupMessage> message =
       ReadGroupMessage(client.app.tables.超级列表框_群组_实时消息, row);
   if (!message || message->group.empty()) return;
@@ -40,15 +44,27 @@ void ApplyGroupAdvertisementRules(webclient::WebClient& client, base::RowId row)
     port.AppendLine(kGroupLog, "收到：" + message->group_name + " ；关键词：" + message->text +
                                    "符合第：" + std::to_string(i + 1) + " 条规则..." +
                                    base::CurrentLogTime());
-    const std::string removal =
-        webclient::UpdateChatRoomMember(client, message->sender, message->group, kRemoveMember);
-    if (removal != "成功") {
-      port.AppendLine(kGroupLog, "讨厌！移出群操作：成败！" + base::CurrentLogTime());
+    const MemberRemovals::Outcome removal =
+        removals.Remove(client, message->sender, message->group);
+    if (!MemberRemovals::Confirmed(removal)) {
+      port.AppendLine(kGroupLog, "讨厌！移出群操作：成败！" +
+                                     (removal == MemberRemovals::Outcome::kFailed
+                                          ? std::string()
+                                          : RemovalResultText(removal)) +
+                                     base::CurrentLogTime());
       continue;
     }
-    port.AppendLine(kGroupLog, "移出群操作：成功！正在检测提示规则...");
+    port.AppendLine(kGroupLog, removal == MemberRemovals::Outcome::kRemoved
+                                   ? "移出群操作：成功！正在检测提示规则..."
+                                   : "移出群操作：已移出，不再重复移出！正在检测提示规则...");
     const std::string notice = NoticeFor(rule.cells[kNotice], message->sender_nick);
     if (notice.empty()) continue;
+    RemovalsOfRule removed;
+    removed.Add(message->sender, removal);
+    if (!removed.Announce(removals, message->group)) {
+      port.AppendLine(kGroupLog, removed.Withheld());
+      continue;
+    }
     const std::string sent = webclient::SendTextMessage(client, notice, message->group);
     port.AppendLine(
         kGroupLog, "发送" + sent + " 消息内容：" + notice + " 发送完成！" + base::CurrentLogTime());
@@ -56,9 +72,13 @@ void ApplyGroupAdvertisementRules(webclient::WebClient& client, base::RowId row)
 }
 
 base::ThreadId ApplyGroupAdvertisementRulesThread(const webclient::WebClient& client,
-                                                  base::RowId row, const std::string& group) {
-  return StartGroupRuleWorker(client, "group advertisement filter", &ApplyGroupAdvertisementRules,
-                              row, client.app.tables.超级列表框_群组_广告规则, kRuleGroup, group);
+                                                  base::RowId row, const std::string& group,
+                                                  std::shared_ptr<MemberRemovals> removals) {
+  if (client.app.tables.超级列表框_群组_广告规则.RowsWhere(kRuleGroup, group)->empty()) return 0;
+  return StartClientWorker(client, "group advertisement filter",
+                           [row, removals = std::move(removals)](webclient::WebClient& own) {
+                             ApplyGroupAdvertisementRules(own, row, *removals);
+                           });
 }
 
 }  // namespace rules

@@ -9,18 +9,22 @@
 #include "base/time_util.h"
 #include "rules/group_message_row.h"
 #include "rules/row_worker.h"
-#include "webclient/contact_operations.h"
 #include "webclient/send_message.h"
 
 namespace rules {
 namespace {
 
 constexpr int kType = 2, kNumber = 4, kNotice = 6, kRuleGroup = 7;
-constexpr int kRemoveMember = 2;
 
 }  // namespace
 
 void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row) {
+  MemberRemovals removals;
+  ApplyGroupHarassRules(client, row, removals);
+}
+
+void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row,
+                           MemberRemovals& removals) {
   const base::Table& list = client.app.tables.超级列表框_群组_实时消息;
   const std::optional<GroupMessage> message = ReadGroupMessage(list, row);
   if (!message || message->group.empty()) return;
@@ -75,19 +79,26 @@ void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row) {
     }
     if (!flagged) continue;
 
-    const std::string removal =
-        webclient::UpdateChatRoomMember(client, message->sender, message->group, kRemoveMember);
+    const MemberRemovals::Outcome removal =
+        removals.Remove(client, message->sender, message->group);
     const std::string notice = NoticeFor(rule.cells[kNotice], message->sender_nick);
-    if (removal == "成功" && !notice.empty())
+    RemovalsOfRule removed;
+    removed.Add(message->sender, removal);
+    if (!notice.empty() && removed.Announce(removals, message->group))
       (void)webclient::SendTextMessage(client, notice, message->group);
-    port.AppendLine(log, "移出：" + message->sender_nick + " " + removal + base::CurrentLogTime());
+    port.AppendLine(log, "移出：" + message->sender_nick + " " + RemovalResultText(removal) +
+                             base::CurrentLogTime());
   }
 }
 
 base::ThreadId ApplyGroupHarassRulesThread(const webclient::WebClient& client, base::RowId row,
-                                           const std::string& group) {
-  return StartGroupRuleWorker(client, "group flood guard", &ApplyGroupHarassRules, row,
-                              client.app.tables.超级列表框_群组_炸群规则, kRuleGroup, group);
+                                           const std::string& group,
+                                           std::shared_ptr<MemberRemovals> removals) {
+  if (client.app.tables.超级列表框_群组_炸群规则.RowsWhere(kRuleGroup, group)->empty()) return 0;
+  return StartClientWorker(client, "group flood guard",
+                           [row, removals = std::move(removals)](webclient::WebClient& own) {
+                             ApplyGroupHarassRules(own, row, *removals);
+                           });
 }
 
 }  // namespace rules

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "base/table.h"
 #include "base/thread_host.h"
+#include "rules/member_removals.h"
 #include "webclient/web_client.h"
 
 namespace rules {
@@ -10,11 +14,14 @@ namespace rules {
 // 超级列表框_群组_炸群规则 for the message's group flags the message when it has at least
 // `Number` lines ("按行": counted by "<br/>") or when its sender has posted at least `Number`
 // listed messages in the same second ("按秒"); a flagged message's sender is removed and, once
-// removed, the rule's notice is posted. Later rules apply even after an earlier one removed the
-// sender.
+// the service confirmed it, the rule's notice is posted. Later rules are still checked and
+// logged, but the sender is removed and announced once per message: `removals` are those of
+// the message, shared with the advertisement filter.
+void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row, MemberRemovals& removals);
 void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row);
 // Starts no worker (0) when the table holds no rule for the group.
-base::ThreadId ApplyGroupHarassRulesThread(const webclient::WebClient& client, base::RowId row,
-                                           const std::string& group);
+base::ThreadId ApplyGroupHarassRulesThread(
+    const webclient::WebClient& client, base::RowId row, const std::string& group,
+    std::shared_ptr<MemberRemovals> removals = std::make_shared<MemberRemovals>());
 
 }  // namespace rules

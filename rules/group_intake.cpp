@@ -7,6 +7,7 @@
 #include "rules/group_harass_rules.h"
 #include "rules/group_message_row.h"
 #include "rules/intake_display.h"
+#include "rules/member_removals.h"
 
 namespace rules {
 namespace {
@@ -24,7 +25,7 @@ void Engine::HandleGroupMessage(const std::string& sender, const std::string& gr
 base::RowId Engine::HandleGroupMessage(const std::string& sender, const std::string& group,
                                        const std::string& text, const std::string& time,
                                        const std::string& media_address,
-                                       const std::string& red_packet) {
+                                       const std::string& red_packet, RowKind kind) {
   base::Table& groups = app_.tables.超级列表框_群列表;
   const std::optional<base::Row> group_row =
       group.empty() ? std::nullopt : groups.FindRowWhere(base::group_list::kUserName, group);
@@ -38,7 +39,8 @@ base::RowId Engine::HandleGroupMessage(const std::string& sender, const std::str
   base::Table& list = app_.tables.超级列表框_群组_实时消息;
   const base::RowId row =
       list.AppendNumberedRow({"", nick, group_name, text, time, group, media_address, sender});
-  const bool command = text.starts_with('#');
+  const bool composed = kind == RowKind::kComposed;
+  const bool command = !composed && text.starts_with('#');
   // A reply is what the sender waits for: its worker starts before the rest is shown.
   if (!command && !own) (void)ApplyGroupAnswerRulesThread(client_, row, group);
 
@@ -59,9 +61,11 @@ base::RowId Engine::HandleGroupMessage(const std::string& sender, const std::str
 
   if (command) {
     StartChatCommand(list, row);
-  } else if (!own) {
-    (void)ApplyGroupAdvertisementRulesThread(client_, row, group);
-    (void)ApplyGroupHarassRulesThread(client_, row, group);
+  } else if (!own && !composed) {
+    // A sender flagged by both guards is removed, and announced, once.
+    const auto removals = std::make_shared<MemberRemovals>();
+    (void)ApplyGroupAdvertisementRulesThread(client_, row, group, removals);
+    (void)ApplyGroupHarassRulesThread(client_, row, group, removals);
   }
 
   if (app_.state.ChatWindowExists.load() == 1) AppendChatContentRow(app_, nick, text, "成功", time);

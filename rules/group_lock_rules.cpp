@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "base/time_util.h"
 #include "rules/group_message_row.h"
+#include "rules/member_removals.h"
 #include "rules/row_worker.h"
 #include "webclient/contact_operations.h"
 #include "webclient/send_message.h"
@@ -13,7 +14,6 @@ namespace rules {
 namespace {
 
 constexpr int kTitle = 2, kMode = 3, kPrompt = 4, kNotice = 5, kRuleGroup = 6;
-constexpr int kRemoveMember = 2;
 
 // The name a rename notice gives: from its first “ to its last ”.
 std::string NewNameOf(const std::string& text) {
@@ -35,6 +35,8 @@ void ApplyGroupLockRules(webclient::WebClient& client, base::RowId row) {
   // The user's own rename is logged like any other, but never undone.
   const bool by_user = message->sender == client.app.state.session.Get().MyUserName;
 
+  // The renamer is removed once for the notice, however many rules lock the group.
+  MemberRemovals removals;
   const base::Table::RowSet group_rules =
       client.app.tables.超级列表框_群组_锁定群名规则.RowsWhere(kRuleGroup, message->group);
   for (const auto& [i, rule] : *group_rules) {
@@ -48,16 +50,25 @@ void ApplyGroupLockRules(webclient::WebClient& client, base::RowId row) {
       port.AppendLine(kGroupLog,
                       "恢复锁定群名： " + locked_name + " " +
                           webclient::ModifyChatRoomTopic(client, locked_name, message->group));
-      if (rule.cells[kMode] == "恢复并移出")
-        port.AppendLine(kGroupLog, "移出成员： " + message->sender_nick + " " +
-                                       webclient::UpdateChatRoomMember(
-                                           client, message->sender, message->group, kRemoveMember));
-      if (rule.cells[kPrompt] == "是")
-        port.AppendLine(
-            kGroupLog,
-            "发送提示语" +
-                webclient::SendTextMessage(
-                    client, NoticeFor(rule.cells[kNotice], message->sender_nick), message->group));
+      // A rule that removes announces only a removal the service confirmed.
+      RemovalsOfRule removed;
+      if (rule.cells[kMode] == "恢复并移出") {
+        const MemberRemovals::Outcome outcome =
+            removals.Remove(client, message->sender, message->group);
+        removed.Add(message->sender, outcome);
+        port.AppendLine(kGroupLog,
+                        "移出成员： " + message->sender_nick + " " + RemovalResultText(outcome));
+      }
+      if (rule.cells[kPrompt] == "是") {
+        if (removed.Announce(removals, message->group))
+          port.AppendLine(
+              kGroupLog,
+              "发送提示语" + webclient::SendTextMessage(
+                                 client, NoticeFor(rule.cells[kNotice], message->sender_nick),
+                                 message->group));
+        else
+          port.AppendLine(kGroupLog, removed.Withheld());
+      }
     }
     port.AppendLine(kGroupLog, "处理完成！" + base::CurrentLogTime());
   }

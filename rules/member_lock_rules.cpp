@@ -5,15 +5,14 @@
 #include "base/text.h"
 #include "base/time_util.h"
 #include "rules/group_message_row.h"
+#include "rules/member_removals.h"
 #include "rules/row_worker.h"
-#include "webclient/contact_operations.h"
 #include "webclient/send_message.h"
 
 namespace rules {
 namespace {
 
 constexpr int kType = 2, kRange = 3, kMode = 4, kPrompt = 5, kNotice = 6, kRuleGroup = 7;
-constexpr int kRemoveMember = 2;
 
 bool Fires(const base::Row& rule, int member_count) {
   const std::string& type = rule.cells[kType];
@@ -24,46 +23,79 @@ bool Fires(const base::Row& rule, int member_count) {
   return false;
 }
 
+struct JoinRow {
+  std::string text, group, inviter_nick, inviter, invitee;
+  int member_count = 0;
+};
+
+std::optional<JoinRow> ReadJoinRow(const base::Table& list, base::RowId row) {
+  const std::optional<base::Row> listed = list.GetRowById(row);
+  if (!listed || listed->cells.size() <= group_row::kMemberCount) return std::nullopt;
+  const std::vector<std::string>& c = listed->cells;
+  if (c[group_row::kGroup].empty()) return std::nullopt;
+  return JoinRow{c[group_row::kText],       c[group_row::kGroup],
+                 c[group_row::kSenderNick], c[group_row::kSender],
+                 c[group_row::kInvitee],    base::LeadingInteger(c[group_row::kMemberCount])};
+}
+
 }  // namespace
 
-void ApplyMemberLockRules(webclient::WebClient& client, base::RowId row) {
-  const std::optional<base::Row> listed =
-      client.app.tables.超级列表框_群组_实时消息.GetRowById(row);
-  if (!listed || listed->cells.size() <= group_row::kMemberCount) return;
-  const std::vector<std::string>& cells = listed->cells;
-  const std::string& group = cells[group_row::kGroup];
-  const std::string& inviter_nick = cells[group_row::kSenderNick];
-  const std::string& inviter = cells[group_row::kSender];
-  const std::string& invitee = cells[group_row::kInvitee];
-  const int member_count = base::LeadingInteger(cells[group_row::kMemberCount]);
-  if (group.empty()) return;
+void ApplyMemberLockRules(webclient::WebClient& client, const std::vector<base::RowId>& rows) {
+  std::vector<JoinRow> joins;
+  for (const base::RowId row : rows)
+    if (std::optional<JoinRow> join = ReadJoinRow(client.app.tables.超级列表框_群组_实时消息, row))
+      joins.push_back(std::move(*join));
+  if (joins.empty()) return;
+  // One notice lists its members in one group, by one inviter.
+  const std::string group = joins.front().group;
+  const std::string inviter_nick = joins.front().inviter_nick;
   base::WindowPort& port = client.app.port;
-  const auto remove = [&](const std::string& member) {
-    return webclient::UpdateChatRoomMember(client, member, group, kRemoveMember);
-  };
+  MemberRemovals removals;
 
   const base::Table::RowSet group_rules =
       client.app.tables.超级列表框_群成员_锁定成员规则.RowsWhere(kRuleGroup, group);
   for (const auto& [i, rule] : *group_rules) {
     if (WorkerStopping()) return;
-    if (rule.check != 1 || !Fires(rule, member_count)) continue;
-
-    port.AppendLine(kGroupLog, cells[group_row::kText] + "..." + base::CurrentLogTime());
+    if (rule.check != 1) continue;
     const std::string& mode = rule.cells[kMode];
-    if (mode == "移出邀请人" || mode == "以上都移出")
-      port.AppendLine(kGroupLog, "移出邀请人" + remove(inviter));
-    if (mode == "移出被邀人" || mode == "以上都移出")
-      port.AppendLine(kGroupLog, "移出被邀人" + remove(invitee));
-    const std::string notice = NoticeFor(rule.cells[kNotice], inviter_nick);
-    if (rule.cells[kPrompt] == "是" && !rule.cells[kNotice].empty())
-      port.AppendLine(kGroupLog,
-                      "发送提示语到群内" + webclient::SendTextMessage(client, notice, group));
+    RemovalsOfRule removed;
+    bool fired = false;
+    for (const JoinRow& join : joins) {
+      if (join.group != group || !Fires(rule, join.member_count)) continue;
+      if (WorkerStopping()) return;
+      fired = true;
+      port.AppendLine(kGroupLog, join.text + "..." + base::CurrentLogTime());
+      const auto remove = [&](const char* what, const std::string& member) {
+        const MemberRemovals::Outcome outcome = removals.Remove(client, member, group);
+        removed.Add(member, outcome);
+        port.AppendLine(kGroupLog, what + RemovalResultText(outcome));
+      };
+      if (mode == "移出邀请人" || mode == "以上都移出") remove("移出邀请人", join.inviter);
+      if (mode == "移出被邀人" || mode == "以上都移出") remove("移出被邀人", join.invitee);
+    }
+    if (!fired) continue;
+    if (rule.cells[kPrompt] == "是" && !rule.cells[kNotice].empty()) {
+      if (removed.Announce(removals, group))
+        port.AppendLine(
+            kGroupLog,
+            "发送提示语到群内" + webclient::SendTextMessage(
+                                     client, NoticeFor(rule.cells[kNotice], inviter_nick), group));
+      else
+        port.AppendLine(kGroupLog, removed.Withheld());
+    }
     port.AppendLine(kGroupLog, "处理完成！" + base::CurrentLogTime());
   }
 }
 
-base::ThreadId ApplyMemberLockRulesThread(const webclient::WebClient& client, base::RowId row) {
-  return StartRowWorker(client, "member lock", &ApplyMemberLockRules, row);
+void ApplyMemberLockRules(webclient::WebClient& client, base::RowId row) {
+  ApplyMemberLockRules(client, std::vector<base::RowId>{row});
+}
+
+base::ThreadId ApplyMemberLockRulesThread(const webclient::WebClient& client,
+                                          std::vector<base::RowId> rows) {
+  return StartClientWorker(
+      client, "member lock",
+      [rows = std::move(rows)](webclient::WebClient& own) { ApplyMemberLockRules(own, rows); });
 }
 
 }  // namespace rules

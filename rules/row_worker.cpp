@@ -7,21 +7,27 @@
 
 namespace rules {
 
-base::ThreadId StartRowWorker(const webclient::WebClient& client, std::string name,
-                              RowWorker worker, base::RowId row) {
+base::ThreadId StartClientWorker(const webclient::WebClient& client, std::string name,
+                                 std::function<void(webclient::WebClient&)> work) {
   try {
-    return client.app.threads.Start(std::move(name),
-                                    [client = client, worker, row](std::stop_token) mutable {
-                                      try {
-                                        worker(client, row);
-                                      } catch (...) {
-                                        // A worker that fails leaves its rule undone; the
-                                        // program and the other workers go on.
-                                      }
-                                    });
+    return client.app.threads.Start(
+        std::move(name), [client = client, work = std::move(work)](std::stop_token) mutable {
+          try {
+            work(client);
+          } catch (...) {
+            // A worker that fails leaves its rule undone; the program and the other workers
+            // go on.
+          }
+        });
   } catch (...) {
     return 0;
   }
+}
+
+base::ThreadId StartRowWorker(const webclient::WebClient& client, std::string name,
+                              RowWorker worker, base::RowId row) {
+  return StartClientWorker(client, std::move(name),
+                           [worker, row](webclient::WebClient& own) { worker(own, row); });
 }
 
 base::ThreadId StartGroupRuleWorker(const webclient::WebClient& client, std::string name,

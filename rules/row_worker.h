@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "base/table.h"
@@ -11,6 +12,11 @@ namespace rules {
 // A rule worker: acts on one row of a real-time list, found by its id when the worker runs. A
 // row deleted meanwhile is simply not found, and the worker does nothing.
 using RowWorker = void (*)(webclient::WebClient& client, base::RowId row);
+
+// Runs the work on a thread of the thread host with its own copy of the client; an exception
+// ends only that work. Returns 0 when no thread could be started.
+base::ThreadId StartClientWorker(const webclient::WebClient& client, std::string name,
+                                 std::function<void(webclient::WebClient&)> work);
 
 // Runs the worker on a thread of the thread host. The client is copied into the thread; what it
 // refers to (the program state and the rule engine) lives until the host has joined every

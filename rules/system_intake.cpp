@@ -19,18 +19,11 @@ namespace {
 constexpr int kGroupNameColumn = 1, kGroupCountColumn = 2, kGroupUserNameColumn = 3;
 constexpr const char* kPrompt = "标签_提示";
 
-// The user name of the one member called `nick`. A nick name that several members share says
-// nothing about which of them acted: it gives the empty name, which a lock then fails to remove,
-// rather than the first of them, who may be innocent.
-std::string UserNameOfOnly(const std::vector<webclient::GroupMember>& members,
-                           const std::string& nick) {
-  const webclient::GroupMember* found = nullptr;
-  for (const webclient::GroupMember& member : members) {
-    if (member.nick_name != nick) continue;
-    if (found != nullptr) return {};
-    found = &member;
-  }
-  return found != nullptr ? found->user_name : std::string();
+// The members of the group's list in the form the records keep their names in.
+std::vector<webclient::GroupMember> InRecordForm(std::vector<webclient::GroupMember> members) {
+  for (webclient::GroupMember& member : members)
+    member.nick_name = webclient::MemberNameForm(member.nick_name);
+  return members;
 }
 
 std::vector<webclient::GroupMember> RecordedMembers(const base::Paths& paths,
@@ -55,27 +48,26 @@ void Engine::HandleSystemMessage(const std::string& from, const std::string& to,
   const base::WebSessionValues session = app_.state.session.Get();
 
   if (const std::optional<RenameNotice> rename = ReadRenameNotice(content)) {
-    const std::string renamer =
-        rename->by_user ? session.MyUserName
-                        : UserNameOfOnly(RecordedMembers(app_.paths, group), rename->renamer);
-    const base::RowId row =
-        HandleGroupMessage(renamer, group, content, time, std::string(), red_packet);
+    const std::string renamer = rename->by_user
+                                    ? session.MyUserName
+                                    : RenamerOf(content, RecordedMembers(app_.paths, group));
+    const base::RowId row = HandleGroupMessage(renamer, group, content, time, std::string(),
+                                               red_packet, RowKind::kComposed);
     (void)ApplyGroupLockRulesThread(client_, row);
   }
 
   const std::optional<JoinNotice> join = ReadJoinNotice(content);
   if (!join) return;
   // One request for the notice: the list names the inviter and, now, the new members.
-  const std::vector<webclient::GroupMember> members =
-      webclient::FetchGroupMemberList(client_, group);
-  const std::string inviter =
-      join->by_user ? session.MyUserName : UserNameOfOnly(members, join->inviter);
-  const std::string inviter_name = join->by_user ? session.MyNickName : join->inviter;
+  const NamedJoin named =
+      NamesOfJoin(content, *join, InRecordForm(webclient::FetchGroupMemberList(client_, group)));
+  const std::string inviter = join->by_user ? session.MyUserName : named.inviter;
+  const std::string inviter_name = join->by_user ? session.MyNickName : named.inviter_name;
 
   base::Table& groups = app_.tables.超级列表框_群列表;
   const std::optional<base::Row> group_row = groups.FindRowWhere(kGroupUserNameColumn, group);
   const std::string group_name = group_row ? group_row->cells[kGroupNameColumn] : std::string();
-  const int invited = static_cast<int>(join->invitees.size());
+  const int invited = static_cast<int>(named.names.size());
   int previous = 0;
   (void)groups.UpdateCellWhere(kGroupUserNameColumn, group, kGroupCountColumn,
                                [&](const std::string& count) {
@@ -84,17 +76,21 @@ void Engine::HandleSystemMessage(const std::string& from, const std::string& to,
                                });
 
   base::Table& list = app_.tables.超级列表框_群组_实时消息;
+  // The member lock runs once for the notice, over all its rows: an inviter of many is removed,
+  // and the removal announced, once.
+  std::vector<base::RowId> rows;
   for (int k = 1; k <= invited; ++k) {
     if (base::CurrentStopToken().stop_requested()) return;
-    const std::string& name = join->invitees[k - 1];
+    const std::string& name = named.names[k - 1];
     const std::string line =
-        (join->by_user ? "我邀请 " : join->inviter + " 邀请 ") + name + " 加入群 " + group_name;
-    const base::RowId row =
-        HandleGroupMessage(inviter, group, line, time, std::string(), red_packet);
-    const std::string user_name = UserNameOfOnly(members, name);
+        (join->by_user ? "我邀请 " : inviter_name + " 邀请 ") + name + " 加入群 " + group_name;
+    const base::RowId row = HandleGroupMessage(inviter, group, line, time, std::string(),
+                                               red_packet, RowKind::kComposed);
+    const std::string& user_name = named.user_names[k - 1];
 
-    // Recorded under the member's own name, so that the member's messages show it. Before the
-    // statistics, so that the status line ends on their outcome.
+    // Recorded under the member's own name, so that the member's messages show it; a member
+    // recorded already is not recorded again. Before the statistics, so that the status line
+    // ends on their outcome.
     webclient::FetchGroupMemberDetails(client_, user_name, name, group, "");
     if (webclient::ConnectDatabase(client_))
       app_.port.SetText(kPrompt,
@@ -103,8 +99,9 @@ void Engine::HandleSystemMessage(const std::string& from, const std::string& to,
                             : "添加邀请入群数据失败");
     (void)list.SetCellById(row, group_row::kInvitee, user_name);
     (void)list.SetCellById(row, group_row::kMemberCount, std::to_string(previous + k + 1));
-    if (!join->by_user) (void)ApplyMemberLockRulesThread(client_, row);
+    rows.push_back(row);
   }
+  if (!join->by_user && !rows.empty()) (void)ApplyMemberLockRulesThread(client_, std::move(rows));
 }
 
 }  // namespace rules

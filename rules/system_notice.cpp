@@ -1,6 +1,9 @@
 #include "rules/system_notice.h"
 
+#include <unordered_map>
+
 #include "base/text.h"
+#include "webclient/member_records.h"
 
 namespace rules {
 namespace {
@@ -60,6 +63,181 @@ std::optional<JoinNotice> ReadJoinNotice(std::string_view text) {
   if (names_end == std::string_view::npos || names_end < names_start) return std::nullopt;
   notice.invitees = SplitNames(text.substr(names_start, names_end - names_start));
   return notice;
+}
+
+namespace {
+
+// Past this many ways of cutting a notice it is not worth telling them apart: such a notice
+// names nobody.
+constexpr std::size_t kMostCuts = 200'000;
+
+// The members by the form of their nick names: a user name, or empty for a name several share.
+class MembersByName {
+ public:
+  explicit MembersByName(const std::vector<webclient::GroupMember>& members) {
+    for (const webclient::GroupMember& member : members) {
+      const auto [slot, first] = by_form_.try_emplace(member.nick_name, member.user_name);
+      if (!first && slot->second != member.user_name) slot->second.clear();
+    }
+  }
+  // nullopt when no member has the name; empty when several do.
+  [[nodiscard]] std::optional<std::string> Find(std::string_view name) const {
+    const auto found = by_form_.find(webclient::MemberNameForm(name));
+    if (found == by_form_.end()) return std::nullopt;
+    return found->second;
+  }
+
+ private:
+  std::unordered_map<std::string, std::string> by_form_;
+};
+
+// Every place where `marker` begins in text[from, to), overlapping ones included.
+std::vector<std::size_t> Occurrences(std::string_view text, std::string_view marker,
+                                     std::size_t from, std::size_t to) {
+  std::vector<std::size_t> at;
+  for (std::size_t p = text.find(marker, from);
+       p != std::string_view::npos && p + marker.size() <= to; p = text.find(marker, p + 1))
+    at.push_back(p);
+  return at;
+}
+
+// The cuts of a list of invited names ("a"、"b" without the outer quotes) into names every one
+// of which is a member's name (a name several share names nobody, but is a reading): how many there
+// are (counting stops at 2), and the names and user names of the one when there is exactly one.
+struct Cut {
+  int ways = 0;
+  std::vector<std::string> names, user_names;
+};
+Cut CutNames(std::string_view part, const MembersByName& members, std::size_t& budget) {
+  const std::vector<std::size_t> seps = Occurrences(part, kBetweenNames, 0, part.size());
+  // starts: 0, then after each separator. ways[i] for the names from starts[i] to the end.
+  std::vector<std::size_t> starts = {0};
+  for (const std::size_t sep : seps) starts.push_back(sep + kBetweenNames.size());
+  const std::size_t n = starts.size();
+  std::vector<int> ways(n, 0);
+  std::vector<std::size_t> next(n, 0);  // the separator index the one cut takes, or seps.size()
+  std::vector<std::string> user_name_of(n);  // of the first name of the one cut
+  for (std::size_t i = n; i-- > 0;) {
+    const std::size_t start = starts[i];
+    const auto consider = [&](std::size_t end, std::size_t after) {
+      if (budget == 0) return;
+      --budget;
+      if (end < start) return;
+      const int rest = after == n ? 1 : ways[after];
+      if (rest == 0) return;
+      // A name several members share is a reading all the same: it names nobody.
+      const std::optional<std::string> user = members.Find(part.substr(start, end - start));
+      if (!user) return;
+      if (ways[i] == 0) {
+        next[i] = after;
+        user_name_of[i] = *user;
+      }
+      ways[i] = std::min(2, ways[i] + rest);
+    };
+    for (std::size_t k = 0; k < seps.size(); ++k)
+      if (seps[k] >= start) consider(seps[k], k + 1);
+    consider(part.size(), n);
+  }
+  Cut cut;
+  cut.ways = budget == 0 ? 2 : ways[0];
+  if (cut.ways != 1) return cut;
+  for (std::size_t i = 0; i != n;) {
+    const std::size_t end = next[i] == n ? part.size() : seps[next[i] - 1];
+    cut.names.emplace_back(part.substr(starts[i], end - starts[i]));
+    cut.user_names.push_back(user_name_of[i]);
+    i = next[i];
+  }
+  return cut;
+}
+
+}  // namespace
+
+std::string RenamerOf(std::string_view text, const std::vector<webclient::GroupMember>& members) {
+  if (!text.starts_with(kQuote)) return {};
+  const MembersByName by_name(members);
+  std::optional<std::string> renamer;
+  int named = 0;
+  for (const std::size_t at : Occurrences(text, kRenamed, kQuote.size(), text.size())) {
+    const std::optional<std::string> found =
+        by_name.Find(text.substr(kQuote.size(), at - kQuote.size()));
+    if (!found) continue;
+    ++named;
+    renamer = found;
+  }
+  return named == 1 && renamer ? *renamer : std::string();
+}
+
+NamedJoin NamesOfJoin(std::string_view text, const JoinNotice& notice,
+                      const std::vector<webclient::GroupMember>& members) {
+  NamedJoin join;
+  join.inviter_name = notice.inviter;
+  join.names = notice.invitees;
+  join.user_names.assign(notice.invitees.size(), std::string());
+  const MembersByName by_name(members);
+  const std::size_t names_end = base::FindLast(text, kJoined);
+  if (names_end == std::string_view::npos) return join;
+  std::size_t budget = kMostCuts;
+
+  if (notice.by_user) {
+    const std::size_t start = kOwnInvite.size();
+    if (names_end < start) return join;
+    Cut cut = CutNames(text.substr(start, names_end - start), by_name, budget);
+    if (cut.ways == 1) {
+      join.names = std::move(cut.names);
+      join.user_names = std::move(cut.user_names);
+    }
+    return join;
+  }
+
+  // Each place where the inviter's name may end, with the cut of the names after it.
+  struct Split {
+    std::string_view inviter;
+    std::optional<std::string> user_name;  // empty: a name several share
+    Cut cut;
+  };
+  std::vector<Split> splits;
+  for (const std::size_t at : Occurrences(text, kInvited, kQuote.size(), names_end)) {
+    const std::string_view inviter = text.substr(kQuote.size(), at - kQuote.size());
+    splits.push_back({inviter, by_name.Find(inviter),
+                      CutNames(text.substr(at + kInvited.size(), names_end - at - kInvited.size()),
+                               by_name, budget)});
+  }
+  const auto take = [&](const Split& split, bool with_invitees) {
+    join.inviter_name = std::string(split.inviter);
+    join.inviter = split.user_name.value_or(std::string());
+    if (!with_invitees || split.cut.ways != 1) return;
+    join.names = split.cut.names;
+    join.user_names = split.cut.user_names;
+  };
+  // The one reading that names members throughout.
+  int whole = 0;
+  const Split* only = nullptr;
+  for (const Split& split : splits) {
+    if (!split.user_name || split.cut.ways == 0) continue;
+    whole += split.cut.ways;
+    only = &split;
+  }
+  if (whole == 1) {
+    take(*only, true);
+    return join;
+  }
+  join.inviter_name = notice.inviter;
+  // A notice with one place for the inviter's end is cut there for certain: what it names is
+  // known (the inviter, invited names that one cut names), what it does not is nobody.
+  if (splits.size() == 1) {
+    take(splits.front(), true);
+    return join;
+  }
+  // Otherwise the inviter only, when exactly one place names a member at all.
+  const Split* named = nullptr;
+  int places = 0;
+  for (const Split& split : splits)
+    if (split.user_name) {
+      ++places;
+      named = &split;
+    }
+  if (places == 1 && whole == 0) take(*named, false);
+  return join;
 }
 
 }  // namespace rules

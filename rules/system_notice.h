@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "webclient/contact_refresh.h"
+
 namespace rules {
 
 // The group notices the rule engine acts on, read from a system message's text as the parsed
@@ -25,5 +27,25 @@ struct JoinNotice {
   std::vector<std::string> invitees;  // in the notice's order, at least one
 };
 [[nodiscard]] std::optional<JoinNotice> ReadJoinNotice(std::string_view text);
+
+// Who a notice names, decided against the group's members. The members' nick names are in the
+// form the records keep (webclient::MemberNameForm), and the notice's names are compared in that
+// form. A notice's names are cut by its quote structure, and a name may hold that structure
+// itself: every way of cutting the notice is tried, and a member is named only when exactly one
+// way names members throughout. A nick name two members share names nobody. The engine acts on
+// no member a notice may not mean.
+
+// The renamer's user name; empty when unsure (and for the user's own rename).
+[[nodiscard]] std::string RenamerOf(std::string_view text,
+                                    const std::vector<webclient::GroupMember>& members);
+
+struct NamedJoin {
+  std::string inviter_name;             // as the notice gives it; empty when the user invited
+  std::string inviter;                  // the inviter's user name; empty when unsure or the user
+  std::vector<std::string> names;       // the invited members' names, in the notice's order
+  std::vector<std::string> user_names;  // theirs, each empty when unsure
+};
+[[nodiscard]] NamedJoin NamesOfJoin(std::string_view text, const JoinNotice& notice,
+                                    const std::vector<webclient::GroupMember>& members);
 
 }  // namespace rules

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/json_text.h"
 #include "base/regex_matcher.h"
 #include "base/tables.h"
 #include "base/text.h"
@@ -40,7 +41,8 @@ std::vector<GroupMember> MembersInReply(const std::string& reply,
   base::RegexMatcher matcher;
   matcher.Match(kMemberPattern, list);
   for (int m = 1; m <= matcher.GetMatchCount(); ++m)
-    members.push_back({matcher.GetSubMatchText(m, 1), matcher.GetSubMatchText(m, 2)});
+    members.push_back(
+        {matcher.GetSubMatchText(m, 1), base::DecodeJsonStringText(matcher.GetSubMatchText(m, 2))});
   return members;
 }
 
@@ -89,7 +91,7 @@ MemberRecordEntry EntryFromArguments(WebClient& client, const GroupMember& membe
                                      const std::string& group_user_name) {
   MemberRecordEntry entry;
   entry.UserName = member.user_name;
-  entry.NickName = member.nick_name;
+  entry.NickName = MemberNameForm(member.nick_name);
   entry.Group = group_user_name;
   entry.Friends = client.app.tables.超级列表框_好友_列表_后台.FindRow(member.user_name, 0, 7) >= 0
                       ? "是"

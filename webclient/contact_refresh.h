@@ -18,7 +18,7 @@ std::string FetchInitData(WebClient& client);
 void LoadGroupList(WebClient& client, const std::string& source);
 // Mode 1 rewrites the group's record file and returns an empty text; mode 0 looks one member up
 // (the nick name for a user name, or the user name for a nick name).
-// One member of a group's member list, as the service names it.
+// One member of a group's member list, as the service names it (the nick name decoded).
 struct GroupMember {
   std::string user_name, nick_name;
 };

@@ -9,7 +9,6 @@
 
 #include "base/http_request.h"
 #include "base/json_text.h"
-#include "base/regex_matcher.h"
 #include "base/text.h"
 #include "base/thread_host.h"
 #include "base/time_util.h"
@@ -24,9 +23,6 @@ namespace webclient {
 namespace {
 
 constexpr const char* kPrompt = "标签_提示";
-
-// The emoji markup the service puts into nick names.
-constexpr const char* kEmojiSpanPattern = "<span.{10,45}</span>";
 
 // Inserts take microseconds each: a group's rows are long written when its requests are done.
 // A record writer waits as long for the one before it, a few disk waits.
@@ -57,20 +53,6 @@ std::string SexText(const std::string& code) {
   return code;
 }
 
-// Emoji markup out of a nick name: each span found is removed once, in the order found.
-std::string WithoutEmojiSpans(std::string nick_name) {
-  if (nick_name.find("<span") == std::string::npos) return nick_name;
-  base::RegexMatcher spans;
-  if (!spans.Match(kEmojiSpanPattern, nick_name)) return nick_name;
-  std::vector<std::string> found;
-  for (int i = 1; i <= spans.GetMatchCount(); ++i) found.push_back(spans.GetMatchText(i));
-  for (const std::string& span : found) {
-    const std::size_t at = nick_name.find(span);
-    if (at != std::string::npos) nick_name.erase(at, span.size());
-  }
-  return nick_name;
-}
-
 // The webwxbatchgetcontact reply for one member of a group; empty when the request failed.
 std::string RequestMemberDetails(WebClient& client, const std::string& user_name,
                                  const std::string& group_user_name) {
@@ -99,14 +81,17 @@ std::string RequestMemberDetails(WebClient& client, const std::string& user_name
 MemberRecordEntry EntryFromDetails(WebClient& client, const std::string& reply,
                                    const std::string& user_name, std::string nick_name,
                                    const std::string& group_user_name, const std::string& uin) {
-  if (nick_name.empty()) nick_name = Between(reply, "NickName\": \"", "\",");
+  // The texts are kept decoded, as the notices and messages give them: a name holding a quote
+  // or a backslash is then found by the same name.
+  if (nick_name.empty()) nick_name = base::JsonStringAfter(reply, "NickName\": \"");
   MemberRecordEntry entry;
-  entry.DisplayName = Between(reply, "DisplayName\": \"", "\",");
-  entry.Alias = Between(reply, "Alias\": \"", "\",");
-  entry.Province = Between(reply, "Province\": \"", "\",") + Between(reply, "City\": \"", "\",");
-  entry.Signature = Between(reply, "Signature\": \"", "\",");
+  entry.DisplayName = base::JsonStringAfter(reply, "DisplayName\": \"");
+  entry.Alias = base::JsonStringAfter(reply, "Alias\": \"");
+  entry.Province =
+      base::JsonStringAfter(reply, "Province\": \"") + base::JsonStringAfter(reply, "City\": \"");
+  entry.Signature = base::JsonStringAfter(reply, "Signature\": \"");
   entry.UserName = user_name;
-  entry.NickName = WithoutEmojiSpans(std::move(nick_name));
+  entry.NickName = MemberNameForm(nick_name);
   entry.Uin = uin;
   entry.Group = group_user_name;
   entry.Sex = SexText(Between(reply, "Sex\": ", ","));
@@ -146,8 +131,8 @@ std::vector<MatchedGroup> GroupsIn(std::string_view reply) {
 std::vector<MatchedMember> MembersOf(const MatchedGroup& group) {
   std::vector<MatchedMember> members;
   for (MemberEntryMatch& match : FindMemberEntries(group.record))
-    members.push_back(
-        {std::move(match.uin), std::move(match.user_name), std::move(match.nick_name)});
+    members.push_back({std::move(match.uin), std::move(match.user_name),
+                       base::DecodeJsonStringText(match.nick_name)});
   return members;
 }
 

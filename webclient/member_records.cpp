@@ -12,6 +12,7 @@
 #include "base/folders.h"
 #include "base/ini_file.h"
 #include "base/ini_line.h"
+#include "base/regex_matcher.h"
 
 namespace webclient {
 namespace {
@@ -85,14 +86,16 @@ int LeadingNumber(std::string_view value) {
   return static_cast<int>(n > kLargestNumber ? kLargestNumber : n);
 }
 
-// The member number of a member key ("NickName12" -> 12); 0 for any other key.
+// The member number of a member key ("NickName12" -> 12); 0 for any other key, and for a number
+// no amount could count up to, which no writer of ours gives.
 int MemberNumberOf(std::string_view lower_key) {
   for (const MemberKey& key : kMemberKeys) {
     const std::string stem = Lower(key.stem);
     if (lower_key.size() <= stem.size() || lower_key.substr(0, stem.size()) != stem) continue;
     const std::string_view digits = lower_key.substr(stem.size());
     if (digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
-    return LeadingNumber(digits);
+    const int number = LeadingNumber(digits);
+    return number < kLargestNumber ? number : 0;
   }
   return 0;
 }
@@ -169,19 +172,35 @@ class RecordLines {
     keys_.emplace(lower, Slot{true, added_.size() - 1, std::string(key), ReadValue(line_value)});
   }
 
-  // Appends the members as the next numbers after Amount(), with the bytes that setting their
-  // keys and the amount one by one gives, when none of those numbers has a key in the file yet:
-  // then every key is new and follows the last, and only the amount may stand elsewhere. Their
-  // lines are built in one buffer and not indexed, so afterwards only Text() is meant. False,
-  // with nothing changed, when a number is taken (or past what an amount can count); the caller
-  // then sets key by key.
+  // The number the next member gets: one past the highest member number of the file, or past
+  // its amount when that is higher (a member written and then taken out by hand keeps its
+  // number). An amount too large to count is damage and counts for nothing, as an unreadable
+  // one does, so the member appended reads back.
+  [[nodiscard]] long long NextNumber(std::size_t count) const {
+    long long highest = member_numbers_.empty() ? 0 : *member_numbers_.rbegin();
+    const long long amount = Amount();
+    if (amount + static_cast<long long>(count) < kLargestNumber)
+      highest = std::max(highest, amount);
+    return highest + 1;
+  }
+
+  // The user names of the members the file holds, whatever its amount claims.
+  [[nodiscard]] std::set<std::string> UserNames() const {
+    std::set<std::string> names;
+    for (const int n : member_numbers_) names.insert(Get("UserName" + std::to_string(n)));
+    return names;
+  }
+
+  // Appends the members as the next numbers (NextNumber on), with the bytes that setting their
+  // keys and the amount one by one gives: every key is new and follows the last, and only the
+  // amount may stand elsewhere. Their lines are built in one buffer and not indexed, so
+  // afterwards only Text() is meant. False, with nothing changed, when the numbers would pass
+  // what an amount can count.
   bool AppendNewMembers(const std::vector<MemberRecordEntry>& members) {
     if (members.empty()) return true;
-    const long long first = static_cast<long long>(Amount()) + 1;
+    const long long first = NextNumber(members.size());
     const long long last = first + static_cast<long long>(members.size()) - 1;
     if (last >= kLargestNumber) return false;
-    const auto taken = member_numbers_.lower_bound(static_cast<int>(first));
-    if (taken != member_numbers_.end() && *taken <= last) return false;
     if (!section_seen_) AddSection();
     // A missing amount key is added after the first member's keys, as the first member's amount
     // would be: the first member is a block of its own, the rest one more.
@@ -250,13 +269,34 @@ RecordLines ReadRecordLines(const std::filesystem::path& path) {
   return RecordLines(text ? *text : std::string());
 }
 
-void AppendTo(RecordLines& record, const MemberRecordEntry& member) {
-  const std::string n = std::to_string(record.Amount() + 1);
-  for (const MemberKey& key : kMemberKeys) record.Set(std::string(key.stem) + n, member.*key.field);
-  record.Set(kAmountKey, n);
+// The members not recorded yet: a user name the record holds, or one named earlier in the list,
+// is left out. A member without a user name is no one a look-up could find, and is kept as given.
+std::vector<MemberRecordEntry> NotYetRecorded(const RecordLines& record,
+                                              const std::vector<MemberRecordEntry>& members) {
+  std::set<std::string> known = record.UserNames();
+  std::vector<MemberRecordEntry> fresh;
+  for (const MemberRecordEntry& member : members)
+    if (member.UserName.empty() || known.insert(member.UserName).second) fresh.push_back(member);
+  return fresh;
 }
 
 }  // namespace
+
+std::string MemberNameForm(std::string_view name) {
+  std::string form(name);
+  if (form.find("<span") != std::string::npos) {
+    base::RegexMatcher spans;
+    if (spans.Match("<span.{10,45}</span>", form)) {
+      std::vector<std::string> found;
+      for (int i = 1; i <= spans.GetMatchCount(); ++i) found.push_back(spans.GetMatchText(i));
+      for (const std::string& span : found) {
+        const std::size_t at = form.find(span);
+        if (at != std::string::npos) form.erase(at, span.size());
+      }
+    }
+  }
+  return base::ini_line::OneLine(form);
+}
 
 std::optional<std::filesystem::path> MemberRecordPath(const base::Paths& paths,
                                                       std::string_view group) {
@@ -309,8 +349,9 @@ bool AppendMemberRecords(const base::Paths& paths, std::string_view group,
   // one group never take the same number and neither is lost.
   std::lock_guard lock(base::LockForPath(*path));
   RecordLines record = ReadRecordLines(*path);
-  if (!record.AppendNewMembers(members))
-    for (const MemberRecordEntry& member : members) AppendTo(record, member);
+  const std::vector<MemberRecordEntry> fresh = NotYetRecorded(record, members);
+  if (fresh.empty()) return true;
+  if (!record.AppendNewMembers(fresh)) return false;
   return Written(base::WriteGbkTextFileAtomically(*path, record.Text()));
 }
 
@@ -324,8 +365,7 @@ bool ReplaceMemberRecord(const base::Paths& paths, std::string_view group,
   const std::optional<std::filesystem::path> path = MemberRecordPath(paths, group);
   if (!path) return false;
   RecordLines record("[configure]\r\nTotal=0\r\n");
-  if (!record.AppendNewMembers(members))
-    for (const MemberRecordEntry& member : members) AppendTo(record, member);
+  if (!record.AppendNewMembers(NotYetRecorded(record, members))) return false;
   std::lock_guard lock(base::LockForPath(*path));
   return Written(base::WriteGbkTextFileAtomically(*path, record.Text()));
 }

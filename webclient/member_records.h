@@ -16,6 +16,13 @@ struct MemberRecordEntry {
   std::string DisplayName, Alias, Province, Signature, UserName, NickName, Uin, Group, Sex, Friends;
 };
 
+// A member's name in the one form the records keep and every look-up by name compares: decoded
+// (as the notices give names, not in the reply's JSON escapes), without the service's emoji
+// markup ("<span" … "</span>" of 10 to 45 characters between, each span found removed once),
+// and with each line break as the INI layer stores it ("<br/>"), since a record value stays on
+// its line. Two names a look-up cannot tell apart have the same form.
+[[nodiscard]] std::string MemberNameForm(std::string_view name);
+
 // The record file of a group; nullopt when the name is no valid group user name
 // (^@{1,2}[0-9A-Za-z]+$), so that no outside text can point a path elsewhere.
 [[nodiscard]] std::optional<std::filesystem::path> MemberRecordPath(const base::Paths& paths,
@@ -24,11 +31,15 @@ struct MemberRecordEntry {
 // Starts a group's record: section configure with Total=0 (what listing a group writes).
 bool StartMemberRecord(const base::Paths& paths, std::string_view group);
 // Appends one member as the next number, in the file's key order, and sets amount; the file is
-// replaced atomically under its lock. False when the name is invalid or the write failed.
+// replaced atomically under its lock. A member whose user name the record holds already is not
+// appended again (a member invited twice is recorded once). The next number follows the
+// highest member number of the file, so a damaged amount (huge, unreadable) still gives a number
+// that reads back. False when the name is invalid or the write failed.
 bool AppendMemberRecord(const base::Paths& paths, std::string_view group,
                         const MemberRecordEntry& member);
 // Appends the members in order as the next numbers, in one read and one replacement of the file:
-// the bytes of appending them one by one, at the cost of one write.
+// the bytes of appending them one by one, at the cost of one write; members recorded already
+// (by user name, also twice in `members`) are left out.
 bool AppendMemberRecords(const base::Paths& paths, std::string_view group,
                          const std::vector<MemberRecordEntry>& members);
 // Replaces the group's record by exactly these members in one step.

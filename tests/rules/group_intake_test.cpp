@@ -26,7 +26,7 @@ class GroupIntakeTest : public GroupRulesFixture {
  protected:
   GroupIntakeTest() {
     // One rule of each family that answers every message of @@g1 with an "a" in it: the reply
-    // is one send, the advertisement filter and the flood guard one removal each.
+    // is one send, the advertisement filter and the flood guard one removal between them.
     app().tables.超级列表框_群组_回复规则.AppendRow(
         {"1", "读书会", "a", "模糊", "文本", "收到", "固定", "@@g1", "7001"}, 1);
     app().tables.超级列表框_群组_广告规则.AppendRow(
@@ -97,7 +97,16 @@ TEST_F(GroupIntakeTest, MessageIsListedAndServedByWhoSentIt) {
                 (base::ButtonColours{{255, 80, 128}, {255, 80, 128}, {255, 80, 128}}));
     EXPECT_EQ(SentTexts(),
               c.workers ? std::vector<std::string>{"收到"} : std::vector<std::string>{});
-    EXPECT_EQ(Removals().size(), c.workers ? 2u : 0u);
+    // Both guards judged the message; the sender they both flag is removed once.
+    int advertisement = 0, flood = 0;
+    for (std::size_t i = calls_before; i < calls.size(); ++i) {
+      if (calls[i].what != "AppendLine") continue;
+      advertisement += calls[i].text.find("；关键词：") != std::string::npos;
+      flood += calls[i].text.find("发送的内容大等于") != std::string::npos;
+    }
+    EXPECT_EQ(advertisement, c.workers ? 1 : 0);
+    EXPECT_EQ(flood, c.workers ? 1 : 0);
+    EXPECT_EQ(Removals().size(), c.workers ? 1u : 0u);
   }
 }
 

@@ -128,9 +128,14 @@ TEST_F(GroupRuleWorkersTest, NoWorkerStartsForAGroupWithoutRules) {
   AddAdRule("你好", "");
   AddFloodRule("按行", "0");
   using Starter = base::ThreadId (*)(const webclient::WebClient&, base::RowId, const std::string&);
-  const Starter starters[] = {&rules::ApplyGroupAnswerRulesThread,
-                              &rules::ApplyGroupAdvertisementRulesThread,
-                              &rules::ApplyGroupHarassRulesThread};
+  const Starter starters[] = {
+      &rules::ApplyGroupAnswerRulesThread,
+      [](const webclient::WebClient& c, base::RowId row, const std::string& group) {
+        return rules::ApplyGroupAdvertisementRulesThread(c, row, group);
+      },
+      [](const webclient::WebClient& c, base::RowId row, const std::string& group) {
+        return rules::ApplyGroupHarassRulesThread(c, row, group);
+      }};
   for (const Starter start : starters) {
     EXPECT_NE(start(client, ListMessage("@m1", "成员1", "你好"), "@@g1"), 0u);
     EXPECT_EQ(start(client, ListMessage("@m1", "成员1", "你好", "12:00:00", "@@other"), "@@other"),
@@ -158,13 +163,14 @@ TEST_F(GroupRuleWorkersTest, AdvertisementRemovesTheSenderAndPostsTheNotice) {
   AddAdRule("", "空关键词");  // would match every text
   AddAdRule("优惠", "{name}，本群禁止广告。{name}已被移出");
   rules::ApplyGroupAdvertisementRules(client, ListMessage("@m12", "成员12", "加微信 有优惠"));
-  EXPECT_EQ(Removals(), (Lines{"@m12 in @@g1", "@m12 in @@g1"}));
+  // Removed once for the message; the rule with a notice announces it.
+  EXPECT_EQ(Removals(), (Lines{"@m12 in @@g1"}));
   EXPECT_EQ(SentTexts(), (Lines{"成员12，本群禁止广告。成员12已被移出"}));
   EXPECT_EQ(LogWithoutTimes(),
             (Lines{"收到：读书会 ；关键词：加微信 有优惠符合第：1 条规则...",
                    "移出群操作：成功！正在检测提示规则...",
                    "收到：读书会 ；关键词：加微信 有优惠符合第：3 条规则...",
-                   "移出群操作：成功！正在检测提示规则...",
+                   "移出群操作：已移出，不再重复移出！正在检测提示规则...",
                    "发送成功！ 消息内容：成员12，本群禁止广告。成员12已被移出 发送完成！"}));
 }
 
@@ -256,7 +262,7 @@ TEST_F(GroupRuleWorkersTest, SecondFloodRulesCountApart) {
 
   server.ClearRequests();
   rules::ApplyGroupHarassRules(client, ListMessage("@m5", "成员5", "三", "09:30:15"));
-  EXPECT_EQ(Removals().size(), 2u);  // now both rules reach their threshold
+  EXPECT_EQ(Removals().size(), 1u);  // both rules reach their threshold: one removal
 }
 
 TEST_F(GroupRuleWorkersTest, FailedFloodRemovalSendsNoNotice) {
@@ -267,6 +273,76 @@ TEST_F(GroupRuleWorkersTest, FailedFloodRemovalSendsNoNotice) {
   EXPECT_EQ(LogWithoutTimes(),
             (Lines{"收到：读书会 ；成员：成员5 发送的内容大等于：0 行,符合第：1 条规则...",
                    "移出：成员5 失败"}));
+}
+
+struct OnceCase {
+  const char* name;
+  std::string sender;
+  int ret;  // the service's answer to a removal
+  Lines removed, sent, log;
+};
+
+// However many rules of the two guards flag one message, its sender is asked for once, never
+// when nobody could be named, and the group is told once, only after a confirmed removal.
+TEST_F(GroupRuleWorkersTest, GuardsRemoveASenderOncePerMessage) {
+  const std::string ad = "收到：读书会 ；关键词：广告<br/>刷屏符合第：1 条规则...";
+  const std::string lines = "收到：读书会 ；成员：成员5 发送的内容大等于：1 行,符合第：";
+  const OnceCase cases[] = {
+      {"removed",
+       "@m5",
+       0,
+       {"@m5 in @@g1"},
+       {"成员5广告"},
+       {ad, "移出群操作：成功！正在检测提示规则...", "发送成功！ 消息内容：成员5广告 发送完成！",
+        lines + "1 条规则...", "移出：成员5 已移出，不再重复移出", lines + "2 条规则...",
+        "移出：成员5 已移出，不再重复移出"}},
+      {"refused",
+       "@m5",
+       1,
+       {"@m5 in @@g1"},
+       {},
+       {ad, "讨厌！移出群操作：成败！", lines + "1 条规则...",
+        "移出：成员5 失败（已请求过移出，不再重复请求）", lines + "2 条规则...",
+        "移出：成员5 失败（已请求过移出，不再重复请求）"}},
+      {"nobody named",
+       "",
+       0,
+       {},
+       {},
+       {ad, "讨厌！移出群操作：成败！失败：找不到该成员，未发出移出请求", lines + "1 条规则...",
+        "移出：成员5 失败：找不到该成员，未发出移出请求", lines + "2 条规则...",
+        "移出：成员5 失败：找不到该成员，未发出移出请求"}},
+  };
+  AddAdRule("广告", "{name}广告");
+  AddFloodRule("按行", "1", "{name}刷屏");
+  AddFloodRule("按行", "1", "{name}又刷屏");
+  for (const OnceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Reply(fake::kUpdateChatRoomPath, {.body = fake::RetText(c.ret)});
+    server.ClearRequests();
+    const std::size_t seen = LogLines().size();
+    // One shared account of the message's removals, as the intake gives the two guards; run
+    // one after the other here so that the log has one order.
+    rules::MemberRemovals removals;
+    const base::RowId row = ListMessage(c.sender, "成员5", "广告<br/>刷屏");
+    rules::ApplyGroupAdvertisementRules(client, row, removals);
+    rules::ApplyGroupHarassRules(client, row, removals);
+    EXPECT_EQ(Removals(), c.removed);
+    EXPECT_EQ(SentTexts(), c.sent);
+    const Lines all = LogWithoutTimes();
+    EXPECT_EQ(Lines(all.begin() + static_cast<std::ptrdiff_t>(seen), all.end()), c.log);
+  }
+}
+
+// The intake gives both guards of a message one account: started side by side, they still ask
+// for the sender once and tell the group once.
+TEST_F(GroupRuleWorkersTest, GuardsStartedByTheIntakeRemoveOnce) {
+  AddAdRule("广告", "{name}广告");
+  AddFloodRule("按行", "0", "{name}刷屏");
+  (void)engine.HandleGroupMessage("@m5", "@@g1", "广告", "12:00:00", "", "");
+  WaitForWorkers();
+  EXPECT_EQ(Removals(), (Lines{"@m5 in @@g1"}));
+  EXPECT_EQ(SentTexts().size(), 1u);
 }
 
 }  // namespace

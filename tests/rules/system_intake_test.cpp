@@ -250,7 +250,7 @@ struct NameLockCase {
 
 // The group-name lock on rename notices: a rename by a member to another name is logged and
 // undone, the renamer removed with "恢复并移出" and told with "是"; the user's own rename is only
-// logged. A nick name two members share names no one: the removal asks for nobody and fails.
+// logged. A nick name two members share names no one: no removal is asked for.
 TEST_F(SystemIntakeTest, NameLockUndoesOthersRenames) {
   const std::string renamed = "读书会 群名被 成员3 修改为：乱改...";
   const NameLockCase cases[] = {
@@ -329,10 +329,10 @@ TEST_F(SystemIntakeTest, NameLockUndoesOthersRenames) {
        1,
        "@@g1",
        {"读书会"},
-       {""},
        {},
-       {"读书会 群名被  修改为：乱改...", "恢复锁定群名： 读书会 成功", "移出成员：  失败",
-        "处理完成！"}},
+       {},
+       {"读书会 群名被  修改为：乱改...", "恢复锁定群名： 读书会 成功",
+        "移出成员：  失败：找不到该成员，未发出移出请求", "处理完成！"}},
       {"new name with quotes inside",
        "\"成员3\"修改群名为““好”书”",
        "读书会",
@@ -476,6 +476,124 @@ TEST_F(SystemIntakeTest, JoinLineAnswersAnAutoReplyKeyword) {
       {"1", "读书会", "加入群", "模糊", "文本", "欢迎新朋友", "固定", "@@g1", "7001"}, 1);
   Notice("\"成员1\"邀请\"新人甲\"加入了群聊");
   EXPECT_EQ(SentTexts(), Texts{"欢迎新朋友"});
+}
+
+struct ComposedCase {
+  const char* name;
+  std::string notice;
+  Texts sent;
+};
+
+// The rows a notice becomes hold no member's words: with a flood rule ("按秒", 2) and an
+// advertisement keyword in the group's name, nobody is removed for a rename or for inviting
+// three at once; the auto-reply still answers each join line.
+TEST_F(SystemIntakeTest, ComposedRowsPassTheAutoReplyOnly) {
+  app().tables.超级列表框_群组_炸群规则.AppendRow(
+      {"1", "读书会", "按秒", "1", "2", "只移出群", "{name}刷屏", "@@g1", "7001"}, 1);
+  app().tables.超级列表框_群组_广告规则.AppendRow(
+      {"1", "读书会", "读书", "只移出群", "{name}广告", "@@g1", "7001"}, 1);
+  app().tables.超级列表框_群组_回复规则.AppendRow(
+      {"1", "读书会", "加入群", "模糊", "文本", "欢迎新朋友", "固定", "@@g1", "7001"}, 1);
+  const ComposedCase cases[] = {
+      {"inviter of three", "\"成员1\"邀请\"新人甲\"、\"新人乙\"、\"邀请 丙\"加入了群聊",
+       Texts(3, "欢迎新朋友")},
+      {"rename to the keyword", "\"成员3\"修改群名为“读书读书”", {}},
+      {"inviter named like a command", "\"#开启接口\"邀请\"新人甲\"加入了群聊",
+       Texts{"欢迎新朋友"}},
+  };
+  for (const ComposedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.ClearRequests();
+    Notice(c.notice);
+    EXPECT_TRUE(Removed().empty());
+    EXPECT_EQ(SentTexts(), c.sent);
+  }
+}
+
+struct OnceCase {
+  const char* name;
+  std::string notice, mode;
+  int ret;  // the service's answer to a removal
+  Texts removed, sent;
+  std::string last_log;  // the line before "处理完成！"
+};
+
+// One notice, one account of removals: each member is asked for once however many rows name
+// him, nobody is asked for without a user name, and the rule's notice goes out once, after
+// every removal it announces was confirmed.
+TEST_F(SystemIntakeTest, MemberLockRemovesEachMemberOncePerNotice) {
+  const std::string three = "\"成员1\"邀请\"新人甲\"、\"新人乙\"、\"邀请 丙\"加入了群聊";
+  const OnceCase cases[] = {
+      {"inviter of three",
+       three,
+       "移出邀请人",
+       0,
+       {"@m1"},
+       {"成员1别拉人"},
+       "发送提示语到群内成功！"},
+      {"everyone",
+       three,
+       "以上都移出",
+       0,
+       {"@m1", "@n1", "@n2", "@y"},
+       {"成员1别拉人"},
+       "发送提示语到群内成功！"},
+      {"refused", three, "移出邀请人", 1, {"@m1"}, {}, "移出未成功，不发送提示语"},
+      {"inviter unknown",
+       "\"路人\"邀请\"新人甲\"加入了群聊",
+       "移出邀请人",
+       0,
+       {},
+       {},
+       "移出未成功，不发送提示语"},
+      {"one invitee unknown",
+       "\"成员1\"邀请\"新人甲\"、\"还没到\"加入了群聊",
+       "移出被邀人",
+       0,
+       {},
+       {},
+       "移出未成功，不发送提示语"},
+  };
+  for (const OnceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    app().tables.超级列表框_群成员_锁定成员规则.ReplaceAllRows(
+        {{"1", "读书会", "锁定邀请人", "我", c.mode, "是", "{name}别拉人", "@@g1", "7001"}}, {1});
+    server.Handle(fake::kUpdateChatRoomPath,
+                  [ret = c.ret](const testing_support::RecordedRequest&) {
+                    return testing_support::ScriptedReply{.body = fake::RetText(ret)};
+                  });
+    server.ClearRequests();
+    calls_seen_ = port.Calls().size();
+    Notice(c.notice);
+    EXPECT_EQ(Removed(), c.removed);
+    EXPECT_EQ(SentTexts(), c.sent);
+    const Texts log = LogWithoutTimes();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], c.last_log);
+    EXPECT_EQ(log.back(), "处理完成！");
+  }
+}
+
+// Members whose names hold quotes, backslashes or line breaks are recorded by the names the
+// notices give, and found by them: the one who renames the locked group is removed.
+TEST_F(SystemIntakeTest, NamesWithQuotesAndBreaksAreFound) {
+  app().tables.超级列表框_群组_锁定群名规则.ReplaceAllRows(
+      {{"1", "读书会", "读书会", "恢复并移出", "否", "", "@@g1", "7001"}}, {1});
+  const std::string names[] = {"q\"u'o`te", "a/b\\c", "x\r\ny", "\\\"全\\\""};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    sync.ServeContacts(
+        {{"@@g1",
+          "读书会",
+          "",
+          "108",
+          {{.UserName = "@m1", .NickName = "成员1"}, {.UserName = "@odd", .NickName = name}}}});
+    ASSERT_TRUE(webclient::ReplaceMemberRecord(app().paths, "@@g1", {}));
+    Notice("\"成员1\"邀请\"" + name + "\"加入了群聊");
+    server.ClearRequests();
+    Notice("\"" + name + "\"修改群名为“乱改”");
+    EXPECT_EQ(Removed(), Texts{"@odd"});
+  }
 }
 
 }  // namespace

@@ -112,16 +112,17 @@ TEST_F(MemberRecordsTest, OneWriteOfManyIsTheSameAsOneByOne) {
 
 // The record writer keeps the profile writer's rules on files it did not write itself: existing
 // keys rewritten in place, new keys after the section's last line, values kept on their line.
+// (Files whose amount lies below their members' numbers or past what can be counted get numbers
+// of their own: AppendToRecordTest.)
 TEST_F(MemberRecordsTest, AppendsAsTheProfileWriterWouldOnAnyFile) {
   const std::vector<std::string> starts = {
       "",
       "[configure]\r\nTotal=0\r\n",
       "[Configuration]\r\nAMOUNT = 1\r\nnickname1=x\r\n\r\n[other]\r\nk=v\r\n",
-      "[configuration]\r\namount=2\r\nUserName3=stale\r\n[configuration]\r\nDisplayName3=y\r\n",
+      "[configuration]\r\namount=2\r\nUserName2=kept\r\n[configuration]\r\nOther=y\r\n",
       "; note\r\n[configure]\r\nTotal=0\r\n[configuration]\r\n\r\n",
-      "[configuration]\r\namount=1\r\nNICKNAME3=old\r\n[x]\r\n[configuration]\r\nAmount=7\r\n",
+      "[configuration]\r\namount=3\r\nNICKNAME3=old\r\n[x]\r\n[configuration]\r\nAmount=7\r\n",
       "[configuration]\r\nk=v\r\n[configuration]\r\namount=4\r\n",
-      "[configuration]\r\namount=999999999\r\n",
   };
   MemberRecordEntry odd = Member("@m9", "line\r\nbreak\nand\rmore");
   odd.Signature = "  \"quoted\"  ";
@@ -232,6 +233,101 @@ TEST_F(MemberRecordsTest, ConcurrentAppendsNeverRepeatOrLoseANumber) {
   for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
     ++lines;
   EXPECT_EQ(lines, 3u + 100u * 10 + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Appending to damaged or earlier records: the member appended reads back with every field, a
+// member the record holds already is not appended again, and no member already there is lost.
+struct AppendCase {
+  std::string name;
+  std::string text;  // the record before; empty: none
+  std::vector<std::string> appended;
+  std::vector<std::string> read;  // "user nick" of every member read back afterwards
+};
+
+class AppendToRecordTest : public MemberRecordsTest,
+                           public ::testing::WithParamInterface<AppendCase> {};
+
+TEST_P(AppendToRecordTest, AppendedMembersReadBackOnce) {
+  if (!GetParam().text.empty())
+    ASSERT_TRUE(base::WriteGbkTextFileAtomically(paths_.record_dir / "@@g1.ini", GetParam().text));
+  for (const std::string& user : GetParam().appended)
+    ASSERT_TRUE(webclient::AppendMemberRecord(paths_, "@@g1", Member(user, "nick of " + user)));
+  std::vector<std::string> read;
+  for (const MemberRecordEntry& m : webclient::ReadMemberRecord(paths_, "@@g1"))
+    read.push_back(m.UserName + " " + m.NickName);
+  EXPECT_EQ(read, GetParam().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, AppendToRecordTest,
+    ::testing::Values(
+        AppendCase{"AmountPastTheLargestNumber",
+                   "[configuration]\r\nUserName1=@a\r\nNickName1=A\r\n"
+                   "amount=99999999999999999999\r\n",
+                   {"@b"},
+                   {"@a A", "@b nick of @b"}},
+        AppendCase{"AmountJustBelowTheLargestNumber",
+                   "[configuration]\r\nUserName1=@a\r\nNickName1=A\r\namount=999999999\r\n",
+                   {"@b"},
+                   {"@a A", "@b nick of @b"}},
+        AppendCase{"UnreadableAmount",
+                   "[configuration]\r\nUserName1=@a\r\nNickName1=A\r\namount=abc\r\n",
+                   {"@b"},
+                   {"@a A", "@b nick of @b"}},
+        AppendCase{"MemberNumberPastTheLargestNumber",
+                   "[configuration]\r\nUserName1=@a\r\nNickName1=A\r\namount=1\r\n"
+                   "UserName99999999999=@z\r\n",
+                   {"@b"},
+                   {"@a A", "@b nick of @b"}},
+        AppendCase{"AmountBelowTheMembers",
+                   "[configuration]\r\nUserName1=@a\r\nNickName1=A\r\namount=1\r\n"
+                   "UserName2=@s\r\nNickName2=S\r\n",
+                   {"@b"},
+                   {"@a A", "@s S", "@b nick of @b"}},
+        AppendCase{
+            "InvitedAgain", "", {"@a", "@b", "@a", "@b", "@a"}, {"@a nick of @a", "@b nick of @b"}},
+        AppendCase{"RecordedAtTheStart",
+                   "[configuration]\r\nUserName1=@a\r\nNickName1=A\r\namount=1\r\n",
+                   {"@a"},
+                   {"@a A"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(MemberRecordsTest, OneWriteLeavesOutMembersNamedTwice) {
+  ASSERT_TRUE(webclient::AppendMemberRecords(paths_, "@@g1", {Member("@a"), Member("@a")}));
+  ASSERT_TRUE(webclient::AppendMemberRecords(paths_, "@@g1", {Member("@b"), Member("@a")}));
+  std::vector<std::string> read;
+  for (const MemberRecordEntry& m : webclient::ReadMemberRecord(paths_, "@@g1"))
+    read.push_back(m.UserName);
+  EXPECT_EQ(read, (std::vector<std::string>{"@a", "@b"}));
+}
+
+// The one form of names: decoded, emoji markup out, line breaks as the INI layer stores them.
+TEST(MemberNameFormTest, NamesComeInOneForm) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"q\"u'o`te", "q\"u'o`te"},
+      {"a/b\\c", "a/b\\c"},
+      {"x\r\ny\nz\rw", "x<br/>y<br/>z<br/>w"},
+      {"A<span class=\"emoji emoji1f604\"></span>B", "AB"},
+      {" 两端空白 ", " 两端空白 "},
+  };
+  for (const auto& [name, form] : cases) EXPECT_EQ(webclient::MemberNameForm(name), form) << name;
+}
+
+// A name stored in the record reads back in the form a look-up compares.
+TEST_F(MemberRecordsTest, NamesReadBackInTheirForm) {
+  const std::vector<std::string> names = {"q\"u'o`te", "a/b\\c", "x\r\ny", " 两端 ", "\"引号\""};
+  std::vector<MemberRecordEntry> members;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    members.push_back(Member("@m" + std::to_string(i), webclient::MemberNameForm(names[i])));
+  ASSERT_TRUE(webclient::AppendMemberRecords(paths_, "@@g1", members));
+  const std::vector<MemberRecordEntry> read = webclient::ReadMemberRecord(paths_, "@@g1");
+  ASSERT_EQ(read.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(read[i].NickName, webclient::MemberNameForm(names[i])) << names[i];
 }
 
 }  // namespace
