@@ -21,6 +21,20 @@ constexpr std::size_t kJournalLimit = 4096;
 Table::Table(std::string name, std::vector<Column> columns)
     : name_(std::move(name)), columns_(std::move(columns)) {}
 
+Table::WriteLock::WriteLock(const Table& table)
+    : gate_(table.gate_holder_.load() == std::this_thread::get_id()
+                ? std::shared_lock<std::shared_mutex>()
+                : std::shared_lock<std::shared_mutex>(table.gate_)),
+      lock_(table.mutex_) {}
+
+Table::WriterGate::WriterGate(const Table& table) : table_(table), lock_(table.gate_) {
+  table_.gate_holder_.store(std::this_thread::get_id());
+}
+
+Table::WriterGate::~WriterGate() { table_.gate_holder_.store(std::thread::id()); }
+
+Table::WriterGate Table::HoldWriters() const { return WriterGate(*this); }
+
 int Table::RowCount() const {
   std::lock_guard lock(mutex_);
   return static_cast<int>(rows_.size());
@@ -35,7 +49,7 @@ int Table::InsertRow(int position) {
   bool wake = false;
   int index;
   {
-    std::lock_guard lock(mutex_);
+    const WriteLock lock(*this);
     const int count = static_cast<int>(rows_.size());
     index = (position < 0 || position > count) ? count : position;
     InsertLocked(index, MakeRow({}, 0));
@@ -49,7 +63,7 @@ int Table::AppendRow(std::vector<std::string> cells, int check) {
   bool wake = false;
   int index;
   {
-    std::lock_guard lock(mutex_);
+    const WriteLock lock(*this);
     index = static_cast<int>(rows_.size());
     InsertLocked(index, MakeRow(std::move(cells), check));
     wake = Record({TableChange::Kind::Insert, index, -1, rows_[index]});
@@ -63,7 +77,7 @@ RowId Table::InsertFilledRow(int position, std::vector<std::string> cells, int c
   bool wake = false;
   RowId id;
   {
-    std::lock_guard lock(mutex_);
+    const WriteLock lock(*this);
     const int count = static_cast<int>(rows_.size());
     const int index = (position < 0 || position > count) ? count : position;
     Row row = MakeRow(std::move(cells), check);
@@ -88,7 +102,7 @@ std::string Table::GetCell(int row, int column) const {
 void Table::SetCell(int row, int column, const std::string& text) {
   bool wake = false;
   {
-    std::lock_guard lock(mutex_);
+    const WriteLock lock(*this);
     if (!ValidRow(row) || column < 0 || column >= ColumnCount()) return;
     WriteCellLocked(row, column, text);
     wake = Record({TableChange::Kind::SetCell, row, column, rows_[row]});
@@ -104,7 +118,7 @@ int Table::GetCheck(int row) const {
 void Table::SetCheck(int row, int state) {
   bool wake = false;
   {
-    std::lock_guard lock(mutex_);
+    const WriteLock lock(*this);
     if (!ValidRow(row)) return;
     rows_[row].check = state == 1 ? 1 : 0;
     wake = Record({TableChange::Kind::SetCheck, row, -1, rows_[row]});
@@ -134,7 +148,7 @@ bool Table::UpdateCellLocked(int row, int column, const CellUpdate& update) {
 int Table::UpdateCell(int row, int column, const CellUpdate& update) {
   bool wake = false;
   {
-    std::lock_guard lock(mutex_);
+    const WriteLock lock(*this);
     if (!ValidRow(row) || column < 0 || column >= ColumnCount()) return -1;
     wake = UpdateCellLocked(row, column, update);
   }
@@ -147,7 +161,7 @@ int Table::UpdateCellWhere(int key_column, const std::string& key, int column,
   bool wake = false;
   int row;
   {
-    std::lock_guard lock(mutex_);
+    const WriteLock lock(*this);
     row = FindRowLocked(key, 0, key_column);
     if (row < 0 || column < 0 || column >= ColumnCount()) return -1;
     wake = UpdateCellLocked(row, column, update);
@@ -159,7 +173,7 @@ int Table::UpdateCellWhere(int key_column, const std::string& key, int column,
 bool Table::UpdateCellById(RowId id, int column, const CellUpdate& update) {
   bool wake = false;
   {
-    std::lock_guard lock(mutex_);
+    const WriteLock lock(*this);
     const int row = IndexOfIdLocked(id);
     if (row < 0 || column < 0 || column >= ColumnCount()) return false;
     wake = UpdateCellLocked(row, column, update);
@@ -171,7 +185,7 @@ bool Table::UpdateCellById(RowId id, int column, const CellUpdate& update) {
 void Table::DeleteRow(int row) {
   bool wake = false;
   {
-    std::lock_guard lock(mutex_);
+    const WriteLock lock(*this);
     if (!ValidRow(row)) return;
     EraseLocked(row);
     wake = Record({TableChange::Kind::Delete, row, -1, {}});
@@ -184,7 +198,7 @@ void Table::DeleteAllRows() { ReplaceAllRows({}); }
 void Table::EnsureRowVisible(int row) {
   bool wake = false;
   {
-    std::lock_guard lock(mutex_);
+    const WriteLock lock(*this);
     if (!ValidRow(row)) return;
     wake = Record({TableChange::Kind::ShowRow, row, -1, {}});
   }
@@ -206,7 +220,7 @@ void Table::ReplaceAllRows(std::vector<std::vector<std::string>> rows, std::vect
                            const CarryOver& carry_over) {
   bool wake = false;
   {
-    std::lock_guard lock(mutex_);
+    const WriteLock lock(*this);
     std::vector<Row> fresh;
     fresh.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -231,7 +245,7 @@ int Table::SetCellsWhere(int key_column, const std::string& key,
   bool wake = false;
   int row;
   {
-    std::lock_guard lock(mutex_);
+    const WriteLock lock(*this);
     row = FindRowLocked(key, 0, key_column);
     if (row < 0) return -1;
     for (const auto& [column, text] : cells) {
@@ -396,7 +410,7 @@ int Table::GetCheckById(RowId id) const {
 bool Table::SetCellById(RowId id, int column, const std::string& text) {
   bool wake = false;
   {
-    std::lock_guard lock(mutex_);
+    const WriteLock lock(*this);
     const int row = IndexOfIdLocked(id);
     if (row < 0 || column < 0 || column >= ColumnCount()) return false;
     WriteCellLocked(row, column, text);
@@ -409,7 +423,7 @@ bool Table::SetCellById(RowId id, int column, const std::string& text) {
 bool Table::SetCheckById(RowId id, int state) {
   bool wake = false;
   {
-    std::lock_guard lock(mutex_);
+    const WriteLock lock(*this);
     const int row = IndexOfIdLocked(id);
     if (row < 0) return false;
     rows_[row].check = state == 1 ? 1 : 0;
@@ -422,7 +436,7 @@ bool Table::SetCheckById(RowId id, int state) {
 bool Table::DeleteRowById(RowId id) {
   bool wake = false;
   {
-    std::lock_guard lock(mutex_);
+    const WriteLock lock(*this);
     const int row = IndexOfIdLocked(id);
     if (row < 0) return false;
     EraseLocked(row);

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -166,7 +169,35 @@ class Table {
   // The observer's changes since its last call; nothing for an id that is not attached.
   [[nodiscard]] Journal TakeChanges(ObserverId id);
 
+  // Keeps every other thread's changes out while it lives; reads go on. A view that reads its
+  // cells from the table holds it while it replays a journal, so that the rows it shows do not
+  // change under it between announcing a change and making it. The holding thread may still
+  // change the table itself. Hold it briefly, and only on one thread (the window thread).
+  class WriterGate {
+   public:
+    WriterGate(const WriterGate&) = delete;
+    WriterGate& operator=(const WriterGate&) = delete;
+    ~WriterGate();
+
+   private:
+    friend class Table;
+    explicit WriterGate(const Table& table);
+    const Table& table_;
+    std::unique_lock<std::shared_mutex> lock_;
+  };
+  [[nodiscard]] WriterGate HoldWriters() const;
+
  private:
+  // What every change takes: the writer gate (shared, unless this thread holds it whole), then
+  // the table's lock.
+  class WriteLock {
+   public:
+    explicit WriteLock(const Table& table);
+
+   private:
+    std::shared_lock<std::shared_mutex> gate_;
+    std::lock_guard<std::mutex> lock_;
+  };
   // FindRow's search; mutex_ held.
   [[nodiscard]] int FindRowLocked(const std::string& text, int start_row, int column) const;
   // UpdateCell's change; mutex_ held. True when the observer must be woken.
@@ -201,6 +232,8 @@ class Table {
   const std::string name_;
   const std::vector<Column> columns_;
   mutable std::mutex mutex_;
+  mutable std::shared_mutex gate_;
+  mutable std::atomic<std::thread::id> gate_holder_{};
   std::vector<Row> rows_;
   RowId next_id_ = 1;
   ObserverId next_observer_ = 1;

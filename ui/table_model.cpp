@@ -81,6 +81,9 @@ bool TableModel::DeleteShownRow(int row) {
 }
 
 void TableModel::Sync() {
+  // The cells are read from the table as the view asks for them: no other thread may change
+  // them between a change's announcement and its replay here.
+  const base::Table::WriterGate hold = table_.HoldWriters();
   base::Table::Journal journal = table_.TakeChanges(observer_);
   if (journal.reset_rows) {
     beginResetModel();
