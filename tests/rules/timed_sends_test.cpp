@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/time_util.h"
+#include "support/scoped_env.h"
 #include "group_rules_fixture.h"
 #include "rules/rule_file.h"
 #include "rules/rule_loaders.h"
@@ -23,26 +24,7 @@ using rules::RuleFamilyId;
 using rules_testing::WithoutTime;
 namespace fake = testing_support::fake_send;
 
-// Sets an environment variable for the scope (TZ also re-read by the C library).
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
-    tzset();
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-    tzset();
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing_support::ScopedEnv;
 
 // A signed-in session whose sends all succeed, the group 读书会 @@g1 listed, three friends in
 // the full friend list, and a clock the test sets.
