@@ -209,7 +209,8 @@ struct RuleDialogDescription {
   std::string button_disabled_while_writing;
 };
 
-// The description of a family's dialog; nullptr for a family that has none yet.
+// The description of a family's dialog; nullptr for a family that has no dialog of its own
+// (the prepaid-code classes, edited in the transfer page's list and the class editor).
 [[nodiscard]] const RuleDialogDescription* DescribeRuleDialog(RuleFamilyId family);
 
 }  // namespace rules

@@ -145,7 +145,7 @@ void FinishAside(WebClient& client, base::ThreadId worker) {
 
 // The database rows of a group's members, written beside the group's details requests in one
 // transaction: nothing reads them back during the session, and an insert before each request
-// would add to every request's wait. 0 when no worker could be started (the rows are then written
+// would add to every request's wait. 0 once the program is ending (the rows are then written
 // here). An insert that fails is not reported, as for one member.
 base::ThreadId SaveIdentitiesAside(WebClient& client, const std::vector<MatchedMember>& members) {
   std::vector<base::MemberIdentity> rows;
@@ -185,7 +185,7 @@ std::vector<MemberRecordEntry> FetchGroupMembers(WebClient& client,
 // (the file, then its folder), on a busy disk as long as a group's requests take, and nothing
 // reads the file before the group read ends. Each writer first waits for the one before it, so
 // the files are written in the order of the groups (a group named twice in the reply goes on
-// counting in its one file). 0 when no worker could be started (the file is then written here).
+// counting in its one file). 0 once the program is ending (the file is then written here).
 base::ThreadId WriteRecordAside(WebClient& client, const std::string& group_user_name,
                                 std::vector<MemberRecordEntry> entries,
                                 base::ThreadId previous_writer) {
