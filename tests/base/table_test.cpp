@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <barrier>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -501,6 +502,65 @@ TEST(TableConcurrencyTest, UpdateCellLosesNoChange) {
   EXPECT_EQ(table.UpdateCellWhere(0, "missing", 2, lower), -1);
   EXPECT_EQ(table.UpdateCell(99, 2, lower), -1);
   EXPECT_EQ(table.UpdateCell(row, 3, lower), -1);
+}
+
+// Raising the same counts from many threads in lock-step, each count addressed the way one kind
+// of worker addresses it (a removal lowers a group's count found by its user name, a rule worker
+// writes its row by id). Every raise must land: a read and a separate write lose some at once.
+TEST(TableConcurrencyTest, SimultaneousUpdatesOfOneCellAllLand) {
+  using Update =
+      std::function<bool(base::Table&, int row, base::RowId id, const base::Table::CellUpdate&)>;
+  struct Case {
+    const char* form;
+    Update update;
+  };
+  const std::vector<Case> cases = {
+      {"by index",
+       [](base::Table& t, int row, base::RowId, const base::Table::CellUpdate& raise) {
+         return t.UpdateCell(row, 2, raise) == row;
+       }},
+      {"by key",
+       [](base::Table& t, int row, base::RowId, const base::Table::CellUpdate& raise) {
+         return t.UpdateCellWhere(0, "G" + std::to_string(row), 2, raise) == row;
+       }},
+      {"by id",
+       [](base::Table& t, int, base::RowId id, const base::Table::CellUpdate& raise) {
+         return t.UpdateCellById(id, 2, raise);
+       }},
+  };
+  constexpr int kThreads = 8;
+  constexpr int kRows = 3;
+  constexpr int kRounds = 300;
+  // Yields between reading the count and giving the new one, as a slower update would.
+  const base::Table::CellUpdate raise = [](const std::string& cell) {
+    std::this_thread::yield();
+    return std::to_string(std::stoll(cell) + 1);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    base::Table table("t", {{"a", 50}, {"b", 50}, {"c", 50}});
+    std::vector<base::RowId> ids;
+    for (int row = 0; row < kRows; ++row) {
+      table.AppendRow({"g" + std::to_string(row), "x", "0"});
+      ids.push_back(table.GetRow(row)->id);
+    }
+    std::atomic<int> refused = 0;
+    {
+      std::barrier together(kThreads);
+      std::vector<std::jthread> workers;
+      for (int t = 0; t < kThreads; ++t)
+        workers.emplace_back([&] {
+          for (int round = 0; round < kRounds; ++round) {
+            together.arrive_and_wait();  // every thread at the same row at the same moment
+            for (int row = 0; row < kRows; ++row)
+              if (!c.update(table, row, ids[row], raise)) ++refused;
+          }
+        });
+    }
+    EXPECT_EQ(refused, 0);
+    for (int row = 0; row < kRows; ++row)
+      EXPECT_EQ(table.GetCell(row, 2), std::to_string(kThreads * kRounds)) << "row " << row;
+  }
 }
 
 // Numbers given while other threads append too stay one per row, in row order.
