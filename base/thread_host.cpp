@@ -38,7 +38,51 @@ ThreadId CurrentThreadId() { return current_id; }
 
 bool CurrentStopRequested() { return current_token.stop_requested(); }
 
+struct Worker::Link {
+  std::mutex mutex;
+  ThreadHost* host = nullptr;  // guarded by mutex; null once the host is going
+};
+
+Worker::Worker(Worker&& other) noexcept
+    : link_(std::move(other.link_)), id_(std::exchange(other.id_, 0)) {}
+
+Worker& Worker::operator=(Worker&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    link_ = std::move(other.link_);
+    id_ = std::exchange(other.id_, 0);
+  }
+  return *this;
+}
+
+Worker::~Worker() { Reset(); }
+
+ThreadId Worker::Release() {
+  link_.reset();
+  return std::exchange(id_, 0);
+}
+
+void Worker::RequestStop() const {
+  if (id_ == 0 || link_ == nullptr) return;
+  // Under the link's lock the host cannot go; past its destructor's first line there is
+  // nothing left to stop.
+  std::lock_guard lock(link_->mutex);
+  if (link_->host != nullptr) link_->host->RequestStop(id_);
+}
+
+void Worker::Reset() {
+  RequestStop();
+  link_.reset();
+  id_ = 0;
+}
+
+ThreadHost::ThreadHost() : link_(std::make_shared<Worker::Link>()) { link_->host = this; }
+
 ThreadHost::~ThreadHost() {
+  {
+    std::lock_guard lock(link_->mutex);
+    link_->host = nullptr;
+  }
   StopAll(std::chrono::hours(24 * 365));
   // No thread may outlive the host it runs for, however long its worker takes.
   std::list<Runner> ended;
@@ -50,20 +94,26 @@ ThreadHost::~ThreadHost() {
   JoinThreads(ended);
 }
 
-ThreadId ThreadHost::Start(std::string name, Work work) {
+Worker ThreadHost::Start(std::string name, Work work) {
   std::list<Runner> ended;
   ThreadId id;
   std::stop_token token;
   bool make = false;
+  bool refuse = false;
   {
     std::lock_guard lock(mutex_);
-    if (closing_) return 0;
+    if (closing_) return {};
     ended = TakeEnded();
     id = next_id_++;
     Task& task = tasks_[id];
     task.name = std::move(name);
     token = task.stop.get_token();
-    if (!parked_.empty()) {
+    if (refuse_threads_ > 0) {
+      --refuse_threads_;
+      ++threads_;
+      ++creating_;
+      make = refuse = true;
+    } else if (!parked_.empty()) {
       Runner* parked = parked_.back();  // the latest parked: its caches are the warmest
       parked_.pop_back();
       {
@@ -86,19 +136,21 @@ ThreadId ThreadHost::Start(std::string name, Work work) {
     }
   }
   JoinThreads(ended);
-  if (make && !MakeThread(id, work, token)) {
-    {
-      std::lock_guard lock(mutex_);
-      tasks_.erase(id);
-      finished_.notify_all();
-    }
-    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
-                            "no thread for a worker");
+  if (make && !MakeThread(id, work, token, refuse)) {
+    std::lock_guard lock(mutex_);
+    tasks_.erase(id);
+    finished_.notify_all();
+    return {};  // the work, and what it captured, goes with this call
   }
-  return id;
+  return Worker(link_, id);
 }
 
-bool ThreadHost::MakeThread(ThreadId id, Work& work, const std::stop_token& token) {
+void ThreadHost::RefuseNextThreads(std::size_t count) {
+  std::lock_guard lock(mutex_);
+  refuse_threads_ = count;
+}
+
+bool ThreadHost::MakeThread(ThreadId id, Work& work, const std::stop_token& token, bool refuse) {
   std::list<Runner> made;
   Runner& runner = made.emplace_back();
   runner.task = id;
@@ -106,6 +158,9 @@ bool ThreadHost::MakeThread(ThreadId id, Work& work, const std::stop_token& toke
   runner.token = token;
   bool started = true;
   try {
+    if (refuse)
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                              "no thread for a worker");
     runner.thread = std::thread([this, &runner] { Run(runner); });
   } catch (...) {
     work = std::move(runner.work);

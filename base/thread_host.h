@@ -27,6 +27,40 @@ using ThreadId = std::uint64_t;  // 0 is never a thread
 // as CurrentStopToken().stop_requested(), without a copy of the token: for checks in a loop.
 [[nodiscard]] bool CurrentStopRequested();
 
+class ThreadHost;
+
+// What ThreadHost::Start gives back: the one worker it started, or nothing when none could be
+// started (no thread to be had, or the host closing). Dropping it requests a stop of its worker,
+// so a window that goes away stops what it started without a line of its own; it does not wait
+// for the worker (Join through the host with Id() does). A worker meant to run on by itself, such
+// as one answering a message, is let go with Release(), so every caller says which it wants.
+// It may outlive its host: its stop then finds nothing left to stop.
+class [[nodiscard]] Worker {
+ public:
+  Worker() = default;
+  Worker(Worker&& other) noexcept;
+  Worker& operator=(Worker&& other) noexcept;
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+  ~Worker();  // requests a stop of the worker still held
+
+  [[nodiscard]] explicit operator bool() const { return id_ != 0; }
+  [[nodiscard]] ThreadId Id() const { return id_; }
+  // Lets the worker run on untied: its id (0 when empty), and the handle empty.
+  [[nodiscard]] ThreadId Release();
+  // Requests a stop of the worker held and keeps it (to be joined by its id).
+  void RequestStop() const;
+  // Requests a stop of the worker held, then lets it go.
+  void Reset();
+
+ private:
+  friend class ThreadHost;
+  struct Link;  // the host as long as it lives
+  Worker(std::shared_ptr<Link> link, ThreadId id) : link_(std::move(link)), id_(id) {}
+  std::shared_ptr<Link> link_;
+  ThreadId id_ = 0;
+};
+
 // Starts and tracks every worker thread. Nothing is ever ended by force: a stop is a request the
 // worker sees through its stop token, and the host waits for the worker to return.
 //
@@ -44,16 +78,20 @@ using ThreadId = std::uint64_t;  // 0 is never a thread
 // the host's lock, which every returning worker takes.
 class ThreadHost {
  public:
-  ThreadHost() = default;
+  ThreadHost();
   ThreadHost(const ThreadHost&) = delete;
   ThreadHost& operator=(const ThreadHost&) = delete;
   ~ThreadHost();  // stops and joins everything still running, then the parked threads
 
   using Work = std::function<void(std::stop_token)>;
   // Runs the work on a thread of the host with a stop token of its own, at once or, with every
-  // thread busy, once one comes free. Returns 0 once StopAll has been called; throws
-  // std::system_error when no thread can be had (nothing is then tracked).
-  ThreadId Start(std::string name, Work work);
+  // thread busy, once one comes free. Never throws: the worker is empty once StopAll has been
+  // called or when no thread can be had (nothing is then tracked, and the work is dropped).
+  Worker Start(std::string name, Work work);
+
+  // For tests: the next `count` workers find no thread to be had, as when the system has none
+  // left (parked threads are passed over, and the thread that would be made is refused).
+  void RefuseNextThreads(std::size_t count);
 
   void RequestStop(ThreadId id);
   // Waits until the worker has returned or the deadline passes; true when it has returned (or
@@ -101,12 +139,14 @@ class ThreadHost {
   void Run(Runner& runner);
   // Makes a thread for the task, which the caller has counted in threads_ and creating_;
   // mutex_ not held. False when no thread could be made: the work is then back in `work`.
-  bool MakeThread(ThreadId id, Work& work, const std::stop_token& token);
+  // `refuse`: fail as the system would with no thread left (RefuseNextThreads).
+  bool MakeThread(ThreadId id, Work& work, const std::stop_token& token, bool refuse = false);
   // Takes the threads that have ended out of runners_ (mutex_ held), to be joined by
   // JoinThreads once the lock is let go.
   [[nodiscard]] std::list<Runner> TakeEnded();
   static void JoinThreads(std::list<Runner>& ended);
 
+  std::shared_ptr<Worker::Link> link_;  // cut first thing in the destructor
   mutable std::mutex mutex_;
   std::condition_variable finished_;  // a worker has returned or a thread has ended
   std::map<ThreadId, Task> tasks_;    // the workers not returned yet
@@ -118,6 +158,7 @@ class ThreadHost {
   std::size_t high_water_ = 0;
   ThreadId next_id_ = 1;
   bool closing_ = false;
+  std::size_t refuse_threads_ = 0;  // RefuseNextThreads
 };
 
 }  // namespace base

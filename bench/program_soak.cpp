@@ -377,7 +377,7 @@ int main(int argc, char** argv) {
   });
 
   auto view = std::make_shared<NoQrWindow>();
-  if (webclient::RunQrSignInThread(program->client(), view) == 0) return 1;
+  if (webclient::RunQrSignInThread(program->client(), view).Release() == 0) return 1;
   // Signed in, the loaders done: only the synchronisation loop runs.
   const bool ready = PumpUntil(
       [&] {

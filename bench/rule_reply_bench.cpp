@@ -180,9 +180,13 @@ int main(int argc, char** argv) {
 
     // The same send on a thread of the host, as a rule worker sends.
     const auto start = Clock::now();
-    (void)web.app().threads.Start("bare send", [&client, i](std::stop_token) {
-      (void)webclient::SendTextMessage(client, "pong", GroupName(i % kGroups));
-    });
+    (void)web.app()
+        .threads
+        .Start("bare send",
+               [&client, i](std::stop_token) {
+                 (void)webclient::SendTextMessage(client, "pong", GroupName(i % kGroups));
+               })
+        .Release();
     thread_ms.push_back(ms_since(start, arrivals.Take(1)));
     WaitIdle(web.app(), port);
   }

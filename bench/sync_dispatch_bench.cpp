@@ -200,10 +200,11 @@ class Bench : public testing_support::WebTestFixture {
     std::atomic<double> cpu_start{0};
     {
       const Clock::time_point start = Clock::now();
-      const base::ThreadId id = app().threads.Start("sync", [&, client](std::stop_token) mutable {
+      base::Worker sync = app().threads.Start("sync", [&, client](std::stop_token) mutable {
         cpu_start = ThreadCpuSeconds();
         webclient::RunSyncLoop(client);
       });
+      const base::ThreadId id = sync.Release();
       const std::optional<double> cpu_end = counting_.Wait();
       if (!cpu_end) {
         std::printf("a run did not finish: %lld of %lld messages came; the loop %s\n",
@@ -227,7 +228,7 @@ class Bench : public testing_support::WebTestFixture {
     server.ClearRequests();
     Figures figures;
     const auto start = Clock::now();
-    const base::ThreadId id = app().threads.Start("bare", [&](std::stop_token) {
+    base::Worker bare = app().threads.Start("bare", [&](std::stop_token) {
       const double cpu_start = ThreadCpuSeconds();
       const base::WebSessionValues s = app().state.session.Get();
       std::size_t bytes = 0;
@@ -257,6 +258,7 @@ class Bench : public testing_support::WebTestFixture {
       figures.cpu_seconds = ThreadCpuSeconds() - cpu_start;
       if (bytes == 0) std::printf("bare run received nothing\n");
     });
+    const base::ThreadId id = bare.Release();
     app().threads.Join(id, std::chrono::minutes(5));
     figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return figures;

@@ -14,16 +14,15 @@ constexpr const char* kMe = "我";
 base::ThreadId StartSend(const webclient::WebClient& client, const char* name,
                          std::function<std::string(webclient::WebClient&)> send,
                          ChatSendDone done) {
-  try {
-    return client.app.threads.Start(name,
-                                    [client = webclient::WebClient(client), send = std::move(send),
-                                     done = std::move(done)](std::stop_token) mutable {
-                                      const std::string result = send(client);
-                                      if (done) done(result);
-                                    });
-  } catch (...) {
-    return 0;
-  }
+  // Runs on by itself: a send reports through `done`, whoever started it.
+  return client.app.threads
+      .Start(name,
+             [client = webclient::WebClient(client), send = std::move(send),
+              done = std::move(done)](std::stop_token) mutable {
+               const std::string result = send(client);
+               if (done) done(result);
+             })
+      .Release();
 }
 
 }  // namespace

@@ -39,14 +39,12 @@ void RunBannerFlash(base::AppState& app, const std::vector<std::string>& texts) 
 base::ThreadId FlashAccountBanner(base::AppState& app) { return FlashAccountBanner(app, {}); }
 
 base::ThreadId FlashAccountBanner(base::AppState& app, std::vector<std::string> texts) {
-  base::ThreadId started = 0;
-  try {
-    started = app.threads.Start("banner flash", [&app, texts = std::move(texts)](std::stop_token) {
-      RunBannerFlash(app, texts);
-    });
-  } catch (...) {
-    return 0;
-  }
+  // Tied to the banner's handle below rather than to this call: the next flash stops it.
+  const base::ThreadId started =
+      app.threads
+          .Start("banner flash",
+                 [&app, texts = std::move(texts)](std::stop_token) { RunBannerFlash(app, texts); })
+          .Release();
   if (started == 0) return 0;
   // Two flashes at once would switch the colour against each other. The new one is stored and
   // the one it replaces taken in one step, so of two flashes started at the same moment the

@@ -9,19 +9,18 @@ namespace rules {
 
 base::ThreadId StartClientWorker(const webclient::WebClient& client, std::string name,
                                  std::function<void(webclient::WebClient&)> work) {
-  try {
-    return client.app.threads.Start(
-        std::move(name), [client = client, work = std::move(work)](std::stop_token) mutable {
-          try {
-            work(client);
-          } catch (...) {
-            // A worker that fails leaves its rule undone; the program and the other workers
-            // go on.
-          }
-        });
-  } catch (...) {
-    return 0;
-  }
+  // Runs on by itself: a rule's answer is not waited for by whoever started it.
+  return client.app.threads
+      .Start(std::move(name),
+             [client = client, work = std::move(work)](std::stop_token) mutable {
+               try {
+                 work(client);
+               } catch (...) {
+                 // A worker that fails leaves its rule undone; the program and the other
+                 // workers go on.
+               }
+             })
+      .Release();
 }
 
 base::ThreadId StartRowWorker(const webclient::WebClient& client, std::string name,

@@ -147,15 +147,12 @@ void LoadRules(base::AppState& app, RuleFamilyId family, int mode, base::Table* 
 
 base::ThreadId LoadRulesThread(base::AppState& app, RuleFamilyId family, int mode,
                                std::shared_ptr<base::Table> dialog_list, TimedSendTicks ticks) {
-  try {
-    std::string name = "LoadRules " + std::string(GetRuleFamily(family).file_name);
-    return app.threads.Start(std::move(name), [&app, family, mode, list = std::move(dialog_list),
-                                               ticks = std::move(ticks)](std::stop_token) {
-      LoadRules(app, family, mode, list.get(), ticks);
-    });
-  } catch (...) {
-    return 0;
-  }
+  std::string name = "LoadRules " + std::string(GetRuleFamily(family).file_name);
+  return app.threads
+      .Start(std::move(name),
+             [&app, family, mode, list = std::move(dialog_list), ticks = std::move(ticks)](
+                 std::stop_token) { LoadRules(app, family, mode, list.get(), ticks); })
+      .Release();
 }
 
 }  // namespace rules

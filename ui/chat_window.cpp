@@ -17,6 +17,7 @@
 #include "rules/chat_commands.h"
 #include "rules/chat_openers.h"
 #include "rules/chat_window_sends.h"
+#include "ui/core/page_hints.h"
 #include "ui/emoji_picker_window.h"
 #include "ui/main_window.h"
 #include "ui/table_model.h"
@@ -232,14 +233,18 @@ void ChatWindow::AskIdiom() {
 
 void ChatWindow::RunCommand(std::string command) {
   // The services may take seconds: the window keeps answering meanwhile.
-  try {
-    (void)app_.threads.Start("RunChatCommand", [&app = app_, outlet = outlet_, this,
-                                                command = std::move(command)](std::stop_token) {
-      const std::string answer = rules::RunChatCommand(app, command);
-      outlet->Post([this, answer] { box_->setPlainText(Q(answer)); });
-    });
-  } catch (...) {
-  }
+  // Runs on by itself: its answer comes through the outlet, which drops it once the window is
+  // gone. Without a thread the box says so, as it shows any other answer.
+  const base::ThreadId started =
+      app_.threads
+          .Start(
+              "RunChatCommand",
+              [&app = app_, outlet = outlet_, this, command = std::move(command)](std::stop_token) {
+                const std::string answer = rules::RunChatCommand(app, command);
+                outlet->Post([this, answer] { box_->setPlainText(Q(answer)); });
+              })
+          .Release();
+  if (started == 0) box_->setPlainText(Q(kWorkerRefusedText));
 }
 
 bool ChatWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -67,7 +67,6 @@ EmojiSheetView::~EmojiSheetView() {
     std::lock_guard lock(mailbox_->mutex);
     mailbox_->view = nullptr;
   }
-  if (fetch_thread_ != 0) app_.threads.RequestStop(fetch_thread_);
 }
 
 void EmojiSheetView::Navigate(const QString& address) {
@@ -98,10 +97,10 @@ void EmojiSheetView::LoadPicture() {
     sheet_.load(file.isRelative() ? folder_ + "/" + address : address);
     return;
   }
-  if (fetch_thread_ != 0) app_.threads.RequestStop(fetch_thread_);
-  fetch_thread_ = app_.threads.Start(
-      "EmojiSheet", [&http = app_.http, url = address.toStdString(),
-                     mailbox = mailbox_](std::stop_token) {
+  // Without a thread the page shows no picture, as when the fetch fails.
+  fetch_ = app_.threads.Start(
+      "EmojiSheet",
+      [&http = app_.http, url = address.toStdString(), mailbox = mailbox_](std::stop_token) {
         std::string bytes = base::SendHttpRequest(http, {.url = url});
         if (bytes.empty()) return;
         std::lock_guard lock(mailbox->mutex);

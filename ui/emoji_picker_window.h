@@ -51,7 +51,7 @@ class EmojiSheetView : public QWidget {
 
   base::AppState& app_;
   std::shared_ptr<Mailbox> mailbox_;
-  base::ThreadId fetch_thread_ = 0;
+  base::Worker fetch_;  // the picture being fetched; stopped when replaced or when the view goes
   QString folder_;  // the shown page's folder
   EmojiPage page_;
   QImage sheet_;

@@ -45,8 +45,11 @@ FeedbackWindow::FeedbackWindow(base::AppState& app, std::shared_ptr<FeedbackClie
   auto* submit = PlacedButton(this, "超级按钮2", "提交", QRect(400, 306, 84, 30));
   connect(submit, &QPushButton::clicked, this, &FeedbackWindow::Submit);
 
-  app_.threads.Start("feedback form token", [client = client_, root = forum_root_](
-                                                std::stop_token) { client->FetchFormHash(root); });
+  // Runs on by itself; without it the post goes with no form token, as when the page failed.
+  (void)app_.threads
+      .Start("feedback form token", [client = client_, root = forum_root_](
+                                        std::stop_token) { client->FetchFormHash(root); })
+      .Release();
 }
 
 void FeedbackWindow::Submit() {
@@ -64,21 +67,28 @@ void FeedbackWindow::Submit() {
     case FeedbackSubmit::Post:
       break;
   }
-  findChild<QPushButton*>(QStringLiteral("超级按钮2"))->setEnabled(false);
+  auto* submit = findChild<QPushButton*>(QStringLiteral("超级按钮2"));
+  submit->setEnabled(false);
   // The closing call goes through the application object, which outlives every window; the
   // pointer is looked at only there, on the window thread, after the user may have closed it.
-  app_.threads.Start(
-      "feedback post",
-      [client = client_, root = forum_root_, &port = app_.port, title = std::move(title),
-       text = std::move(text), window = QPointer<FeedbackWindow>(this)](std::stop_token) mutable {
-        (void)client->Post(root, title, text, port);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [window = std::move(window)] {
-              if (window != nullptr) window->CloseNow();
-            },
-            Qt::QueuedConnection);
-      });
+  // Runs on by itself: the post ends with the user's message box, and the window goes when it
+  // returns. Without a thread nothing was sent, and the button is the user's again.
+  const base::ThreadId started =
+      app_.threads
+          .Start("feedback post",
+                 [client = client_, root = forum_root_, &port = app_.port, title = std::move(title),
+                  text = std::move(text),
+                  window = QPointer<FeedbackWindow>(this)](std::stop_token) mutable {
+                   (void)client->Post(root, title, text, port);
+                   QMetaObject::invokeMethod(
+                       QCoreApplication::instance(),
+                       [window = std::move(window)] {
+                         if (window != nullptr) window->CloseNow();
+                       },
+                       Qt::QueuedConnection);
+                 })
+          .Release();
+  if (started == 0) submit->setEnabled(true);
 }
 
 void FeedbackWindow::OpenBoard() {

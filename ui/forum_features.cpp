@@ -13,6 +13,7 @@
 #include "ui/core/feedback.h"
 #include "ui/core/forum_news.h"
 #include "ui/core/forum_page.h"
+#include "ui/core/page_hints.h"
 #include "ui/core/recommended_posts.h"
 #include "ui/core/updater_launcher.h"
 #include "ui/feedback_window.h"
@@ -86,9 +87,13 @@ void ForumFeatures::LoadRecommendedPosts() { posts_->Refresh(ForumRoot()); }
 
 void ForumFeatures::StartNewsFetch() {
   base::AppState& app = app_;
-  app_.threads.Start("forum news", [&app, root = ForumRoot()](std::stop_token) {
-    FetchForumNews(app.http, root, app.state.forum);
-  });
+  // Runs on by itself; a fetch that cannot start now is made on the next tick.
+  (void)app_.threads
+      .Start("forum news",
+             [&app, root = ForumRoot()](std::stop_token) {
+               FetchForumNews(app.http, root, app.state.forum);
+             })
+      .Release();
 }
 
 void ForumFeatures::OnForumTimer() {
@@ -132,9 +137,12 @@ void ForumFeatures::CreateShortcut() {
 
 void ForumFeatures::StartUpdater() {
   // It writes files and starts a program: never on the window thread.
-  app_.threads.Start("updater", [updater = updater_, root = ForumRoot()](std::stop_token) {
-    (void)updater->Start(root);
-  });
+  // Runs on by itself: it ends by starting the updater program.
+  if (app_.threads
+          .Start("updater", [updater = updater_,
+                             root = ForumRoot()](std::stop_token) { (void)updater->Start(root); })
+          .Release() == 0)
+    app_.port.SetText("标签_提示", kWorkerRefusedText);
 }
 
 void ForumFeatures::ShowFeedbackWindow() {

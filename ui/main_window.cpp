@@ -132,11 +132,10 @@ void MainWindow::WireTimedSendTimers() {
     connect(timer, &QTimer::timeout, this, [this, name, tick] {
       // The client is copied into the worker; what it refers to outlives every worker. A tick
       // that cannot start now is taken by the next timeout.
-      try {
-        (void)app_.threads.Start(
-            name, [client = client_, tick](std::stop_token) mutable { (client.rules.*tick)(); });
-      } catch (...) {
-      }
+      (void)app_.threads
+          .Start(name,
+                 [client = client_, tick](std::stop_token) mutable { (client.rules.*tick)(); })
+          .Release();
     });
   }
 }
@@ -232,9 +231,13 @@ void MainWindow::超级按钮_主导航_群组管理_被单击() {
   if (app_.tables.超级列表框_群成员.RowCount() == 0) {
     // The record file may be long: read on a worker, the rows arrive through the table.
     const std::string group = app_.tables.超级列表框_群列表.GetCell(0, 3);
-    app_.threads.Start("GroupMemberRecord", [client = client_, group](std::stop_token) mutable {
-      webclient::LoadGroupMemberRecord(client, group);
-    });
+    // Without a thread the list stays empty, and the next visit of the page tries again.
+    (void)app_.threads
+        .Start("GroupMemberRecord",
+               [client = client_, group](std::stop_token) mutable {
+                 webclient::LoadGroupMemberRecord(client, group);
+               })
+        .Release();
   }
   app_.port.SetText("标签_提示", std::string(rules::kSaveGroupsHint));
 }

@@ -79,6 +79,12 @@ void PageHandlers::StatusWithFlash(const std::string& text) {
   base::FlashPromptLabel(window_.app().port);
 }
 
+void PageHandlers::StartUntied(std::string name, base::ThreadHost::Work work,
+                               const std::string& refused) {
+  if (window_.app().threads.Start(std::move(name), std::move(work)).Release() == 0)
+    StatusWithFlash(refused);
+}
+
 void PageHandlers::WireFriendPage() {
   base::Tables& tables = window_.app().tables;
   OnClick(kFriends, [this] {
@@ -96,8 +102,9 @@ void PageHandlers::WireFriendPage() {
     Status("公众号操作完成");
   });
   window_.WireMenuItem("好友列表", "显示全部好友", [this] { ShowAllFriends(); });
-  window_.WireButton("超级按钮_好友_刷新好友",
-                     [this] { webclient::LoadFriendListThread(window_.client()); });
+  window_.WireButton("超级按钮_好友_刷新好友", [this] {
+    if (webclient::LoadFriendListThread(window_.client()) == 0) StatusWithFlash(kWorkerRefusedText);
+  });
   window_.WireButton("超级按钮_好友_搜索", [this] {
     ShowOnly(search_window_, [this] { return new FriendSearchWindow(&window_, window_.app()); });
   });
@@ -134,18 +141,20 @@ void PageHandlers::ChangeRemark() {
 
 void PageHandlers::SendRemark(const std::string& user_name, const std::string& nick,
                               const std::string& remark) {
-  window_.app().threads.Start("SetContactRemark", [client = window_.client(), user_name, nick,
-                                                   remark](std::stop_token) mutable {
-    base::AppState& app = client.app;
-    if (webclient::SetContactRemark(client, user_name, remark) == 1) {
-      // Only the shown list: the full copy keeps the remark the server gave at the load.
-      SetFriendRemark(app.tables.超级列表框_好友_列表_名单, user_name, remark);
-      app.port.SetText("标签_提示", RemarkChangedText(nick, remark));
-    } else {
-      app.port.SetText("标签_提示", "修改失败，请刷新好友后再试");
-      base::FlashPromptLabel(app.port);
-    }
-  });
+  StartUntied(
+      "SetContactRemark",
+      [client = window_.client(), user_name, nick, remark](std::stop_token) mutable {
+        base::AppState& app = client.app;
+        if (webclient::SetContactRemark(client, user_name, remark) == 1) {
+          // Only the shown list: the full copy keeps the remark the server gave at the load.
+          SetFriendRemark(app.tables.超级列表框_好友_列表_名单, user_name, remark);
+          app.port.SetText("标签_提示", RemarkChangedText(nick, remark));
+        } else {
+          app.port.SetText("标签_提示", "修改失败，请刷新好友后再试");
+          base::FlashPromptLabel(app.port);
+        }
+      },
+      "修改失败，请刷新好友后再试");
 }
 
 void PageHandlers::RemoveSelectedFriend() {
@@ -187,31 +196,38 @@ void PageHandlers::RefreshGroups() {
   base::AppState& app = window_.app();
   webclient::ClearMemberRecords(app.paths);
   app.tables.超级列表框_群列表.DeleteAllRows();
-  app.threads.Start("LoadGroupList", [client = window_.client()](std::stop_token) mutable {
-    webclient::LoadGroupList(client, "");
-  });
+  StartUntied(
+      "LoadGroupList",
+      [client = window_.client()](std::stop_token) mutable {
+        webclient::LoadGroupList(client, "");
+      },
+      kWorkerRefusedText);
 }
 
 void PageHandlers::ShowSelectedGroupMembers() {
   const std::string group = SelectedCell(kGroups, 3);
   if (group.empty()) return;
-  window_.app().threads.Start("GroupMemberRecord",
-                              [client = window_.client(), group](std::stop_token) mutable {
-                                webclient::LoadGroupMemberRecord(client, group);
-                                client.app.port.SetText("标签_提示", "选中群成员已读取完成！");
-                              });
+  StartUntied(
+      "GroupMemberRecord",
+      [client = window_.client(), group](std::stop_token) mutable {
+        webclient::LoadGroupMemberRecord(client, group);
+        client.app.port.SetText("标签_提示", "选中群成员已读取完成！");
+      },
+      kWorkerRefusedText);
 }
 
 void PageHandlers::ShowAllGroupMembers() {
   std::vector<std::string> groups;
   for (const base::Row& row : window_.app().tables.超级列表框_群列表.GetAllRows())
     groups.push_back(row.cells.size() > 3 ? row.cells[3] : std::string());
-  window_.app().threads.Start("AllGroupMembers",
-                              [client = window_.client(), groups](std::stop_token) mutable {
-                                webclient::LoadGroupMemberRecords(client, groups);
-                                client.app.port.SetText("标签_提示", "所有群成员读取完成！");
-                                RemoveDuplicateMembers(client.app.tables.超级列表框_群成员);
-                              });
+  StartUntied(
+      "AllGroupMembers",
+      [client = window_.client(), groups](std::stop_token) mutable {
+        webclient::LoadGroupMemberRecords(client, groups);
+        client.app.port.SetText("标签_提示", "所有群成员读取完成！");
+        RemoveDuplicateMembers(client.app.tables.超级列表框_群成员);
+      },
+      kWorkerRefusedText);
 }
 
 void PageHandlers::RenameGroup() {
@@ -228,12 +244,15 @@ void PageHandlers::RenameGroup() {
 
 void PageHandlers::SendGroupRename(const std::string& group_user_name, const std::string& old_name,
                                    const std::string& new_name) {
-  window_.app().threads.Start("ModifyChatRoomTopic", [client = window_.client(), group_user_name,
-                                                      old_name, new_name](std::stop_token) mutable {
-    // A confirmed rename writes the new name into the group list itself.
-    const std::string result = webclient::ModifyChatRoomTopic(client, new_name, group_user_name);
-    client.app.port.SetText("标签_提示", GroupRenameText(old_name, result));
-  });
+  StartUntied(
+      "ModifyChatRoomTopic",
+      [client = window_.client(), group_user_name, old_name, new_name](std::stop_token) mutable {
+        // A confirmed rename writes the new name into the group list itself.
+        const std::string result =
+            webclient::ModifyChatRoomTopic(client, new_name, group_user_name);
+        client.app.port.SetText("标签_提示", GroupRenameText(old_name, result));
+      },
+      kWorkerRefusedText);
 }
 
 void PageHandlers::ClearMemberPoints() {

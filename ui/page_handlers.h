@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <string>
 
+#include "base/thread_host.h"
+
 class QTreeView;
 
 namespace ui {
@@ -42,6 +44,9 @@ class PageHandlers : public QObject {
   void DeleteSelectedRow(const char* list);
   void Status(const std::string& text);
   void StatusWithFlash(const std::string& text);
+  // Starts a worker the page does not wait for; one that cannot start says `refused` on the
+  // status line instead, and the page goes on as before the click.
+  void StartUntied(std::string name, base::ThreadHost::Work work, const std::string& refused);
 
   void ChangeRemark();
   void RemoveSelectedFriend();

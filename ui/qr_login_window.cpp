@@ -120,7 +120,7 @@ QrLoginWindow::QrLoginWindow(webclient::WebClient& client, QWidget* owner,
   connect(refresh_button, &QPushButton::clicked, this, &QrLoginWindow::RefreshQrCode);
 
   bridge_ = std::make_shared<QrWindowBridge>(this);
-  sign_in_thread_ = webclient::RunQrSignInThread(client_, bridge_, std::move(options));
+  sign_in_ = webclient::RunQrSignInThread(client_, bridge_, std::move(options));
 }
 
 QrLoginWindow::~QrLoginWindow() { StopWork(); }
@@ -153,8 +153,9 @@ void QrLoginWindow::ShowImage(const QImage& image) {
 // The three requests of a new code go on a worker, so that a slow service never freezes the
 // windows; the code it shows is the one the QR thread polls next.
 void QrLoginWindow::RefreshQrCode() {
-  if (refresh_thread_ != 0 && client_.app.threads.IsRunning(refresh_thread_)) return;
-  refresh_thread_ = client_.app.threads.Start(
+  if (refresh_ && client_.app.threads.IsRunning(refresh_.Id())) return;
+  // Without a thread the code shown stays; the button can be clicked again.
+  refresh_ = client_.app.threads.Start(
       "QrRefresh", [client = client_, bridge = bridge_](std::stop_token token) mutable {
         const std::string picture = webclient::FetchQrCode(client, *bridge);
         if (!token.stop_requested()) bridge->ShowQrCode(picture);
@@ -165,8 +166,8 @@ void QrLoginWindow::StopWork() {
   bridge_->Detach();
   // Requests only: each thread sees its stop within a moment, abandons its request and returns
   // by itself; the thread host reaps it. Waiting here would freeze the windows meanwhile.
-  if (sign_in_thread_ != 0) client_.app.threads.RequestStop(sign_in_thread_);
-  if (refresh_thread_ != 0) client_.app.threads.RequestStop(refresh_thread_);
+  sign_in_.Reset();
+  refresh_.Reset();
 }
 
 void QrLoginWindow::closeEvent(QCloseEvent* event) {

@@ -26,7 +26,7 @@ class QrLoginWindow : public FramelessWindow {
   ~QrLoginWindow() override;
 
   // The QR thread started by this window.
-  [[nodiscard]] base::ThreadId SignInThread() const { return sign_in_thread_; }
+  [[nodiscard]] base::ThreadId SignInThread() const { return sign_in_.Id(); }
 
   // Window thread only; the bridge calls them through the window's event queue.
   void SetCaption(const QString& text);
@@ -45,8 +45,8 @@ class QrLoginWindow : public FramelessWindow {
   std::shared_ptr<QrWindowBridge> bridge_;
   QLabel* caption_ = nullptr;
   QLabel* picture_ = nullptr;
-  base::ThreadId sign_in_thread_ = 0;
-  base::ThreadId refresh_thread_ = 0;
+  base::Worker sign_in_;
+  base::Worker refresh_;
 };
 
 // The pictures shown while no real one is there, drawn here rather than shipped as files.

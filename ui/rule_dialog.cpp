@@ -367,7 +367,8 @@ void RuleDialog::SearchPicker() {
         rules::SearchGroupsForPicker(groups, column, searched));
     outlet->Post([this, search, rows] { ShowPickerRows(search, std::move(*rows)); });
   };
-  app.threads.Start("SearchGroupsForPicker", std::move(work));
+  // Runs on by itself; without a thread the picker stays empty, as for a search finding nothing.
+  (void)app.threads.Start("SearchGroupsForPicker", std::move(work)).Release();
 }
 
 void RuleDialog::ShowPickerRows(int search, std::vector<std::vector<std::string>> rows) {

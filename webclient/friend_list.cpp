@@ -157,8 +157,9 @@ void LoadFriendList(WebClient& client) {
 }
 
 base::ThreadId LoadFriendListThread(WebClient client) {
-  return client.app.threads.Start("friend-list",
-                                  [client](std::stop_token) mutable { LoadFriendList(client); });
+  return client.app.threads
+      .Start("friend-list", [client](std::stop_token) mutable { LoadFriendList(client); })
+      .Release();
 }
 
 }  // namespace webclient

@@ -153,9 +153,12 @@ base::ThreadId SaveIdentitiesAside(WebClient& client, const std::vector<MatchedM
   for (const MatchedMember& member : members)
     rows.push_back({member.user_name, member.uin, member.nick_name});
   const base::ThreadId worker =
-      client.app.threads.Start("member identities", [client, rows](std::stop_token token) {
-        (void)client.app.database.SaveMemberIdentities(rows, token);
-      });
+      client.app.threads
+          .Start("member identities",
+                 [client, rows](std::stop_token token) {
+                   (void)client.app.database.SaveMemberIdentities(rows, token);
+                 })
+          .Release();  // joined by FinishAside
   if (worker == 0) (void)client.app.database.SaveMemberIdentities(rows);
   return worker;
 }
@@ -196,7 +199,8 @@ base::ThreadId WriteRecordAside(WebClient& client, const std::string& group_user
     (void)StartMemberRecord(client.app.paths, group_user_name);
     (void)AppendMemberRecords(client.app.paths, group_user_name, *entries);
   };
-  const base::ThreadId worker = client.app.threads.Start("member record", write);
+  // Joined by the next writer or by FinishRecordWriters.
+  const base::ThreadId worker = client.app.threads.Start("member record", write).Release();
   if (worker == 0) write({});
   return worker;
 }

@@ -209,15 +209,13 @@ void RunQrSignIn(WebClient& client, QrSignInView& view, const QrSignInOptions& o
   view.Close();
 }
 
-base::ThreadId RunQrSignInThread(WebClient client, std::shared_ptr<QrSignInView> view,
-                                 QrSignInOptions options) {
-  const base::ThreadId id = client.app.threads.Start(
-      "QrSignIn",
-      [client, view = std::move(view), options = std::move(options)](std::stop_token) mutable {
-        RunQrSignIn(client, *view, options);
-      });
-  client.app.state.QrPollThreadHandle = id;
-  return id;
+base::Worker RunQrSignInThread(WebClient client, std::shared_ptr<QrSignInView> view,
+                               QrSignInOptions options) {
+  base::Worker worker = client.app.threads.Start(
+      "QrSignIn", [client, view = std::move(view), options = std::move(options)](
+                      std::stop_token) mutable { RunQrSignIn(client, *view, options); });
+  client.app.state.QrPollThreadHandle = worker.Id();
+  return worker;
 }
 
 }  // namespace webclient

@@ -71,10 +71,11 @@ struct QrSignInOptions {
 // without signing in.
 void RunQrSignIn(WebClient& client, QrSignInView& view, const QrSignInOptions& options = {});
 
-// Starts RunQrSignIn on a thread of the thread host and keeps its handle in
-// QrPollThreadHandle; 0 when none could be started. The view is kept until the thread returns.
-base::ThreadId RunQrSignInThread(WebClient client, std::shared_ptr<QrSignInView> view,
-                                 QrSignInOptions options = {});
+// Starts RunQrSignIn on a thread of the thread host and keeps its id in QrPollThreadHandle
+// (0 when none could be started, and the worker empty). The view is kept until the thread
+// returns. Dropping the worker stops the sign-in, as closing its window does.
+base::Worker RunQrSignInThread(WebClient client, std::shared_ptr<QrSignInView> view,
+                               QrSignInOptions options = {});
 
 // What a click on the main window's sign-in button does, decided by where the session stands:
 // signed out it opens the QR window, signed in it signs out, and while a session starts or a

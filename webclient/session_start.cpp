@@ -72,13 +72,15 @@ base::ThreadId InitializeWebSessionThread(WebClient client) {
   // the loop's handle written later on the same thread always wins.
   auto own_id = std::make_shared<std::promise<base::ThreadId>>();
   std::shared_future<base::ThreadId> id = own_id->get_future().share();
-  const base::ThreadId started =
-      client.app.threads.Start("session start", [client, id](std::stop_token) mutable {
-        const base::ThreadId self = id.get();
-        if (self == 0) return;
-        client.app.state.SyncThreadHandle = self;
-        InitializeWebSession(client);
-      });
+  const base::ThreadId started = client.app.threads
+                                     .Start("session start",
+                                            [client, id](std::stop_token) mutable {
+                                              const base::ThreadId self = id.get();
+                                              if (self == 0) return;
+                                              client.app.state.SyncThreadHandle = self;
+                                              InitializeWebSession(client);
+                                            })
+                                     .Release();  // stopped by its handle in the program state
   own_id->set_value(started);
   return started;
 }

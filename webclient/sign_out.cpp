@@ -83,8 +83,10 @@ void SignOutWeChat(WebClient& client) {
 }
 
 base::ThreadId SignOutWeChatThread(WebClient client) {
-  return client.app.threads.Start(
-      "sign-out", [client](std::stop_token) mutable { SignOutWeChat(client); });
+  // Joined by its id where the program ends; a sign-out from the window runs on by itself.
+  return client.app.threads
+      .Start("sign-out", [client](std::stop_token) mutable { SignOutWeChat(client); })
+      .Release();
 }
 
 }  // namespace webclient

@@ -73,7 +73,8 @@ std::string WebwxsyncBody(const base::WebSessionValues& session) {
 
 base::ThreadId RunSyncLoopThread(WebClient client) {
   const base::ThreadId id =
-      client.app.threads.Start("sync", [client](std::stop_token) mutable { RunSyncLoop(client); });
+      client.app.threads.Start("sync", [client](std::stop_token) mutable { RunSyncLoop(client); })
+          .Release();  // stopped by its handle in the program state
   client.app.state.SyncThreadHandle = id;
   return id;
 }

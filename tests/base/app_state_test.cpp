@@ -23,11 +23,16 @@ TEST(AppStateTest, FreeGlobalsAtExitStopsWorkersFirstAndRunsOnce) {
   app.state.WxSignedIn = 1;
   app.http.WxCookies.Set("wxuin=1; wxsid=s");
   std::atomic<bool> saw_values_while_running{false};
-  app.threads.Start("reader", [&](std::stop_token t) {
-    while (!t.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    // Still intact when the stop arrives: the values are cleared only after workers return.
-    saw_values_while_running = app.state.session.Get().MyUserName == "@me";
-  });
+  (void)app.threads
+      .Start("reader",
+             [&](std::stop_token t) {
+               while (!t.stop_requested())
+                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+               // Still intact when the stop arrives: the values are cleared only after workers
+               // return.
+               saw_values_while_running = app.state.session.Get().MyUserName == "@me";
+             })
+      .Release();
   EXPECT_TRUE(app.FreeGlobalsAtExit());
   EXPECT_TRUE(saw_values_while_running);
   EXPECT_TRUE(app.AllWorkersStopped());
@@ -50,11 +55,15 @@ TEST(AppStateTest, AWorkerPastTheDeadlineKeepsWhatItUsesAndIsNamed) {
   app.http.WxCookies.Set("wxuin=1");
   std::atomic<bool> release{false};
   std::atomic<bool> values_intact{false};
-  app.threads.Start("quick", [](std::stop_token) {});
-  app.threads.Start("stubborn", [&](std::stop_token) {
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    values_intact = app.state.session.Get().MyUserName == "@me" && app.http.WxCookies.Get() == "wxuin=1";
-  });
+  (void)app.threads.Start("quick", [](std::stop_token) {}).Release();
+  (void)app.threads
+      .Start("stubborn",
+             [&](std::stop_token) {
+               while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+               values_intact = app.state.session.Get().MyUserName == "@me" &&
+                               app.http.WxCookies.Get() == "wxuin=1";
+             })
+      .Release();
   EXPECT_TRUE(app.FreeGlobalsAtExit(std::chrono::milliseconds(50)));
   EXPECT_FALSE(app.AllWorkersStopped());
   EXPECT_EQ(app.threads.RunningNames(), std::vector<std::string>{"stubborn"});

@@ -287,10 +287,13 @@ TEST_F(HttpRequestTest, StopRequestAbortsTheTransfer) {
   base::ThreadHost host;
   std::atomic<bool> returned{false};
   std::string body = "unset";
-  const base::ThreadId id = host.Start("hang", [&](std::stop_token) {
-    body = base::SendHttpRequest(http, {.url = server.Url("/hang")});
-    returned = true;
-  });
+  const base::ThreadId id =
+      host.Start("hang",
+                 [&](std::stop_token) {
+                   body = base::SendHttpRequest(http, {.url = server.Url("/hang")});
+                   returned = true;
+                 })
+          .Release();
   ASSERT_TRUE(server.WaitForRequests(1));
   // The hang lasts far beyond this deadline: only the stop can end the request in time.
   EXPECT_TRUE(host.StopAndJoin(id, std::chrono::seconds(5)));

@@ -126,10 +126,13 @@ TEST(WaitWithMessagePumpTest, WorkerWaitEndsEarlyOnAStopRequest) {
   base::ThreadHost host;
   std::atomic<bool> started{false};
   std::optional<bool> result;
-  const base::ThreadId id = host.Start("wait", [&](std::stop_token) {
-    started = true;
-    result = base::WaitWithMessagePump(port, 1, 3);  // one hour
-  });
+  const base::ThreadId id = host.Start("wait",
+                                       [&](std::stop_token) {
+                                         started = true;
+                                         result =
+                                             base::WaitWithMessagePump(port, 1, 3);  // one hour
+                                       })
+                                .Release();
   while (!started) std::this_thread::yield();
   ASSERT_TRUE(host.StopAndJoin(id, std::chrono::seconds(10)));
   EXPECT_EQ(result, false);
@@ -141,7 +144,8 @@ TEST(WaitWithMessagePumpTest, WorkerWaitRunsItsTimeWithoutAStop) {
   base::ThreadHost host;
   std::optional<bool> result;
   const base::ThreadId id =
-      host.Start("wait", [&](std::stop_token) { result = base::WaitWithMessagePump(port, 20); });
+      host.Start("wait", [&](std::stop_token) { result = base::WaitWithMessagePump(port, 20); })
+          .Release();
   ASSERT_TRUE(host.Join(id, std::chrono::seconds(10)));
   EXPECT_EQ(result, true);
 }

@@ -215,13 +215,15 @@ TEST_F(WebRequestTest, StopRequestAbortsTheSend) {
   base::ThreadHost host;
   std::atomic<bool> sent{true};
   std::string body = "unset";
-  const base::ThreadId id = host.Start("sync", [&](std::stop_token) {
-    base::WebRequest request(http, port);
-    std::string url = server.Url("/synccheck");
-    request.Open("GET", url);
-    sent = request.SendText();
-    body = request.GetResponseBody();
-  });
+  const base::ThreadId id = host.Start("sync",
+                                       [&](std::stop_token) {
+                                         base::WebRequest request(http, port);
+                                         std::string url = server.Url("/synccheck");
+                                         request.Open("GET", url);
+                                         sent = request.SendText();
+                                         body = request.GetResponseBody();
+                                       })
+                                .Release();
   ASSERT_TRUE(server.WaitForRequests(1));
   // The hang lasts far beyond this deadline: only the stop can end the request in time.
   EXPECT_TRUE(host.StopAndJoin(id, std::chrono::seconds(5)));

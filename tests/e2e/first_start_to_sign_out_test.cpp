@@ -140,7 +140,7 @@ TEST(FirstStartToSignOutTest, EmptyFolderSignInOneSyncRoundAndSignOut) {
   // 2. The QR sign-in, as the QR window runs it.
   ASSERT_EQ(webclient::DecideSignInClick(state.state), webclient::SignInClick::kOpenQrWindow);
   auto view = std::make_shared<RecordingQrView>();
-  ASSERT_NE(webclient::RunQrSignInThread(program.client(), view), 0u);
+  ASSERT_NE(webclient::RunQrSignInThread(program.client(), view).Release(), 0u);
 
   // 3. The session start lists the group and its members and fills the database; 4. the loop's
   // round reaches the rule engine.
@@ -249,7 +249,7 @@ TEST(FirstStartToSignOutTest, AGroupTimedSendDueAfterTheSignInIsSentOnce) {
                {.body = testing_support::fake_send::SendMsgText(0)});
 
   auto view = std::make_shared<RecordingQrView>();
-  ASSERT_NE(webclient::RunQrSignInThread(program.client(), view), 0u);
+  ASSERT_NE(webclient::RunQrSignInThread(program.client(), view).Release(), 0u);
   const auto armed = [&] {
     for (const auto& call : port.Calls())
       if (call.what == "SetTimerPeriod" && call.control == "时钟_群定时") return call.text;

@@ -145,7 +145,9 @@ TEST(GroupGuardsTest, QuotedRenamerIsRemovedAndAnInviterOfThreeIsNot) {
                      {{.body = fake_sync::SynccheckText(0, 2)}, {.hang = true}});
 
   ASSERT_EQ(webclient::DecideSignInClick(state.state), webclient::SignInClick::kOpenQrWindow);
-  ASSERT_NE(webclient::RunQrSignInThread(program.client(), std::make_shared<SilentQrView>()), 0u);
+  ASSERT_NE(
+      webclient::RunQrSignInThread(program.client(), std::make_shared<SilentQrView>()).Release(),
+      0u);
 
   // The join is through once the last invitee's details were asked for a second time (the
   // session start asked first), after his row was listed and its workers started; then every

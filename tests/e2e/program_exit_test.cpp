@@ -20,12 +20,16 @@ TEST(ProgramExitDeathTest, AWorkerPastTheDeadlineIsNamedAndNothingIsFreedUnderIt
         testing_support::RecordingWindowPort port;
         app::Program program(base::Paths(folder.path()), port);
         std::atomic<bool> forever{true};
-        program.state().threads.Start("stubborn reader", [&](std::stop_token) {
-          while (forever) {
-            (void)program.state().state.session.Get();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          }
-        });
+        (void)program.state()
+            .threads
+            .Start("stubborn reader",
+                   [&](std::stop_token) {
+                     while (forever) {
+                       (void)program.state().state.session.Get();
+                       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                     }
+                   })
+            .Release();
         program.StopForExit(7, std::chrono::milliseconds(50));
         std::exit(1);  // not reached: the process ends in StopForExit
       },
@@ -38,9 +42,14 @@ TEST(ProgramExitTest, WorkersThatStopLetTheEndReturnWithTheValuesReleased) {
   app::Program program(base::Paths(folder.path()), port);
   program.state().state.session.Update([](auto& s) { s.MyUserName = "@me"; });
   program.state().http.WxCookies.Set("wxuin=1");
-  program.state().threads.Start("polite", [](std::stop_token token) {
-    while (!token.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  });
+  (void)program.state()
+      .threads
+      .Start("polite",
+             [](std::stop_token token) {
+               while (!token.stop_requested())
+                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+             })
+      .Release();
   program.StopForExit(0, std::chrono::seconds(10));
   EXPECT_EQ(program.state().threads.RunningCount(), 0u);
   EXPECT_EQ(program.state().state.session.Get().MyUserName, "");

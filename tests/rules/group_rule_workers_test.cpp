@@ -145,6 +145,35 @@ TEST_F(GroupRuleWorkersTest, NoWorkerStartsForAGroupWithoutRules) {
   EXPECT_TRUE(SentTexts("@@other").empty());
 }
 
+// A message whose worker finds no thread is left unanswered, and the caller (the sync loop)
+// goes on: nothing escapes the start, and the next message is answered as usual.
+TEST_F(GroupRuleWorkersTest, AWorkerWithoutAThreadLeavesItsMessageAndTheNextIsAnswered) {
+  AddAnswerRule("你好", "模糊", "回复");
+  AddAdRule("广告", "");
+  AddFloodRule("按行", "0");
+  using Starter = base::ThreadId (*)(const webclient::WebClient&, base::RowId, const std::string&);
+  const Starter starters[] = {
+      &rules::ApplyGroupAnswerRulesThread,
+      [](const webclient::WebClient& c, base::RowId row, const std::string& group) {
+        return rules::ApplyGroupAdvertisementRulesThread(c, row, group);
+      },
+      [](const webclient::WebClient& c, base::RowId row, const std::string& group) {
+        return rules::ApplyGroupHarassRulesThread(c, row, group);
+      }};
+  for (const Starter start : starters) {
+    app().threads.RefuseNextThreads(1);
+    base::ThreadId started = 1;
+    EXPECT_NO_THROW(started = start(client, ListMessage("@m1", "成员1", "你好"), "@@g1"));
+    EXPECT_EQ(started, 0u);
+  }
+  WaitForWorkers();
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_NE(rules::ApplyGroupAnswerRulesThread(client, ListMessage("@m1", "成员1", "你好"), "@@g1"),
+            0u);
+  WaitForWorkers();
+  EXPECT_EQ(SentTexts(), (Lines{"回复"}));
+}
+
 // A row gone before the worker reads it does nothing.
 TEST_F(GroupRuleWorkersTest, RowGoneSendsNothing) {
   AddAnswerRule("你好", "模糊", "回复");

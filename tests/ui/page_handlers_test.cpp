@@ -23,6 +23,7 @@
 #include "ui/bulk_send_window.h"
 #include "ui/card_rule_window.h"
 #include "ui/card_stock_window.h"
+#include "ui/core/page_hints.h"
 #include "ui/create_group_window.h"
 #include "ui/friend_search_window.h"
 #include "ui/main_window.h"
@@ -178,6 +179,48 @@ TEST_F(PageHandlersTest, RemarkAndRenameResultsReachTheRowOfTheUserName) {
     ASSERT_EQ(renames.size(), 1u);
     EXPECT_EQ(FakeWeChatSession::BodyJson(renames[0])["ChatRoomName"], "@@g1");
   }
+}
+
+// A click whose worker finds no thread says so on the status line, sends nothing and lets
+// nothing out of the slot; the page then works as before.
+TEST_F(PageHandlersTest, AClickWhoseWorkerFindsNoThreadSaysSoAndThePageGoesOn) {
+  SignIn();
+  app().tables.超级列表框_好友_列表_名单.ReplaceAllRows({Friend("1", "甲", "旧甲", "@a")});
+  app().tables.超级列表框_群列表.ReplaceAllRows({{"1", "群一", "3", "@@g1"}});
+  server.Handle(fake::kOplogPath, [](const RecordedRequest&) {
+    ScriptedReply reply;
+    reply.body = fake::RetText(0);
+    return reply;
+  });
+  const auto click = [this](const char* button) {
+    return [this, button] { window_->Control<QPushButton>(button)->click(); };
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"remark", [this] { Handlers().SendRemark("@a", "甲", "新甲"); },
+       "修改失败，请刷新好友后再试"},
+      {"rename", [this] { Handlers().SendGroupRename("@@g1", "群一", "新群一"); },
+       ui::kWorkerRefusedText},
+      {"refresh groups", click("超级按钮_群列表_刷新群"), ui::kWorkerRefusedText},
+      {"refresh friends", click("超级按钮_好友_刷新好友"), ui::kWorkerRefusedText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.ClearRequests();
+    window_->Control<QLabel>("标签_提示")->clear();
+    app().threads.RefuseNextThreads(1);
+    EXPECT_NO_THROW(c.act());
+    EXPECT_TRUE(StatusBecomes(c.status));
+    EXPECT_EQ(app().threads.RunningCount(), 0u);
+    EXPECT_TRUE(server.Requests().empty());
+  }
+  Handlers().SendRemark("@a", "甲", "新甲");
+  EXPECT_TRUE(StatusBecomes("修改备注成功啦！甲 的备注名已修改为：新甲"));
+  EXPECT_EQ(app().tables.超级列表框_好友_列表_名单.GetCell(0, 2), "新甲");
 }
 
 // Every refill of the group list or the member list replaces it: after a group is created, the

@@ -17,9 +17,14 @@ class ProgramExitTest : public ::testing::Test, protected SessionFixture {};
 TEST_F(ProgramExitTest, SignsOutOnceAndLeavesNoWorker) {
   fake.ServeLogout();
   // A worker that would run for ever unless asked to stop.
-  app().threads.Start("Idle", [](std::stop_token token) {
-    while (!token.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  });
+  (void)app()
+      .threads
+      .Start("Idle",
+             [](std::stop_token token) {
+               while (!token.stop_requested())
+                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
+             })
+      .Release();
 
   EXPECT_TRUE(webclient::EndProgramWork(client, std::chrono::seconds(5)));
   EXPECT_EQ(server.RequestsTo(FakeWeChatSession::kLogoutPath).size(), 1u);

@@ -71,7 +71,7 @@ class QrSignInTest : public ::testing::Test {
       signed_in_at_session_start_ = client.app.state.WxSignedIn.load();
       ++sessions_started_;
     };
-    const base::ThreadId id = webclient::RunQrSignInThread(client_, view_, options);
+    const base::ThreadId id = webclient::RunQrSignInThread(client_, view_, options).Release();
     EXPECT_NE(id, 0u);
     EXPECT_EQ(web_.app().state.QrPollThreadHandle.load(), id);
     return id;

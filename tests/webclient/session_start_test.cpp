@@ -275,8 +275,11 @@ TEST(SessionStartTest, SignOutDuringTheMemberReadStopsItAndTheNextSignInStartsCl
         [&] { return !web.server.RequestsTo(FakeWeChatSession::kBatchPath).empty(); }));
 
     if (from_worker) {
-      const base::ThreadId worker = web.app().threads.Start(
-          "sign-out", [&](std::stop_token) { webclient::SignOutWeChat(web.client); });
+      const base::ThreadId worker =
+          web.app()
+              .threads
+              .Start("sign-out", [&](std::stop_token) { webclient::SignOutWeChat(web.client); })
+              .Release();
       ASSERT_TRUE(web.app().threads.Join(worker, std::chrono::seconds(10)));
     } else {
       webclient::SignOutWeChat(web.client);

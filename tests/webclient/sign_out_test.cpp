@@ -34,12 +34,15 @@ void ExpectSignedOutLook(const testing_support::RecordingWindowPort& port) {
 
 // A stand-in for the synchronisation loop: waits until it is asked to stop.
 base::ThreadId StartIdleLoop(base::AppState& app) {
-  return app.threads.Start("sync", [](std::stop_token token) {
-    std::mutex mutex;
-    std::condition_variable_any woken;
-    std::unique_lock lock(mutex);
-    woken.wait(lock, token, [] { return false; });
-  });
+  return app.threads
+      .Start("sync",
+             [](std::stop_token token) {
+               std::mutex mutex;
+               std::condition_variable_any woken;
+               std::unique_lock lock(mutex);
+               woken.wait(lock, token, [] { return false; });
+             })
+      .Release();
 }
 
 TEST(SignOutTest, UnpinsEveryListedGroupPostsTheLogoutAndResets) {
@@ -104,11 +107,15 @@ TEST(SignOutTest, FromTheSynchronisationThreadItself) {
   std::atomic<bool> returned{false};
   std::atomic<bool> id_ready{false};
   std::atomic<base::ThreadId> id{0};
-  id = web.app().threads.Start("sync", [&](std::stop_token) {
-    while (!id_ready) std::this_thread::yield();
-    webclient::SignOutWeChat(web.client);
-    returned = true;
-  });
+  id = web.app()
+           .threads
+           .Start("sync",
+                  [&](std::stop_token) {
+                    while (!id_ready) std::this_thread::yield();
+                    webclient::SignOutWeChat(web.client);
+                    returned = true;
+                  })
+           .Release();
   web.app().state.SyncThreadHandle = id.load();
   id_ready = true;
   ASSERT_TRUE(web.app().threads.Join(id, std::chrono::seconds(10)));

@@ -17,6 +17,8 @@ namespace ui {
 [[nodiscard]] std::string FriendCountText(int friends);
 [[nodiscard]] std::string RemarkChangedText(const std::string& nick, const std::string& remark);
 [[nodiscard]] std::string GroupRenameText(const std::string& old_name, const std::string& result);
+// A click whose work found no thread to run on (the system has none left).
+inline constexpr const char* kWorkerRefusedText = "系统繁忙，操作未能开始，请稍后再试";
 
 // Deletes the member points file data/edb/<group name>.edb under the program folder. A name that
 // is no plain file name (empty, a separator, a leading dot, NUL) deletes nothing, nor does

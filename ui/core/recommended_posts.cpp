@@ -51,8 +51,9 @@ RecommendedPostsLoader::RecommendedPostsLoader(
       on_update_published_(std::move(on_update_published)) {}
 
 RecommendedPostsLoader::~RecommendedPostsLoader() {
-  for (base::ThreadId id : loads_) threads_.RequestStop(id);
-  for (base::ThreadId id : loads_) threads_.Join(id, std::chrono::seconds(30));
+  // Each load reads this loader: all are asked to stop, then waited for.
+  for (const base::Worker& load : loads_) load.RequestStop();
+  for (const base::Worker& load : loads_) threads_.Join(load.Id(), std::chrono::seconds(30));
 }
 
 void RecommendedPostsLoader::Refresh(std::string forum_root) {
@@ -62,21 +63,22 @@ void RecommendedPostsLoader::Refresh(std::string forum_root) {
     generation = ++generation_;
     table_.DeleteAllRows();
   }
-  std::erase_if(loads_, [&](base::ThreadId id) { return !threads_.IsRunning(id); });
-  for (base::ThreadId id : loads_) threads_.RequestStop(id);
-  const base::ThreadId id = threads_.Start(
+  std::erase_if(loads_, [&](const base::Worker& load) { return !threads_.IsRunning(load.Id()); });
+  for (const base::Worker& load : loads_) load.RequestStop();
+  // Without a thread the list stays empty until the next refresh.
+  base::Worker load = threads_.Start(
       "recommended posts", [this, generation, root = std::move(forum_root)](std::stop_token stop) {
         Load(stop, generation, root);
       });
-  if (id != 0) loads_.push_back(id);
+  if (load) loads_.push_back(std::move(load));
 }
 
 bool RecommendedPostsLoader::WaitUntilIdle(std::chrono::milliseconds deadline) {
   const auto until = std::chrono::steady_clock::now() + deadline;
-  for (base::ThreadId id : loads_) {
+  for (const base::Worker& load : loads_) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         until - std::chrono::steady_clock::now());
-    if (!threads_.Join(id, std::max(left, std::chrono::milliseconds(0)))) return false;
+    if (!threads_.Join(load.Id(), std::max(left, std::chrono::milliseconds(0)))) return false;
   }
   loads_.clear();
   return true;

@@ -73,7 +73,7 @@ class RecommendedPostsLoader {
 
   std::mutex mutex_;  // the generation and the table's rows change together under it
   std::uint64_t generation_ = 0;
-  std::vector<base::ThreadId> loads_;  // window thread only
+  std::vector<base::Worker> loads_;  // window thread only
 };
 
 }  // namespace ui

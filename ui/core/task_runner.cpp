@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+#include "ui/core/page_hints.h"
+
 namespace ui {
 namespace {
 
@@ -27,7 +29,7 @@ bool TaskRunner::Start(TaskRun run) {
   shared_->stop = false;
   const std::string name = run.thread_name.empty() ? "TaskRunner" : run.thread_name;
   // The worker owns its run, the log and the shared flags: none of them dies with the window.
-  thread_ =
+  base::Worker worker =
       host_.Start(name, [shared = shared_, log = log_, run = std::move(run)](std::stop_token stop) {
         for (const std::string& line : run.head_lines) log(line);
         for (const Task& task : run.tasks) {
@@ -44,16 +46,25 @@ bool TaskRunner::Start(TaskRun run) {
         }
         shared->running = false;
       });
-  if (thread_ == 0) shared_->running = false;  // the host refuses new threads at the end
-  return thread_ != 0;
+  if (!worker) {
+    // The host refuses new threads at the end, or the system has none left.
+    shared_->running = false;
+    log_(std::string(kWorkerRefusedText) + "\r\n");
+    return false;
+  }
+  // The last run has done its tasks, though its closing call may still be under way: it is
+  // let go rather than stopped.
+  (void)thread_.Release();
+  thread_ = std::move(worker);
+  return true;
 }
 
 void TaskRunner::Stop() { shared_->stop = true; }
 
 bool TaskRunner::Abort(std::chrono::milliseconds deadline) {
   shared_->stop = true;
-  if (thread_ == 0) return true;
-  return host_.StopAndJoin(thread_, deadline);
+  if (!thread_) return true;
+  return host_.StopAndJoin(thread_.Id(), deadline);
 }
 
 bool TaskRunner::Running() const { return shared_->running; }

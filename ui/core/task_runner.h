@@ -50,7 +50,8 @@ class TaskRunner {
   TaskRunner(const TaskRunner&) = delete;
   TaskRunner& operator=(const TaskRunner&) = delete;
 
-  // False, and nothing started, while a run goes on.
+  // False, and nothing started, while a run goes on or when no thread can be had (which the
+  // log then says).
   bool Start(TaskRun run);
   void Stop();
   // True when no worker is left within the deadline.
@@ -65,7 +66,7 @@ class TaskRunner {
   base::ThreadHost& host_;
   TaskLog log_;
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
-  base::ThreadId thread_ = 0;
+  base::Worker thread_;
 };
 
 }  // namespace ui
