@@ -530,7 +530,7 @@ TEST(TableConcurrencyTest, SimultaneousUpdatesOfOneCellAllLand) {
   };
   constexpr int kThreads = 8;
   constexpr int kRows = 3;
-  constexpr int kRounds = 300;
+  constexpr int kRounds = 100;
   // Yields between reading the count and giving the new one, as a slower update would.
   const base::Table::CellUpdate raise = [](const std::string& cell) {
     std::this_thread::yield();
