@@ -20,6 +20,7 @@ namespace base {
 // 1-based index of the first item equal to the text, or -1.
 [[nodiscard]] int FindTextInArray(const std::vector<std::string>& items, std::string_view text);
 // The trimmed text before / after the line's first ":"; both empty for a line without ":".
+// WebRequest cuts its header lines with these too (its GetHeaderName and GetHeaderValue).
 [[nodiscard]] std::string GetHeaderLineName(std::string_view line);
 [[nodiscard]] std::string GetHeaderLineValue(std::string_view line);
 

@@ -32,7 +32,8 @@ struct Settings {
   std::string chat_robot_key;  // secret
   // The accept request of a received friend request: its full https address on the session
   // host (may hold "{时间戳}") and its JSON body (may hold "{随机数}", "{UserName}" and
-  // "{Ticket}" inside string values). Empty until configured; an acceptance then fails.
+  // "{Ticket}" inside string values). Empty until configured; an acceptance then fails. These are
+  // the WxAcceptUrlTemplate and WxAcceptBodyTemplate of the accept request.
   std::string accept_friend_url;
   std::string accept_friend_body;
   // Keys the member database. When it is empty at start a random one is made and stored.

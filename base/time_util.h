@@ -66,7 +66,9 @@ void FormatMessageTime(std::string_view stamp, std::string& text);
 [[nodiscard]] std::string FormatLogTime(const DateTime& local);
 [[nodiscard]] std::string CurrentLogTime();
 
-// Flashes the status line 标签_提示 (orange and white, ending white) and returns at once.
+// Flashes the status line 标签_提示 (orange and white, ending white) and returns at once: the
+// window port runs the flash on the window's side, so no thread of its own
+// (FlashPromptLabelThread) is started.
 void FlashPromptLabel(WindowPort& port);
 
 }  // namespace base

@@ -18,8 +18,8 @@ namespace base {
 // aborts at once when the calling thread is asked to stop, and counts as failed.
 class WebRequest {
  public:
-  // When no request object can be made, says so in a message box; every later call then does
-  // nothing and every read is empty.
+  // When no request object can be made, says so in a message box (ShowWarningBox, the one
+  // message box); every later call then does nothing and every read is empty.
   explicit WebRequest(AppState& app);
   WebRequest(HttpContext& http, WindowPort& port);
   WebRequest(const WebRequest&) = delete;

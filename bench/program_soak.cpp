@@ -36,22 +36,18 @@
 #include "bench/bench_support.h"
 #include "rules/rule_catalogue.h"
 #include "support/fake_https_server.h"
-#include "support/fake_wechat_hosts.h"
 #include "support/fake_wechat_send.h"
 #include "support/fake_wechat_session.h"
-#include "support/fake_wechat_sign_in.h"
 #include "support/fake_wechat_sync.h"
-#include "support/temp_folder.h"
+#include "support/program_on_fakes.h"
 #include "support/test_ca.h"
 #include "ui/main_window.h"
 #include "ui/qt_window_port.h"
-#include "webclient/qr_sign_in.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using testing_support::FakeWeChatSession;
-using testing_support::FakeWeChatSignIn;
 namespace fake_sync = testing_support::fake_sync;
 namespace fake_send = testing_support::fake_send;
 
@@ -114,14 +110,6 @@ double ResidentMegabytes() {
 }
 
 std::size_t HeapInUse() { return mallinfo2().uordblks; }
-
-class NoQrWindow : public webclient::QrSignInView {
- public:
-  void SetCaption(const std::string&) override {}
-  void ShowQrCode(const std::string&) override {}
-  void ShowScannerAvatar(const std::string&) override {}
-  void Close() override {}
-};
 
 // The rows of every family's rule table: one bound rule each. The group auto-reply answers
 // "ping"; the advertisement rule's keyword never comes; the flood rules count lines and
@@ -307,14 +295,11 @@ int main(int argc, char** argv) {
   ThreadSampler sampler(static_cast<long>(fake_tids.size()));
 
   QApplication application(argc, argv);
-  testing_support::TempFolder folder;
-  const testing_support::FakeWeChatHosts hosts(server);
   auto port = std::make_unique<ui::QtWindowPort>();
-  auto program = std::make_unique<app::Program>(base::Paths(folder.path()), *port);
-  base::AppState& state = program->state();
-  hosts.Apply(state.settings);
-  state.http.SetCaFile(testing_support::TestCa().ca_cert.string());
-  if (!program->Start()) {
+  auto run = std::make_unique<testing_support::ProgramOnFakes>(server, *port);
+  app::Program* program = &run->program();
+  base::AppState& state = run->state();
+  if (!run->Start()) {
     std::fprintf(stderr, "the program did not start\n");
     return 1;
   }
@@ -335,17 +320,8 @@ int main(int argc, char** argv) {
                                .nick_name = "成员" + std::to_string(g) + "_" + std::to_string(m)});
     groups.push_back(std::move(group));
   }
-  FakeWeChatSignIn sign_in(server, hosts);
-  sign_in.ServeQrCodes({"uuid01"});
-  sign_in.ServeLoginPolls({FakeWeChatSignIn::Poll(
-      testing_support::LoginConfirmedText(FakeWeChatSignIn::RedirectAddress(hosts.main_web)))});
-  sign_in.ServeTokens({testing_support::SessionTokens{}});
-  FakeWeChatSession session(server);
-  session.ServeInit("@me", "我的昵称", {{"1", "650"}, {"2", "651"}});
-  session.ServeContacts(groups);
-  session.ServePinning();
-  session.ServeMemberDetails(groups);
-  session.ServeLogout();
+  const testing_support::FakeSignInToSession service(server, run->hosts(), groups,
+                                                     {{"1", "650"}, {"2", "651"}});
   fake_send::ScriptAll(server);
 
   Feed feed(total, per_reply);
@@ -376,7 +352,7 @@ int main(int argc, char** argv) {
     return reply;
   });
 
-  auto view = std::make_shared<NoQrWindow>();
+  auto view = std::make_shared<testing_support::SilentQrView>();
   if (webclient::RunQrSignInThread(program->client(), view).Release() == 0) return 1;
   // Signed in, the loaders done: only the synchronisation loop runs.
   const bool ready = PumpUntil(

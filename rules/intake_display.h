@@ -11,6 +11,7 @@ namespace rules {
 
 // What the message intakes show on the main window and in the chat window.
 
+// FlashAccountBanner and its thread entry FlashAccountBannerThread in one.
 // Flashes the banner label 标签_帐户提示 for about three seconds (30 switches between pink and
 // grey, 100 ms apart), then leaves it grey with the user's nick name and " 您今天真棒！". Runs on a
 // thread of the thread host, never on the caller's: the synchronisation thread goes on with the

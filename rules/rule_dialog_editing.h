@@ -52,8 +52,13 @@ struct TargetAccess {
                                                       const ControlValues& values,
                                                       const RuleTarget& target);
 
-// The row writer. Mode 1 appends a checked row numbered after the list's last; mode 2 overwrites
-// `selected_row` and checks it (nothing without one). Returns the row written, or -1.
+// The row writer of every rule dialog: WriteGroupAnswerRuleRow, WriteGroupTimeRuleRow,
+// WriteGroupHarassRuleRow, WriteGroupAdvertisementRuleRow, WriteGroupLockRuleRow,
+// WriteMemberLockRuleRow, WriteFriendAnswerRuleRow, WriteFriendTimeRuleRow,
+// WriteVerificationRuleRow, WriteTransferAddGroupRuleRow and WriteFixedApiRuleRow are this
+// function with their family's description. Mode 1 appends a checked row numbered after the list's
+// last; mode 2 overwrites `selected_row` and checks it (nothing without one). Returns the row
+// written, or -1.
 int WriteRuleRow(const RuleDialogDescription& dialog, const ControlValues& values,
                  const RuleTarget& target, int mode, base::Table& list, int selected_row);
 
@@ -62,8 +67,13 @@ struct EditResult {
   int last_row = -1;  // the last row written, -1 when none was
 };
 
-// The edit operation: the sign-in gate, the required boxes, then one row write per target in
-// target order. In mode 2 every write goes to the same selected row, so the last target wins.
+// The edit operation of every rule dialog, which the add and change buttons run with their mode:
+// EditGroupAnswerRules, EditGroupTimeRules, EditGroupHarassRules, EditGroupAdvertisementRules,
+// EditGroupLockRules, EditMemberLockRules, EditFriendAnswerRules, EditFriendTimeRules,
+// EditTransferAnswerRules, EditTransferAddGroupRules and EditFixedApiRules are this function
+// with their family's description. The sign-in gate, the required boxes, then one row write per
+// target in target order. In mode 2 every write goes to the same selected row, so the last target
+// wins.
 EditResult EditRules(const RuleDialogDescription& dialog, const ControlValues& values,
                      const TargetAccess& access, int mode, bool signed_in, base::Table& list,
                      int selected_row);

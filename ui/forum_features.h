@@ -37,7 +37,8 @@ class ForumFeatures : public QObject {
   // The start: the first announcement (or its failure text) and the statistics line from what
   // the start's fetch has stored by now.
   void ShowNewsAtStart();
-  // The recommended posts and, after them, the version check.
+  // The recommended posts and, after them, the version check, on a worker
+  // (LoadRecommendedPostsThread).
   void LoadRecommendedPosts();
 
   // 时钟1: the statistics line from the last fetch, then a fetch for the next tick.

@@ -14,7 +14,8 @@ class AppState;
 namespace ui {
 
 // "查看内容": the whole text of the message selected in a message list, stepping through that
-// list with "上一条" and "下一条" (stopping at either end). The picture and video pages stay
+// list with "上一条" and "下一条" (stopping at either end). Opening it on a list does
+// SetMessageViewSource; ShowSelectedRow is ShowMessageViewRow. The picture and video pages stay
 // empty: the program shows no media.
 class MessageViewerWindow : public FramelessWindow {
   Q_OBJECT

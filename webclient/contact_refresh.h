@@ -11,7 +11,8 @@ namespace webclient {
 std::string FetchContact(WebClient& client, const std::string& user_name);
 // The reply of a new webwxinit; empty when it failed.
 std::string FetchInitData(WebClient& client);
-// Lists the groups of a webwxinit or webwxbatchgetcontact reply, rewrites their member records
+// Lists the groups (callers run it on a worker: LoadGroupListThread) of a webwxinit or
+// webwxbatchgetcontact reply, rewrites their member records
 // and shows the first group's members. An empty source reads webwxinit, whose groups replace the
 // group list in one step; a given source's groups join the list (one already listed is brought
 // up to date in its row), so no group is ever listed twice.

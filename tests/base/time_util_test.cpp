@@ -12,6 +12,8 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "base/thread_host.h"
 #include "support/recording_window_port.h"
@@ -166,40 +168,51 @@ TEST(WaitWithMessagePumpTest, NothingToWaitReturnsAtOnce) {
   EXPECT_TRUE(base::WaitWithMessagePump(port, std::nullopt, 1));  // no amount: nothing to wait
 }
 
+// A stamp and the text it shows on machines in each of the zones named.
 struct StampCase {
-  std::string name, stamp, zone, expected;
+  std::string name, stamp;
+  std::vector<std::pair<const char*, std::string>> shown;  // zone, text
 };
+
+constexpr const char* kShanghai = "Asia/Shanghai";
+constexpr const char* kUtc = "UTC";
+constexpr const char* kNewYork = "America/New_York";
 
 class FormatMessageTimeTest : public ::testing::TestWithParam<StampCase> {};
 
 TEST_P(FormatMessageTimeTest, Formats) {
   ScopedEnv locale("LC_ALL", "C.UTF-8");  // a 24-hour locale
-  ScopedEnv zone("TZ", GetParam().zone.c_str());
-  EXPECT_EQ(base::FormatMessageTime(GetParam().stamp), GetParam().expected);
+  for (const auto& [zone_name, expected] : GetParam().shown) {
+    SCOPED_TRACE(zone_name);
+    ScopedEnv zone("TZ", zone_name);
+    EXPECT_EQ(base::FormatMessageTime(GetParam().stamp), expected);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormatMessageTimeTest,
     ::testing::Values(
         // Ten digits of seconds follow the machine's zone too, as the log lines beside them.
-        StampCase{"SecondsInShanghai", "1480910400", "Asia/Shanghai", "2016-12-05 12:00:00"},
-        StampCase{"SecondsInUtc", "1480910400", "UTC", "2016-12-05 04:00:00"},
-        StampCase{"SecondsInNewYork", "1480910400", "America/New_York", "2016-12-04 23:00:00"},
-        StampCase{"SecondsAfternoonInShanghai", "1480917789", "Asia/Shanghai",
-                  "2016-12-05 14:03:09"},
-        StampCase{"SecondsZero", "0000000000", "UTC", "1970-1-01 00:00:00"},
-        StampCase{"SecondsTwoDigitMonth", "1476000000", "Asia/Shanghai", "2016-10-09 16:00:00"},
-        StampCase{"SecondsLargest", "9999999999", "UTC", "2286-11-20 17:46:39"},
+        StampCase{"Seconds",
+                  "1480910400",
+                  {{kShanghai, "2016-12-05 12:00:00"},
+                   {kUtc, "2016-12-05 04:00:00"},
+                   {kNewYork, "2016-12-04 23:00:00"}}},
+        StampCase{"SecondsAfternoon", "1480917789", {{kShanghai, "2016-12-05 14:03:09"}}},
+        StampCase{"SecondsZero", "0000000000", {{kUtc, "1970-1-01 00:00:00"}}},
+        StampCase{"SecondsTwoDigitMonth", "1476000000", {{kShanghai, "2016-10-09 16:00:00"}}},
+        StampCase{"SecondsLargest", "9999999999", {{kUtc, "2286-11-20 17:46:39"}}},
         // Milliseconds follow the machine's zone.
-        StampCase{"MillisecondsInShanghai", "1480910400007", "Asia/Shanghai", "2016-12-5 12:00:00"},
-        StampCase{"MillisecondsInUtc", "1480910400007", "UTC", "2016-12-5 04:00:00"},
-        StampCase{"MillisecondsInNewYork", "1480910400007", "America/New_York",
-                  "2016-12-4 23:00:00"},
-        StampCase{"TenCharactersNotDigits", "14809104x0", "UTC", ""},
-        StampCase{"NotANumber", "1480910400abc", "UTC", ""},
-        StampCase{"Negative", "-1480910400007", "UTC", ""},
-        StampCase{"TooLong", "1234567890123456789012", "UTC", ""},
-        StampCase{"Empty", "", "UTC", ""}),
+        StampCase{"Milliseconds",
+                  "1480910400007",
+                  {{kShanghai, "2016-12-5 12:00:00"},
+                   {kUtc, "2016-12-5 04:00:00"},
+                   {kNewYork, "2016-12-4 23:00:00"}}},
+        StampCase{"TenCharactersNotDigits", "14809104x0", {{kUtc, ""}}},
+        StampCase{"NotANumber", "1480910400abc", {{kUtc, ""}}},
+        StampCase{"Negative", "-1480910400007", {{kUtc, ""}}},
+        StampCase{"TooLong", "1234567890123456789012", {{kUtc, ""}}},
+        StampCase{"Empty", "", {{kUtc, ""}}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(LocaleTimeFlagTest, CLocaleUsesA24HourClock) {

@@ -16,17 +16,14 @@
 #include "rules/engine.h"
 #include "rules/rule_file.h"
 #include "support/fake_https_server.h"
-#include "support/fake_wechat_hosts.h"
 #include "support/fake_wechat_send.h"
 #include "support/fake_wechat_session.h"
-#include "support/fake_wechat_sign_in.h"
 #include "support/fake_wechat_sync.h"
 #include "support/manual_clock.h"
 #include "support/member_database_rows.h"
+#include "support/program_on_fakes.h"
 #include "support/recording_rule_engine.h"
 #include "support/recording_window_port.h"
-#include "support/temp_folder.h"
-#include "support/test_ca.h"
 #include "webclient/qr_sign_in.h"
 #include "webclient/sign_out.h"
 
@@ -34,7 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::FakeWeChatSession;
-using testing_support::FakeWeChatSignIn;
 using testing_support::RecordedRequest;
 using testing_support::ScriptedReply;
 namespace fake_sync = testing_support::fake_sync;
@@ -62,16 +58,6 @@ class RecordingQrView : public webclient::QrSignInView {
   std::vector<std::string> shown_;
 };
 
-bool WaitUntil(const testing_support::FakeHttpsServer& server,
-               const std::function<bool()>& condition) {
-  const auto end = std::chrono::steady_clock::now() + kBound;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    (void)server.WaitForRequests(server.Requests().size() + 1, std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 std::vector<std::string> Paths(const std::vector<RecordedRequest>& requests) {
   std::vector<std::string> paths;
   for (const RecordedRequest& request : requests) paths.push_back(request.path);
@@ -79,29 +65,27 @@ std::vector<std::string> Paths(const std::vector<RecordedRequest>& requests) {
 }
 
 TEST(FirstStartToSignOutTest, EmptyFolderSignInOneSyncRoundAndSignOut) {
-  testing_support::TempFolder folder;
-  ASSERT_TRUE(fs::is_empty(folder.path()));
   testing_support::FakeHttpsServer server;
-  const testing_support::FakeWeChatHosts hosts(server);
   testing_support::RecordingWindowPort port;
 
   // The program's own rule engine, watched on its way in.
   testing_support::RecordingRuleEngine* engine = nullptr;
-  app::Program program(base::Paths(folder.path()), port, [&](base::AppState& state) {
+  testing_support::ProgramOnFakes run(server, port, [&](base::AppState& state) {
     auto watched = std::make_unique<testing_support::RecordingRuleEngine>(
         std::make_unique<rules::Engine>(state));
     engine = watched.get();
     return watched;
   });
-  base::AppState& state = program.state();
-  hosts.Apply(state.settings);
-  state.http.SetCaFile(testing_support::TestCa().ca_cert.string());
+  app::Program& program = run.program();
+  base::AppState& state = run.state();
+  const fs::path& folder = run.folder();
 
   // 1. The first start makes the folders and the member database with its tables.
-  ASSERT_TRUE(program.Start());
+  ASSERT_TRUE(run.FolderWasEmpty());
+  ASSERT_TRUE(run.Start());
   for (const char* dir : {"data", "data/rule", "data/record"})
-    EXPECT_TRUE(fs::is_directory(folder.path() / dir)) << dir;
-  const fs::path database = folder.path() / "tuanke.db";
+    EXPECT_TRUE(fs::is_directory(folder / dir)) << dir;
+  const fs::path database = folder / "tuanke.db";
   ASSERT_TRUE(fs::exists(database));
   EXPECT_EQ(testing_support::DatabaseRows(
                 database, state.settings.database_password,
@@ -111,23 +95,12 @@ TEST(FirstStartToSignOutTest, EmptyFolderSignInOneSyncRoundAndSignOut) {
   // The service: a QR code, a confirmed scan, the tokens; a session with one group of two
   // members; then one synchronisation round carrying a group message, after which the long
   // poll waits.
-  FakeWeChatSignIn sign_in(server, hosts);
-  sign_in.ServeQrCodes({"uuid01"});
-  sign_in.ServeLoginPolls({FakeWeChatSignIn::Poll(
-      testing_support::LoginConfirmedText(FakeWeChatSignIn::RedirectAddress(hosts.main_web)))});
-  sign_in.ServeTokens({testing_support::SessionTokens{}});
-  FakeWeChatSession session(server);
   const testing_support::FakeGroup group{
       "@@group01",
       "读书会",
       {{.uin = "1234567", .user_name = "@m1", .nick_name = "甲"},
        {.uin = "7654321", .user_name = "@m2", .nick_name = "乙"}}};
-  session.ServeInit("@me", "我的昵称",
-                    {{"1", "650"}, {"2", "651"}, {"3", "652"}, {"1000", "1480"}});
-  session.ServeContacts({group.user_name});
-  session.ServePinning();
-  session.ServeMemberDetails({group});
-  session.ServeLogout();
+  const testing_support::FakeSignInToSession service(server, run.hosts(), {group});
   fake_sync::SyncMessage message{
       .FromUserName = group.user_name, .ToUserName = "@me", .Content = "@m1:<br/>大家好"};
   // The session start's group read comes first, the loop's round after it.
@@ -144,12 +117,12 @@ TEST(FirstStartToSignOutTest, EmptyFolderSignInOneSyncRoundAndSignOut) {
 
   // 3. The session start lists the group and its members and fills the database; 4. the loop's
   // round reaches the rule engine.
-  ASSERT_TRUE(WaitUntil(server, [&] {
+  ASSERT_TRUE(testing_support::WaitUntil(server, [&] {
     for (const auto& call : engine->Calls())
       if (call.front() == "HandleGroupMessage") return true;
     return false;
   }));
-  ASSERT_TRUE(WaitUntil(server, [&] {
+  ASSERT_TRUE(testing_support::WaitUntil(server, [&] {
     return server.RequestsTo(FakeWeChatSession::kOplogPath).size() == 2;  // pinned, unpinned
   }));
   EXPECT_EQ(view->Shown().back(), "close");
@@ -164,7 +137,7 @@ TEST(FirstStartToSignOutTest, EmptyFolderSignInOneSyncRoundAndSignOut) {
           database, state.settings.database_password,
           "SELECT 临时标识, 固定标识, 成员名字 FROM 成员标识 ORDER BY rowid"),
       (std::vector<std::vector<std::string>>{{"@m1", "1234567", "甲"}, {"@m2", "7654321", "乙"}}));
-  EXPECT_TRUE(fs::exists(folder.path() / "data/record" / "@@group01.ini"));
+  EXPECT_TRUE(fs::exists(folder / "data/record" / "@@group01.ini"));
   const auto group_message = [&] {
     for (const auto& call : engine->Calls())
       if (call.front() == "HandleGroupMessage") return call;
@@ -212,23 +185,20 @@ TEST(FirstStartToSignOutTest, EmptyFolderSignInOneSyncRoundAndSignOut) {
 // A group timed-send rule saved before, due in the minute after the sign-in: the sign-in binds it
 // to its group and arms the timer, and the timer's ticks in its minute send it once.
 TEST(FirstStartToSignOutTest, AGroupTimedSendDueAfterTheSignInIsSentOnce) {
-  testing_support::TempFolder folder;
   testing_support::FakeHttpsServer server;
-  const testing_support::FakeWeChatHosts hosts(server);
   testing_support::RecordingWindowPort port;
   testing_support::ManualClock clock;
   clock.SetLocal(2026, 12, 1, 10, 29, 30);
 
   rules::Engine* engine = nullptr;
-  app::Program program(base::Paths(folder.path()), port, [&](base::AppState& state) {
+  testing_support::ProgramOnFakes run(server, port, [&](base::AppState& state) {
     auto made = std::make_unique<rules::Engine>(state, clock.Function());
     engine = made.get();
     return made;
   });
-  base::AppState& state = program.state();
-  hosts.Apply(state.settings);
-  state.http.SetCaFile(testing_support::TestCa().ca_cert.string());
-  ASSERT_TRUE(program.Start());
+  app::Program& program = run.program();
+  base::AppState& state = run.state();
+  ASSERT_TRUE(run.Start());
 
   const rules::RuleFamily& family = rules::GetRuleFamily(rules::RuleFamilyId::kGroupTime);
   ASSERT_TRUE(
@@ -237,14 +207,11 @@ TEST(FirstStartToSignOutTest, AGroupTimedSendDueAfterTheSignInIsSentOnce) {
                                             "早上好", "@@old", "10", "30", "7001", ""},
                                            1}}));
 
-  FakeWeChatSignIn sign_in(server, hosts);
-  sign_in.ServeQrCodes({"uuid01"});
-  sign_in.ServeLoginPolls({FakeWeChatSignIn::Poll(
-      testing_support::LoginConfirmedText(FakeWeChatSignIn::RedirectAddress(hosts.main_web)))});
-  sign_in.ServeTokens({testing_support::SessionTokens{}});
   const testing_support::FakeGroup group{
       .user_name = "@@group01", .name = "读书会", .members = {}, .seq = "7001"};
-  FakeWeChatSession(server).ServeSession({group});
+  testing_support::FakeSignInToSession service(server, run.hosts(), {group});
+  service.session.ServeGroups({group});
+  service.session.HoldSyncCheck();
   server.Reply(testing_support::fake_send::kSendMsgPath,
                {.body = testing_support::fake_send::SendMsgText(0)});
 
@@ -255,7 +222,7 @@ TEST(FirstStartToSignOutTest, AGroupTimedSendDueAfterTheSignInIsSentOnce) {
       if (call.what == "SetTimerPeriod" && call.control == "时钟_群定时") return call.text;
     return std::string();
   };
-  ASSERT_TRUE(WaitUntil(
+  ASSERT_TRUE(testing_support::WaitUntil(
       server, [&] { return port.Text("标签_提示").starts_with("准备就绪") && !armed().empty(); }));
   EXPECT_EQ(armed(), "20000");
   const base::Table& rules_table = state.tables.超级列表框_群组_定时规则;
@@ -268,9 +235,10 @@ TEST(FirstStartToSignOutTest, AGroupTimedSendDueAfterTheSignInIsSentOnce) {
     engine->RunGroupTimedSendTick();
   }
   const auto sends = [&] { return server.RequestsTo(testing_support::fake_send::kSendMsgPath); };
-  ASSERT_TRUE(WaitUntil(server, [&] { return !sends().empty(); }));
+  ASSERT_TRUE(testing_support::WaitUntil(server, [&] { return !sends().empty(); }));
   ASSERT_TRUE(state.threads.Join(webclient::SignOutWeChatThread(program.client()), kBound));
-  ASSERT_TRUE(WaitUntil(server, [&] { return state.threads.RunningCount() == 0; }));
+  ASSERT_TRUE(
+      testing_support::WaitUntil(server, [&] { return state.threads.RunningCount() == 0; }));
   ASSERT_EQ(sends().size(), 1u);
   const RecordedRequest sent = sends().front();
   EXPECT_EQ(sent.method, "POST");

@@ -18,46 +18,22 @@
 #include "rules/rule_catalogue.h"
 #include "rules/rule_file.h"
 #include "support/fake_https_server.h"
-#include "support/fake_wechat_hosts.h"
 #include "support/fake_wechat_send.h"
 #include "support/fake_wechat_session.h"
-#include "support/fake_wechat_sign_in.h"
 #include "support/fake_wechat_sync.h"
+#include "support/program_on_fakes.h"
 #include "support/recording_window_port.h"
-#include "support/temp_folder.h"
-#include "support/test_ca.h"
-#include "webclient/qr_sign_in.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::FakeWeChatSession;
-using testing_support::FakeWeChatSignIn;
 using testing_support::RecordedRequest;
 using testing_support::ScriptedReply;
 namespace fake_send = testing_support::fake_send;
 namespace fake_sync = testing_support::fake_sync;
 
-constexpr auto kBound = std::chrono::seconds(10);
 constexpr char kQuoted[] = "q\"u'o`te";
-
-class SilentQrView : public webclient::QrSignInView {
- public:
-  void SetCaption(const std::string&) override {}
-  void ShowQrCode(const std::string&) override {}
-  void ShowScannerAvatar(const std::string&) override {}
-  void Close() override {}
-};
-
-bool WaitUntil(const testing_support::FakeHttpsServer& server,
-               const std::function<bool()>& condition) {
-  const auto end = std::chrono::steady_clock::now() + kBound;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    (void)server.WaitForRequests(server.Requests().size() + 1, std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 void WriteRules(const fs::path& rule_dir, rules::RuleFamilyId family, const char* file,
                 std::vector<std::string> cells) {
@@ -69,20 +45,16 @@ void WriteRules(const fs::path& rule_dir, rules::RuleFamilyId family, const char
 // messages) and advertisers of 读书. A member named q"u'o`te renames it; then 邀请人 invites
 // three people at once. Only the renamer is removed, by one request naming him.
 TEST(GroupGuardsTest, QuotedRenamerIsRemovedAndAnInviterOfThreeIsNot) {
-  testing_support::TempFolder folder;
   testing_support::FakeHttpsServer server;
-  const testing_support::FakeWeChatHosts hosts(server);
   testing_support::RecordingWindowPort port;
-  app::Program program(base::Paths(folder.path()), port, [](base::AppState& state) {
-    return std::make_unique<rules::Engine>(state);
-  });
-  base::AppState& state = program.state();
-  hosts.Apply(state.settings);
-  state.http.SetCaFile(testing_support::TestCa().ca_cert.string());
-  ASSERT_TRUE(program.Start());
+  testing_support::ProgramOnFakes run(
+      server, port, [](base::AppState& state) { return std::make_unique<rules::Engine>(state); });
+  app::Program& program = run.program();
+  base::AppState& state = run.state();
+  ASSERT_TRUE(run.Start());
 
   // Bound by the group's name: the group has no stable id in these replies.
-  const fs::path rule_dir = folder.path() / "data/rule";
+  const fs::path rule_dir = run.folder() / "data/rule";
   WriteRules(rule_dir, rules::RuleFamilyId::kGroupLock, "GroupLock.ini",
              {"1", "读书会", "读书会", "恢复并移出", "是", "{name}请勿改群名", "", "0"});
   WriteRules(rule_dir, rules::RuleFamilyId::kGroupHarass, "GroupHarass.ini",
@@ -91,12 +63,6 @@ TEST(GroupGuardsTest, QuotedRenamerIsRemovedAndAnInviterOfThreeIsNot) {
              {"1", "读书会", "读书", "只移出群", "{name}发广告", "", "0"});
 
   fake_send::ScriptAll(server);
-  FakeWeChatSignIn sign_in(server, hosts);
-  sign_in.ServeQrCodes({"uuid01"});
-  sign_in.ServeLoginPolls({FakeWeChatSignIn::Poll(
-      testing_support::LoginConfirmedText(FakeWeChatSignIn::RedirectAddress(hosts.main_web)))});
-  sign_in.ServeTokens({testing_support::SessionTokens{}});
-  FakeWeChatSession session(server);
   const testing_support::FakeGroup group{
       "@@group01",
       "读书会",
@@ -105,11 +71,7 @@ TEST(GroupGuardsTest, QuotedRenamerIsRemovedAndAnInviterOfThreeIsNot) {
        {.uin = "7654322", .user_name = "@new1", .nick_name = "新人一"},
        {.uin = "7654323", .user_name = "@new2", .nick_name = "新人二"},
        {.uin = "7654324", .user_name = "@new3", .nick_name = "新人三"}}};
-  session.ServeInit("@me", "我的昵称", {{"1", "650"}});
-  session.ServeContacts({group.user_name});
-  session.ServePinning();
-  session.ServeMemberDetails({group});
-  session.ServeLogout();
+  const testing_support::FakeSignInToSession service(server, run.hosts(), {group}, {{"1", "650"}});
   // The member list of the group (asked for by a join notice) beside the members' details.
   std::vector<fake_sync::FakeMember> listed;
   for (const testing_support::FakeMember& m : group.members)
@@ -145,21 +107,22 @@ TEST(GroupGuardsTest, QuotedRenamerIsRemovedAndAnInviterOfThreeIsNot) {
                      {{.body = fake_sync::SynccheckText(0, 2)}, {.hang = true}});
 
   ASSERT_EQ(webclient::DecideSignInClick(state.state), webclient::SignInClick::kOpenQrWindow);
-  ASSERT_NE(
-      webclient::RunQrSignInThread(program.client(), std::make_shared<SilentQrView>()).Release(),
-      0u);
+  ASSERT_NE(webclient::RunQrSignInThread(program.client(),
+                                         std::make_shared<testing_support::SilentQrView>())
+                .Release(),
+            0u);
 
   // The join is through once the last invitee's details were asked for a second time (the
   // session start asked first), after his row was listed and its workers started; then every
   // worker ends.
-  ASSERT_TRUE(WaitUntil(server, [&] {
+  ASSERT_TRUE(testing_support::WaitUntil(server, [&] {
     int asked = 0;
     for (const RecordedRequest& request : server.RequestsTo(FakeWeChatSession::kBatchPath))
       asked += nlohmann::json::parse(request.body)["List"][0]["UserName"] == "@new3";
     return asked == 2;
   }));
   EXPECT_EQ(state.tables.超级列表框_群组_实时消息.RowCount(), 4);
-  ASSERT_TRUE(WaitUntil(server, [&] {
+  ASSERT_TRUE(testing_support::WaitUntil(server, [&] {
     return state.threads.RunningNames().size() <= 1;  // the synchronisation loop, waiting
   }));
 

@@ -2,8 +2,6 @@
 // exactly those names: whoever the engine would act on is the member the notice names. The
 // input is the notice's kind (first byte: rename, join by a member, join by the user) and then
 // the names, separated by NUL bytes; the first name is the renamer or inviter.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 
 #include "base/app_state.h"
 #include "base/encoding.h"
+#include "fuzz_paths.h"
 #include "rules/system_notice.h"
 #include "webclient/member_records.h"
 
@@ -23,18 +22,6 @@ namespace {
 
 constexpr std::size_t kMostNames = 12;
 constexpr char kGroup[] = "@@fuzz";
-
-// A folder of its own for the process's one record file (a few hundred bytes, left behind).
-const base::Paths& Folder() {
-  static const base::Paths paths = [] {
-    char dir[] = "/tmp/composed_row_fuzz.XXXXXX";
-    if (::mkdtemp(dir) == nullptr) std::abort();
-    base::Paths made{std::filesystem::path(dir)};
-    std::filesystem::create_directories(made.record_dir);
-    return made;
-  }();
-  return paths;
-}
 
 std::string Joined(const std::vector<std::string>& names, std::size_t from) {
   std::string out;
@@ -48,6 +35,7 @@ std::string Joined(const std::vector<std::string>& names, std::size_t from) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const base::Paths& paths = fuzz::FuzzPaths("composed_row_fuzz", &base::Paths::record_dir);
   if (size < 2) return 0;
   const int kind = data[0] % 3;
   std::vector<std::string> names;
@@ -67,10 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     entries.push_back({.UserName = "@u" + std::to_string(i),
                        .NickName = webclient::MemberNameForm(names[i]),
                        .Group = kGroup});
-  if (!webclient::ReplaceMemberRecord(Folder(), kGroup, entries)) std::abort();
+  if (!webclient::ReplaceMemberRecord(paths, kGroup, entries)) std::abort();
   std::vector<webclient::GroupMember> members;
   std::map<std::string, std::string> form_of;  // by user name
-  for (const webclient::MemberRecordEntry& entry : webclient::ReadMemberRecord(Folder(), kGroup)) {
+  for (const webclient::MemberRecordEntry& entry : webclient::ReadMemberRecord(paths, kGroup)) {
     members.push_back({entry.UserName, entry.NickName});
     form_of[entry.UserName] = entry.NickName;
   }

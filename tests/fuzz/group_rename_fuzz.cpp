@@ -12,21 +12,11 @@
 #include "base/app_state.h"
 #include "base/file_io.h"
 #include "base/ini_file.h"
+#include "fuzz_paths.h"
 #include "rules/group_rename.h"
 #include "rules/rule_catalogue.h"
 
 namespace {
-
-const base::Paths& FuzzPaths() {
-  static const base::Paths paths = [] {
-    char folder[] = "/tmp/group_rename_fuzz.XXXXXX";
-    if (mkdtemp(folder) == nullptr) std::abort();
-    base::Paths p(folder);
-    std::filesystem::create_directories(p.rule_dir);
-    return p;
-  }();
-  return paths;
-}
 
 bool IsNameField(std::string_view section, std::string_view key) {
   if (section != "configure") return false;
@@ -73,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view new_name = input.substr(first + 1, second - first - 1);
   const std::string_view bytes = input.substr(second + 1);
 
-  const base::Paths& paths = FuzzPaths();
+  const base::Paths& paths = fuzz::FuzzPaths("group_rename_fuzz", &base::Paths::rule_dir);
   std::vector<std::filesystem::path> files;
   for (const rules::RuleFamilyId id : rules::GroupRenameFamilies()) {
     files.push_back(rules::RuleFilePath(paths, rules::GetRuleFamily(id)));

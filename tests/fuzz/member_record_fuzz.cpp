@@ -6,27 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "base/file_io.h"
 #include "base/app_state.h"
+#include "base/file_io.h"
+#include "fuzz_paths.h"
 #include "webclient/member_records.h"
 
-namespace {
-
-const base::Paths& FuzzPaths() {
-  static const base::Paths paths = [] {
-    char folder[] = "/tmp/member_record_fuzz.XXXXXX";
-    if (mkdtemp(folder) == nullptr) std::abort();
-    base::Paths p(folder);
-    std::filesystem::create_directories(p.record_dir);
-    return p;
-  }();
-  return paths;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const base::Paths& paths = FuzzPaths();
+  const base::Paths& paths = fuzz::FuzzPaths("member_record_fuzz", &base::Paths::record_dir);
   const std::filesystem::path file = paths.record_dir / "@@fuzz.ini";
   {
     std::FILE* out = std::fopen(file.c_str(), "wb");

@@ -14,24 +14,10 @@
 
 #include "base/app_state.h"
 #include "base/file_io.h"
+#include "fuzz_paths.h"
 #include "rules/prepaid_code_journal.h"
 #include "rules/prepaid_code_sale.h"
 #include "rules/prepaid_stock.h"
-
-namespace {
-
-const base::Paths& FuzzPaths() {
-  static const base::Paths paths = [] {
-    char folder[] = "/tmp/prepaid_sale_fuzz.XXXXXX";
-    if (mkdtemp(folder) == nullptr) std::abort();
-    base::Paths p(folder);
-    std::filesystem::create_directories(p.secret_key_dir);
-    return p;
-  }();
-  return paths;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -41,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view journal_bytes = input.substr(0, journal_size);
   const std::string stock(input.substr(journal_size));
 
-  const base::Paths& paths = FuzzPaths();
+  const base::Paths& paths = fuzz::FuzzPaths("prepaid_sale_fuzz", &base::Paths::secret_key_dir);
   const std::filesystem::path stock_file = *rules::StockFilePath(paths, "fuzz");
   const std::filesystem::path journal = rules::CodeJournalPath(stock_file);
   std::filesystem::remove(paths.secret_key_dir / "fuzz.ini");

@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -37,44 +36,6 @@ class GroupGuardDialogsTest : public ui_test::RuleWindowFixture {
 
   testing_support::RecordingRuleEngine engine_;
 };
-
-struct GuardCase {
-  RuleFamilyId family;
-  const char* file;
-  const char* window;
-  const char* title_label;
-  const char* title;
-  base::Table base::Tables::*table;
-};
-
-const GuardCase kGuards[] = {
-    {RuleFamilyId::kGroupHarass, "GroupHarass.ini", "GroupFloodGuardRulesWindow", "标签1",
-     "炸群保护", &base::Tables::超级列表框_群组_炸群规则},
-    {RuleFamilyId::kGroupAdvertisement, "GroupAdvertisement.ini", "GroupAdFilterRulesWindow",
-     "标签1", "群列表广告过虑", &base::Tables::超级列表框_群组_广告规则},
-    {RuleFamilyId::kGroupLock, "GroupLock.ini", "GroupNameLockRulesWindow", "标签2", "群消息筛选",
-     &base::Tables::超级列表框_群组_锁定群名规则},
-    {RuleFamilyId::kMemberLock, "memberLock.ini", "MemberLockRulesWindow", "标签2", "锁定成员",
-     &base::Tables::超级列表框_群成员_锁定成员规则},
-};
-
-// The golden files name groups whose names equal their locked names, so the name lock sends
-// nothing here either.
-TEST_F(GroupGuardDialogsTest, ClosingUnchangedRewritesTheFileAndRefillsTheRuleTable) {
-  for (const GuardCase& c : kGuards) {
-    SCOPED_TRACE(c.file);
-    CopyGolden(c.file);
-    ui::RuleDialog* dialog = OpenFilled(c.family);
-    EXPECT_EQ(dialog->objectName(), QString::fromUtf8(c.window));
-    EXPECT_EQ(Text(dialog, c.title_label), QString::fromUtf8(c.title));
-    EXPECT_EQ(Child<QMenu>(dialog, "菜单")->actions().size(), 2);
-    ASSERT_EQ(dialog->List().RowCount(), 2);
-    ASSERT_TRUE(CloseWithCross(dialog));
-    EXPECT_EQ(FileText(c.file), base::ReadFileBytes(GoldenPath(c.file)).value());
-    EXPECT_TRUE(PumpUntil([&] { return (app_->tables.*c.table).RowCount() == 2; }));
-  }
-  EXPECT_TRUE(engine_.Calls().empty());
-}
 
 TEST_F(GroupGuardDialogsTest, FloodKindSwitchesTheUnitLabels) {
   ui::RuleDialog* dialog = OpenFilled(RuleFamilyId::kGroupHarass);

@@ -11,10 +11,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
+#include <cstring>
 #include <mutex>
 
 #include "rule_window_fixture.h"
 #include "rules/rule_loaders.h"
+#include "support/recording_rule_engine.h"
 
 namespace {
 
@@ -24,6 +26,10 @@ using Cells = std::vector<std::string>;
 
 class RuleDialogTest : public ui_test::RuleWindowFixture {
  protected:
+  RuleDialogTest() { context_.rule_engine = &engine_; }
+  // A save still running holds the engine, which goes before the fixture's own teardown.
+  ~RuleDialogTest() override { app_->threads.StopAll(std::chrono::seconds(10)); }
+
   static void Choose(QWidget* dialog, const char* combo_name, int index) {
     auto* combo = Child<QComboBox>(dialog, combo_name);
     combo->setCurrentIndex(index);
@@ -46,54 +52,116 @@ class RuleDialogTest : public ui_test::RuleWindowFixture {
   std::string FileText(const std::string& name) const {
     return base::ReadFileBytes(RuleFile(name)).value_or("<missing>");
   }
+
+  testing_support::RecordingRuleEngine engine_;
 };
 
-struct FamilyCase {
+// Every family's dialog as it opens on the family's golden file: its window, the label that
+// titles it, its list menu ("" for none) and how many rules the file holds. A save writes the file
+// as it was, but for a line the profile reading would change (the hour " 24"), which is quoted.
+struct DialogCase {
   RuleFamilyId family;
-  const char* file;
   const char* window;
-  base::Table base::Tables::*table;
+  const char* title_label;
+  const char* title;
+  const char* menu;  // the items joined by "|"
+  int rules;
+  const char* line_read = "";  // a line of the golden file, and how the save writes it
+  const char* line_written = "";
 };
 
-const FamilyCase kFamilies[] = {
-    {RuleFamilyId::kGroupAnswer, "GroupAnswer.ini", "GroupAutoReplyRulesWindow",
-     &base::Tables::超级列表框_群组_回复规则},
-    {RuleFamilyId::kFriendAnswer, "FriendAnswer.ini", "FriendAutoReplyRulesWindow",
-     &base::Tables::超级列表框_好友_回复规则},
-    {RuleFamilyId::kVerification, "Verification.ini", "FriendRequestRulesWindow",
-     &base::Tables::超级列表框_好友_智能处理规则},
+constexpr const char* kHourZeroLine = "hour1= 24\r\n";
+constexpr const char* kHourZeroQuoted = "hour1=\" 24\"\r\n";
+
+const DialogCase kDialogs[] = {
+    {RuleFamilyId::kGroupAnswer, "GroupAutoReplyRulesWindow", "标签1", "群自动回复",
+     "删除选中|全部清空", 3},
+    {RuleFamilyId::kGroupTime, "GroupTimedSendRulesWindow", "标签4", "群列表-定时发送",
+     "删除选中|全部消空", 2, kHourZeroLine, kHourZeroQuoted},
+    {RuleFamilyId::kGroupHarass, "GroupFloodGuardRulesWindow", "标签1", "炸群保护",
+     "删除选中|全部清空", 2},
+    {RuleFamilyId::kGroupAdvertisement, "GroupAdFilterRulesWindow", "标签1", "群列表广告过虑",
+     "删除选中|全部清空", 2},
+    {RuleFamilyId::kGroupLock, "GroupNameLockRulesWindow", "标签2", "群消息筛选",
+     "删除选中|全部清空", 2},
+    {RuleFamilyId::kMemberLock, "MemberLockRulesWindow", "标签2", "锁定成员", "删除选中|全部清空",
+     2},
+    {RuleFamilyId::kFriendAnswer, "FriendAutoReplyRulesWindow", "标签1", "好友自动回复 - 创建规则",
+     "删除选中|全部清空", 2},
+    {RuleFamilyId::kFriendTime, "FriendTimedSendRulesWindow", "标签4", "好友-定时发送创建规则",
+     "删除选中|全部清空", 2, kHourZeroLine, kHourZeroQuoted},
+    {RuleFamilyId::kVerification, "FriendRequestRulesWindow", "标签2", "好友验证-自动处理",
+     "删除选中|全部清空", 2},
+    {RuleFamilyId::kTransferAnswer, "TransferAutoReplyRulesWindow", "标签4", "转帐自动回复", "", 2},
+    {RuleFamilyId::kTransferAddGroup, "TransferInviteRulesWindow", "标签4", "转帐邀请加群", "", 2},
+    {RuleFamilyId::kFixedApi, "FixedApiRulesWindow", "标签2", "固定接口", "删除选中|全部清空", 3},
 };
 
-TEST_F(RuleDialogTest, ClosingUnchangedRewritesTheFileAsItWasAndRefillsTheRuleTable) {
-  for (const FamilyCase& c : kFamilies) {
-    SCOPED_TRACE(c.file);
-    CopyGolden(c.file);
-    ui::RuleDialog* dialog = OpenFilled(c.family);
-    EXPECT_EQ(dialog->objectName(), QString::fromUtf8(c.window));
+const DialogCase* FindDialogCase(RuleFamilyId family) {
+  for (const DialogCase& c : kDialogs) {
+    if (c.family == family) return &c;
+  }
+  return nullptr;
+}
+
+QString MenuItems(QWidget* dialog) {
+  QStringList items;
+  if (auto* menu = dialog->findChild<QMenu*>(QStringLiteral("菜单"))) {
+    for (const QAction* action : menu->actions()) items << action->text();
+  }
+  return items.join('|');
+}
+
+// Walks the catalogue, so a family that gains a dialog without a row here fails. The golden
+// files name groups whose names equal their locked names, so the name lock sends nothing.
+TEST_F(RuleDialogTest, EveryDialogRewritesItsFileAsItWasAndRefillsTheRuleTable) {
+  for (const rules::RuleFamily& family : rules::AllRuleFamilies()) {
+    const std::string file(family.file_name);
+    SCOPED_TRACE(file);
+    const DialogCase* c = FindDialogCase(family.id);
+    if (c == nullptr) {
+      EXPECT_EQ(ui::RuleDialog::Open(context_, family.id), nullptr) << "no row in kDialogs";
+      continue;
+    }
+    CopyGolden(file);
+    ui::RuleDialog* dialog = OpenFilled(family.id);
+    EXPECT_EQ(dialog->objectName(), QString::fromUtf8(c->window));
+    EXPECT_EQ(Child<QLabel>(dialog, c->title_label)->text(), QString::fromUtf8(c->title));
+    EXPECT_EQ(MenuItems(dialog), QString::fromUtf8(c->menu));
     const std::vector<base::Row> rules = dialog->List().GetAllRows();
-    EXPECT_EQ(rules.size(), c.family == RuleFamilyId::kGroupAnswer ? 3u : 2u);
+    ASSERT_EQ(rules.size(), static_cast<std::size_t>(c->rules));
 
     ASSERT_TRUE(CloseWithCross(dialog));
-    EXPECT_EQ(FileText(c.file), base::ReadFileBytes(GoldenPath(c.file)).value());
-    base::Table& rule_table = app_->tables.*c.table;
-    ASSERT_TRUE(PumpUntil([&] { return rule_table.RowCount() == static_cast<int>(rules.size()); }));
+    std::string expected = base::ReadFileBytes(GoldenPath(file)).value();
+    if (*c->line_read != '\0') {
+      const std::size_t at = expected.find(c->line_read);
+      ASSERT_NE(at, std::string::npos);
+      expected.replace(at, std::strlen(c->line_read), c->line_written);
+    }
+    EXPECT_EQ(FileText(file), expected);
+    base::Table& rule_table = app_->tables.*family.table;
+    ASSERT_TRUE(PumpUntil([&] { return rule_table.RowCount() == c->rules; }));
     for (std::size_t i = 0; i < rules.size(); ++i) {
       const base::Row row = *rule_table.GetRow(static_cast<int>(i));
-      EXPECT_EQ(row.check, rules[i].check);
-      EXPECT_EQ(Cells(row.cells.begin(), row.cells.begin() + rules[i].cells.size()), rules[i].cells);
+      EXPECT_EQ(row.check, rules[i].check) << i;
+      EXPECT_EQ(Cells(row.cells.begin(), row.cells.begin() + rules[i].cells.size()), rules[i].cells)
+          << i;
     }
   }
+  EXPECT_TRUE(engine_.Calls().empty());
 }
 
 TEST_F(RuleDialogTest, ClosingAnEmptyListWritesNoRulesAndEmptiesTheRuleTable) {
-  for (const FamilyCase& c : kFamilies) {
-    SCOPED_TRACE(c.file);
-    base::Table& rule_table = app_->tables.*c.table;
+  for (const DialogCase& c : kDialogs) {
+    const rules::RuleFamily& family = rules::GetRuleFamily(c.family);
+    const std::string file(family.file_name);
+    SCOPED_TRACE(file);
+    base::Table& rule_table = app_->tables.*family.table;
     rule_table.AppendRow({"1", "旧规则"}, 1);
     ui::RuleDialog* dialog = OpenFilled(c.family);
     EXPECT_EQ(dialog->List().RowCount(), 0);
     ASSERT_TRUE(CloseWithCross(dialog));
-    EXPECT_EQ(FileText(c.file), "[configure]\r\ntotal=0\r\n");
+    EXPECT_EQ(FileText(file), "[configure]\r\ntotal=0\r\n");
     EXPECT_TRUE(PumpUntil([&] { return rule_table.RowCount() == 0; }));
   }
 }

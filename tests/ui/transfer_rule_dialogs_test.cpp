@@ -30,33 +30,6 @@ class TransferRuleDialogsTest : public ui_test::RuleWindowFixture {
   }
 };
 
-TEST_F(TransferRuleDialogsTest, ClosingUnchangedRewritesTheFileAsItWas) {
-  const struct {
-    RuleFamilyId family;
-    const char* file;
-    const char* window;
-    base::Table base::Tables::*table;
-  } cases[] = {
-      {RuleFamilyId::kTransferAnswer, "TransferAnswer.ini", "TransferAutoReplyRulesWindow",
-       &base::Tables::超级列表框_转帐_回复规则},
-      {RuleFamilyId::kTransferAddGroup, "TransferAddGroup.ini", "TransferInviteRulesWindow",
-       &base::Tables::超级列表框_转帐_加群规则},
-      {RuleFamilyId::kFixedApi, "FixedApi.ini", "FixedApiRulesWindow",
-       &base::Tables::超级列表框_固定接口规则},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    CopyGolden(c.file);
-    ui::RuleDialog* dialog = OpenFilled(c.family);
-    EXPECT_EQ(dialog->objectName(), QString::fromUtf8(c.window));
-    const int rules = dialog->List().RowCount();
-    EXPECT_GT(rules, 1);
-    ASSERT_TRUE(CloseWithCross(dialog));
-    EXPECT_EQ(base::ReadFileBytes(RuleFile(c.file)), base::ReadFileBytes(GoldenPath(c.file)));
-    EXPECT_TRUE(PumpUntil([&] { return (app_->tables.*c.table).RowCount() == rules; }));
-  }
-}
-
 TEST_F(TransferRuleDialogsTest, TransferReplyBoxAndRows) {
   ui::RuleDialog* dialog = OpenFilled(RuleFamilyId::kTransferAnswer);
   auto* reply = Child<QPlainTextEdit>(dialog, "编辑框3");

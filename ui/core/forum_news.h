@@ -24,9 +24,11 @@ inline constexpr std::string_view kAnnouncementFailureText = "读取公告失败
 // Reads the values off the home page (UTF-8). A value whose markers are missing is empty.
 [[nodiscard]] ForumNews ParseForumHomePage(std::string_view page);
 
-// FetchForumNews: GETs the home page at the forum root without cookies and replaces the three
-// statistics texts and the announcement list in one step (all empty when the page cannot be
-// read). The position of the announcement on show is kept.
+// FetchForumNews, run on a worker of its own (FetchForumNewsThread); the same fetch refreshes
+// the statistics (RefreshForumStatistics, RefreshForumStatisticsThread): GETs the home page at the
+// forum root without cookies and replaces the three statistics texts and the announcement list in
+// one step (all empty when the page cannot be read). The position of the announcement on show is
+// kept.
 void FetchForumNews(base::HttpContext& http, const std::string& forum_root,
                     base::Guarded<base::ForumValues>& forum);
 void StoreForumNews(base::Guarded<base::ForumValues>& forum, ForumNews news);

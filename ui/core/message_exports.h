@@ -15,6 +15,7 @@ void SearchGroupMessages(int column, const std::string& text, const base::Table&
 
 // The export texts (UTF-8, one line per row, CR LF ends), from rows of the real-time layout:
 // 1 sender, 2 receiver or group, 3 content, 4 time.
+// ExportMessageListToText writes FriendExportText with WriteExportFile.
 // Friend: sender + "对 " + receiver + "说：" + content + "..." + time.
 [[nodiscard]] std::string FriendExportText(const std::vector<base::Row>& rows);
 // Group: sender + " 说：" + content + " " + time (the group is not written).

@@ -11,6 +11,13 @@
 
 namespace ui {
 
+// What the task windows do per task, run by the one TaskRunner. The task lists they fill stand
+// for the per-window row writers: BuildBulkSendTasks for AddFriendBulkSendTaskRow and
+// AddGroupBulkSendTaskRow, BuildInviteTasks for BuildInviteList and AddInviteRow,
+// BuildRemoveTasks for AddRemoveMemberTaskRow, BuildFriendRequestTasks for
+// AddFriendRequestTaskRow; RunRemoveTask also does DropRemovedMember (the removed member's row
+// leaves the member list).
+
 // Which rows of a main list a task window takes.
 enum class RowPick { kSelected, kChecked, kAll, kNone };
 

@@ -40,7 +40,11 @@ struct TaskRun {
   std::function<void()> finished;
 };
 
-// Runs the tasks of one window on one worker of the thread host, one run at a time. A stop is
+// Runs the tasks of one window on one worker of the thread host, one run at a time. It is the
+// worker of every task window: the friend and group bulk sends (RunFriendBulkSendThread,
+// RunGroupBulkSendThread), the invitation of friends into the selected group
+// (InviteFriendsToSelectedGroupThread), the removal of members (RemoveGroupMembersThread) and the
+// friend requests to members (AddGroupMembersAsFriendsThread). A stop is
 // read before each task, so the task under way and its pause finish; an abort also ends a
 // request in flight and the pause, and waits for the worker to return.
 class TaskRunner {
