@@ -11,8 +11,21 @@
 namespace rules {
 namespace {
 
-constexpr int kSenderColumn = 1, kTextColumn = 3, kChatColumn = 5;
-constexpr int kRuleChatColumn = 3;
+namespace fixed_api = base::fixed_api_rule;
+
+// Where a listed message names its sender, its text and the chat it came from.
+struct MessageColumns {
+  int sender, text, chat;
+};
+
+MessageColumns ColumnsOf(ChatCommandList list) {
+  if (list == ChatCommandList::kFriend) {
+    namespace row = base::friend_row;
+    return {row::kSenderName, row::kText, row::kSender};
+  }
+  namespace row = base::group_row;
+  return {row::kSenderNick, row::kText, row::kGroup};
+}
 
 base::Table& ListTable(base::AppState& app, ChatCommandList list) {
   return list == ChatCommandList::kFriend ? app.tables.超级列表框_好友_聊天消息
@@ -25,7 +38,7 @@ const char* LogControl(ChatCommandList list) {
 
 bool ChatCommandsOn(const base::AppState& app, const std::string& chat) {
   const base::Table::RowSet rules =
-      app.tables.超级列表框_固定接口规则.RowsWhere(kRuleChatColumn, chat);
+      app.tables.超级列表框_固定接口规则.RowsWhere(fixed_api::kUserName, chat);
   for (const base::Table::IndexedRow& rule : *rules)
     if (rule.row.check == 1) return true;
   return false;
@@ -41,9 +54,10 @@ void HandleChatCommandIn(webclient::WebClient& client, base::RowId row) {
 void HandleChatCommand(webclient::WebClient& client, ChatCommandList list, base::RowId row) {
   const std::optional<base::Row> message = ListTable(client.app, list).GetRowById(row);
   if (!message) return;
-  const std::string& sender = message->cells[kSenderColumn];
-  const std::string& command = message->cells[kTextColumn];
-  const std::string& chat = message->cells[kChatColumn];
+  const MessageColumns columns = ColumnsOf(list);
+  const std::string& sender = message->cells[columns.sender];
+  const std::string& command = message->cells[columns.text];
+  const std::string& chat = message->cells[columns.chat];
 
   if (command == "#开启接口" || command == "#关闭接口") {
     SetChatCommandsEnabled(client, command == "#开启接口" ? 1 : 0, chat);
@@ -69,7 +83,7 @@ base::ThreadId HandleChatCommandThread(const webclient::WebClient& client, ChatC
 void SetChatCommandsEnabled(webclient::WebClient& client, int state, const std::string& user_name) {
   base::Table& rules = client.app.tables.超级列表框_固定接口规则;
   // Held while the loop runs: each change below drops the table's index that the set came from.
-  const base::Table::RowSet chat_rules = rules.RowsWhere(kRuleChatColumn, user_name);
+  const base::Table::RowSet chat_rules = rules.RowsWhere(fixed_api::kUserName, user_name);
   for (const base::Table::IndexedRow& rule : *chat_rules)
     (void)rules.SetCheckById(rule.row.id, state);
   (void)webclient::SendTextMessage(client, state == 1 ? "功能已开启" : "功能已关闭", user_name);

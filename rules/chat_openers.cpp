@@ -18,7 +18,12 @@ bool Refuse(base::AppState& app, std::string_view text) {
 }  // namespace
 
 ChatOpener OpenChatWithTransferPartner(int name_column) {
-  return {"超级列表框_转帐_实时消息", 8, name_column, 1, kNoFriendChosenText, true};
+  return {"超级列表框_转帐_实时消息",
+          base::transfer_row::kOtherParty,
+          name_column,
+          1,
+          kNoFriendChosenText,
+          true};
 }
 
 bool TakeChatPartner(base::AppState& app, const ChatOpener& opener, int row) {

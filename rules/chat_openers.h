@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/app_state.h"
+#include "base/tables.h"
 
 namespace rules {
 
@@ -25,21 +26,33 @@ inline constexpr std::string_view kChatWithSelfText = "不能和自己聊天哦"
 inline constexpr std::string_view kChatOpenedText = "已打开聊天窗口，尽情畅聊吧";
 
 // 与好友聊天 and a double click on the friend list.
-inline constexpr ChatOpener kFriendListChat{"超级列表框_好友_列表_名单", 7,    1, 1,
-                                            kNoFriendChosenText,         false};
+inline constexpr ChatOpener kFriendListChat{
+    "超级列表框_好友_列表_名单", base::friend_list::kUserName,
+    base::friend_list::kName,    1,
+    kNoFriendChosenText,         false};
 // The friend page's 发起聊天 button.
-inline constexpr ChatOpener kFriendListChatButton{"超级列表框_好友_列表_名单", 7,    1, 1,
-                                                  kNobodyChosenText,           false};
+inline constexpr ChatOpener kFriendListChatButton{
+    "超级列表框_好友_列表_名单", base::friend_list::kUserName,
+    base::friend_list::kName,    1,
+    kNobodyChosenText,           false};
 // 与群组聊天 and a double click on the group list.
-inline constexpr ChatOpener kGroupListChat{"超级列表框_群列表", 3, 1, 2, kNoGroupChosenText, false};
+inline constexpr ChatOpener kGroupListChat{"超级列表框_群列表",     base::group_list::kUserName,
+                                           base::group_list::kName, 2,
+                                           kNoGroupChosenText,      false};
 // 与该好友聊天 and a double click on the friend real-time list.
-inline constexpr ChatOpener kFriendMessageChat{"超级列表框_好友_聊天消息", 5,   1, 1,
-                                               kNoFriendChosenText,        true};
+inline constexpr ChatOpener kFriendMessageChat{
+    "超级列表框_好友_聊天消息",    base::friend_row::kSender,
+    base::friend_row::kSenderName, 1,
+    kNoFriendChosenText,           true};
 // A double click on the friend-request list.
-inline constexpr ChatOpener kFriendRequestChat{
-    "超级列表框_好友_监控_验证消息", 7, 1, 1, kNobodyChosenText, false};
+inline constexpr ChatOpener kFriendRequestChat{"超级列表框_好友_监控_验证消息",
+                                               base::request_row::kUserName,
+                                               base::request_row::kNickName,
+                                               1,
+                                               kNobodyChosenText,
+                                               false};
 
-// The transfer list's openers: name column 2 is the payee (与收款人聊天), 3 the payer
+// The transfer list's openers: the name column is the payee's (与收款人聊天) or the payer's
 // (与转帐人聊天 and a double click).
 [[nodiscard]] ChatOpener OpenChatWithTransferPartner(int name_column);
 

@@ -9,8 +9,7 @@
 
 namespace rules {
 namespace {
-constexpr int kRuleTarget = 1;
-constexpr int kRuleFriend = 7;
+namespace answer = base::answer_rule;
 }  // namespace
 
 void ApplyFriendAnswerRules(webclient::WebClient& client, base::RowId row) {
@@ -22,8 +21,8 @@ void ApplyFriendAnswerRules(webclient::WebClient& client, base::RowId row) {
   if (sender.empty()) return;
   // The rules for every friend and those bound to this one; either kind answers the sender.
   const std::vector<base::Table::IndexedRow> found =
-      client.app.tables.超级列表框_好友_回复规则.RowsWhereEither(kRuleTarget, "全部好友",
-                                                                 kRuleFriend, sender);
+      client.app.tables.超级列表框_好友_回复规则.RowsWhereEither(answer::kName, "全部好友",
+                                                                 answer::kUserName, sender);
   ApplyKeywordReplies(client, found, sender, message->cells[friend_row::kText], kFriendLog);
 }
 

@@ -7,16 +7,8 @@
 
 namespace rules {
 
-// The columns of the friend real-time list 超级列表框_好友_聊天消息.
-namespace friend_row {
-inline constexpr int kNumber = 0;
-inline constexpr int kSenderName = 1;
-inline constexpr int kReceiverName = 2;
-inline constexpr int kText = 3;
-inline constexpr int kTime = 4;
-inline constexpr int kSender = 5;  // the sender's user name, the user's own for his messages
-inline constexpr int kMedia = 6;
-}  // namespace friend_row
+// The columns of 超级列表框_好友_聊天消息, named beside the table.
+namespace friend_row = base::friend_row;
 
 // A friend's nick name by his user name, from the hidden full friend list; empty for a user
 // name it does not hold.

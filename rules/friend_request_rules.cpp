@@ -10,11 +10,11 @@
 namespace rules {
 namespace {
 
-constexpr int kRuleGreeting = 1, kRuleKind = 2, kRuleReply = 3;
+namespace verification = base::verification_rule;
 constexpr const char* kAccepted = "已通过";
 
 bool Fits(const base::Row& rule, const std::string& greeting) {
-  const std::string& expected = rule.cells[kRuleGreeting];
+  const std::string& expected = rule.cells[verification::kGreeting];
   return expected == "所有内容" || expected == greeting;
 }
 
@@ -53,9 +53,9 @@ void ApplyVerificationRules(webclient::WebClient& client, base::RowId row) {
       continue;
     }
     (void)requests.SetCellById(row, request_row::kState, kAccepted);
-    if (rule.cells[kRuleKind] == "通过并回复") {
+    if (rule.cells[verification::kKind] == "通过并回复") {
       const std::string sent =
-          webclient::SendTextMessage(client, rule.cells[kRuleReply], user_name);
+          webclient::SendTextMessage(client, rule.cells[verification::kReply], user_name);
       (void)requests.SetCellById(row, request_row::kState, "通过并回复" + sent);
     }
   }

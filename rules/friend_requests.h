@@ -4,24 +4,14 @@
 #include <vector>
 
 #include "base/table.h"
+#include "base/tables.h"
 #include "base/thread_host.h"
 #include "webclient/web_client.h"
 
 namespace rules {
 
-// The columns of the friend-request list 超级列表框_好友_监控_验证消息.
-namespace request_row {
-inline constexpr int kNumber = 0;
-inline constexpr int kNickName = 1;
-inline constexpr int kAccount = 2;
-inline constexpr int kSex = 3;
-inline constexpr int kPlace = 4;
-inline constexpr int kGreeting = 5;
-inline constexpr int kTime = 6;
-inline constexpr int kUserName = 7;
-inline constexpr int kTicket = 8;
-inline constexpr int kState = 9;
-}  // namespace request_row
+// The columns of 超级列表框_好友_监控_验证消息, named beside the table.
+namespace request_row = base::request_row;
 
 // A friend request as its message's AddMsgList element tells it.
 struct FriendRequest {

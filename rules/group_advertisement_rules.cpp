@@ -11,7 +11,7 @@
 namespace rules {
 namespace {
 
-constexpr int kKeyword = 2, kNotice = 4, kRuleGroup = 5;
+namespace advertisement = base::advertisement_rule;
 // The rules have no match column: a keyword anywhere in the text counts.
 constexpr int kContainsOnly = -1;
 
@@ -30,9 +30,9 @@ void ApplyGroupAdvertisementRules(webclient::WebClient& client, base::RowId row,
   const base::Table& rules = client.app.tables.超级列表框_群组_广告规则;
   base::WindowPort& port = client.app.port;
 
-  const base::Table::RowSet group_rules = rules.RowsWhere(kRuleGroup, message->group);
+  const base::Table::RowSet group_rules = rules.RowsWhere(advertisement::kUserName, message->group);
   const std::shared_ptr<const RuleKeywords> keys =
-      RuleKeywords::For(group_rules, kKeyword, kContainsOnly);
+      RuleKeywords::For(group_rules, advertisement::kKeyword, kContainsOnly);
   const RuleKeywords::Text text(message->text);
   for (std::size_t n = 0; n < group_rules->size(); ++n) {
     // An empty keyword would occur in every text and remove everyone who speaks.
@@ -57,7 +57,7 @@ void ApplyGroupAdvertisementRules(webclient::WebClient& client, base::RowId row,
     port.AppendLine(kGroupLog, removal == MemberRemovals::Outcome::kRemoved
                                    ? "移出群操作：成功！正在检测提示规则..."
                                    : "移出群操作：已移出，不再重复移出！正在检测提示规则...");
-    const std::string notice = NoticeFor(rule.cells[kNotice], message->sender_nick);
+    const std::string notice = NoticeFor(rule.cells[advertisement::kNotice], message->sender_nick);
     if (notice.empty()) continue;
     RemovalsOfRule removed;
     removed.Add(message->sender, removal);
@@ -74,7 +74,9 @@ void ApplyGroupAdvertisementRules(webclient::WebClient& client, base::RowId row,
 base::ThreadId ApplyGroupAdvertisementRulesThread(const webclient::WebClient& client,
                                                   base::RowId row, const std::string& group,
                                                   std::shared_ptr<MemberRemovals> removals) {
-  if (client.app.tables.超级列表框_群组_广告规则.RowsWhere(kRuleGroup, group)->empty()) return 0;
+  if (client.app.tables.超级列表框_群组_广告规则.RowsWhere(advertisement::kUserName, group)
+          ->empty())
+    return 0;
   return StartClientWorker(client, "group advertisement filter",
                            [row, removals = std::move(removals)](webclient::WebClient& own) {
                              ApplyGroupAdvertisementRules(own, row, *removals);

@@ -6,7 +6,7 @@
 
 namespace rules {
 namespace {
-constexpr int kRuleGroup = 7;
+namespace answer = base::answer_rule;
 }  // namespace
 
 void ApplyGroupAnswerRules(webclient::WebClient& client, base::RowId row) {
@@ -16,14 +16,14 @@ void ApplyGroupAnswerRules(webclient::WebClient& client, base::RowId row) {
   const std::string& group = message->group;
   if (group.empty()) return;
   const base::Table::RowSet group_rules =
-      client.app.tables.超级列表框_群组_回复规则.RowsWhere(kRuleGroup, group);
+      client.app.tables.超级列表框_群组_回复规则.RowsWhere(answer::kUserName, group);
   ApplyKeywordReplies(client, group_rules, group, message->text, kGroupLog);
 }
 
 base::ThreadId ApplyGroupAnswerRulesThread(const webclient::WebClient& client, base::RowId row,
                                            const std::string& group) {
   return StartGroupRuleWorker(client, "group auto-reply", &ApplyGroupAnswerRules, row,
-                              client.app.tables.超级列表框_群组_回复规则, kRuleGroup, group);
+                              client.app.tables.超级列表框_群组_回复规则, answer::kUserName, group);
 }
 
 }  // namespace rules

@@ -14,7 +14,7 @@
 namespace rules {
 namespace {
 
-constexpr int kType = 2, kNumber = 4, kNotice = 6, kRuleGroup = 7;
+namespace harass = base::harass_rule;
 
 }  // namespace
 
@@ -56,22 +56,22 @@ void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row,
     return threshold > 0 ? std::min(*sender_rows_in_second, threshold) : *sender_rows_in_second;
   };
 
-  const base::Table::RowSet group_rules = rules.RowsWhere(kRuleGroup, message->group);
+  const base::Table::RowSet group_rules = rules.RowsWhere(harass::kUserName, message->group);
   for (const auto& [i, rule] : *group_rules) {
     if (WorkerStopping()) return;
     if (rule.check != 1) continue;
     // Saturating: a threshold too large to hold is the largest one, never 0, which would flag
     // every message.
-    const int threshold = base::LeadingInteger(rule.cells[kNumber]);
+    const int threshold = base::LeadingInteger(rule.cells[harass::kThreshold]);
     const std::size_t number = static_cast<std::size_t>(i) + 1;
     bool flagged = false;
 
-    if (rule.cells[kType] == "按行") {
+    if (rule.cells[harass::kType] == "按行") {
       if (lines >= threshold) {
         flagged = true;
         log_line(" 发送的内容大等于：", lines, " 行,符合第：", number, "...");
       }
-    } else if (rule.cells[kType] == "按秒") {
+    } else if (rule.cells[harass::kType] == "按秒") {
       // The message's own row is among those counted.
       const int same_second = count_up_to(threshold);
       flagged = same_second >= threshold;
@@ -81,7 +81,7 @@ void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row,
 
     const MemberRemovals::Outcome removal =
         removals.Remove(client, message->sender, message->group);
-    const std::string notice = NoticeFor(rule.cells[kNotice], message->sender_nick);
+    const std::string notice = NoticeFor(rule.cells[harass::kNotice], message->sender_nick);
     RemovalsOfRule removed;
     removed.Add(message->sender, removal);
     if (!notice.empty() && removed.Announce(removals, message->group))
@@ -94,7 +94,8 @@ void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row,
 base::ThreadId ApplyGroupHarassRulesThread(const webclient::WebClient& client, base::RowId row,
                                            const std::string& group,
                                            std::shared_ptr<MemberRemovals> removals) {
-  if (client.app.tables.超级列表框_群组_炸群规则.RowsWhere(kRuleGroup, group)->empty()) return 0;
+  if (client.app.tables.超级列表框_群组_炸群规则.RowsWhere(harass::kUserName, group)->empty())
+    return 0;
   return StartClientWorker(client, "group flood guard",
                            [row, removals = std::move(removals)](webclient::WebClient& own) {
                              ApplyGroupHarassRules(own, row, *removals);

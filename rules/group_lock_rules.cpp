@@ -13,7 +13,7 @@
 namespace rules {
 namespace {
 
-constexpr int kTitle = 2, kMode = 3, kPrompt = 4, kNotice = 5, kRuleGroup = 6;
+namespace name_lock = base::group_lock_rule;
 
 // The name a rename notice gives: from its first “ to its last ”.
 std::string NewNameOf(const std::string& text) {
@@ -37,11 +37,11 @@ void ApplyGroupLockRules(webclient::WebClient& client, base::RowId row) {
 
   // The renamer is removed once for the notice, however many rules lock the group.
   MemberRemovals removals;
-  const base::Table::RowSet group_rules =
-      client.app.tables.超级列表框_群组_锁定群名规则.RowsWhere(kRuleGroup, message->group);
+  const base::Table::RowSet group_rules = client.app.tables.超级列表框_群组_锁定群名规则.RowsWhere(
+      name_lock::kUserName, message->group);
   for (const auto& [i, rule] : *group_rules) {
     if (WorkerStopping()) return;
-    const std::string& locked_name = rule.cells[kTitle];
+    const std::string& locked_name = rule.cells[name_lock::kTitle];
     if (rule.check != 1 || new_name == locked_name) continue;
 
     port.AppendLine(kGroupLog, message->group_name + " 群名被 " + message->sender_nick +
@@ -52,20 +52,20 @@ void ApplyGroupLockRules(webclient::WebClient& client, base::RowId row) {
                           webclient::ModifyChatRoomTopic(client, locked_name, message->group));
       // A rule that removes announces only a removal the service confirmed.
       RemovalsOfRule removed;
-      if (rule.cells[kMode] == "恢复并移出") {
+      if (rule.cells[name_lock::kMode] == "恢复并移出") {
         const MemberRemovals::Outcome outcome =
             removals.Remove(client, message->sender, message->group);
         removed.Add(message->sender, outcome);
         port.AppendLine(kGroupLog,
                         "移出成员： " + message->sender_nick + " " + RemovalResultText(outcome));
       }
-      if (rule.cells[kPrompt] == "是") {
+      if (rule.cells[name_lock::kPrompt] == "是") {
         if (removed.Announce(removals, message->group))
-          port.AppendLine(
-              kGroupLog,
-              "发送提示语" + webclient::SendTextMessage(
-                                 client, NoticeFor(rule.cells[kNotice], message->sender_nick),
-                                 message->group));
+          port.AppendLine(kGroupLog, "发送提示语" + webclient::SendTextMessage(
+                                                        client,
+                                                        NoticeFor(rule.cells[name_lock::kNotice],
+                                                                  message->sender_nick),
+                                                        message->group));
         else
           port.AppendLine(kGroupLog, removed.Withheld());
       }

@@ -2,13 +2,14 @@
 
 #include <string>
 
+#include "base/tables.h"
 #include "base/thread_host.h"
 #include "webclient/contact_operations.h"
 
 namespace rules {
 namespace {
 
-constexpr int kGroupName = 1, kLockedName = 2, kGroupUserName = 6;
+namespace name_lock = base::group_lock_rule;
 
 const std::string& CellOf(const RuleRow& rule, int column) {
   static const std::string kEmpty;
@@ -23,9 +24,9 @@ void RenameGroupsToLockedNames(webclient::WebClient& client, const std::vector<R
   for (const RuleRow& rule : rules) {
     // A sign-out or the program's end while the renames run: the rest would only fail.
     if (stop.stop_requested() || client.app.state.WxSignedIn.load() != 1) return;
-    const std::string& locked_name = CellOf(rule, kLockedName);
-    const std::string& group = CellOf(rule, kGroupUserName);
-    if (group.empty() || CellOf(rule, kGroupName) == locked_name) continue;
+    const std::string& locked_name = CellOf(rule, name_lock::kTitle);
+    const std::string& group = CellOf(rule, name_lock::kUserName);
+    if (group.empty() || CellOf(rule, name_lock::kName) == locked_name) continue;
     (void)webclient::ModifyChatRoomTopic(client, locked_name, group);
   }
 }

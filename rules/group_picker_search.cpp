@@ -5,8 +5,6 @@
 namespace rules {
 namespace {
 
-constexpr int kUserNameColumn = 3;
-
 std::string CellOf(const base::Row& row, int column) {
   return column >= 0 && column < static_cast<int>(row.cells.size())
              ? row.cells[static_cast<std::size_t>(column)]
@@ -26,7 +24,7 @@ std::vector<std::vector<std::string>> SearchGroupsForPicker(std::span<const base
     std::vector<std::string> cells;
     cells.reserve(kGroupPickerColumns);
     for (int c = 0; c < kGroupPickerColumns; ++c) cells.push_back(CellOf(group, c));
-    const std::string& user_name = cells[kUserNameColumn];
+    const std::string& user_name = cells[base::group_list::kUserName];
     const std::vector<std::string> key =
         user_name.empty() ? cells : std::vector<std::string>{user_name};
     if (!seen.insert(key).second) continue;

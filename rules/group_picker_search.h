@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "base/table.h"
+#include "base/tables.h"
 
 namespace rules {
 
 // The columns of the group list that a picker row copies: number, name, member count, user name
 // and stable id.
-inline constexpr int kGroupPickerColumns = 5;
+inline constexpr int kGroupPickerColumns = base::group_list::kSeq + 1;
 
 // The rows of the transfer-invitation dialog's group picker for a search over the group list:
 // every group whose cell in `column` equals `text` as a whole (an empty text finds only empty

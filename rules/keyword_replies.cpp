@@ -9,25 +9,26 @@
 namespace rules {
 namespace {
 
-constexpr int kKeyword = 2, kMatch = 3, kType = 4, kContent = 5, kMode = 6;
+// Group and friend keyword replies share one rule layout.
+namespace answer = base::answer_rule;
 
-// The rule tables of both families have at least kMode + 1 columns.
+// The rule tables of both families have at least answer::kMode + 1 columns.
 bool Matches(const base::Row& rule, const std::string& text) {
   if (rule.check != 1) return false;
-  const std::string& keyword = rule.cells[kKeyword];
+  const std::string& keyword = rule.cells[answer::kKeyword];
   if (text.find(keyword) == std::string::npos) return false;
-  return rule.cells[kMatch] != "精准" || text == keyword;
+  return rule.cells[answer::kMatch] != "精准" || text == keyword;
 }
 
 // Sends the reply of one matching rule and logs it.
 void Reply(webclient::WebClient& client, const base::Row& rule, const std::string& recipient,
            const std::string& log_control) {
-  const std::string& type = rule.cells[kType];
-  std::string reply = rule.cells[kContent];
+  const std::string& type = rule.cells[answer::kType];
+  std::string reply = rule.cells[answer::kContent];
   std::string result;
   std::string mode;
   if (type == "文本") {
-    mode = rule.cells[kMode];
+    mode = rule.cells[answer::kMode];
     if (mode == "随机") reply = base::PickRandomAlternative(reply);
     result = webclient::SendTextMessage(client, reply, recipient);
   } else if (type == "图片") {
@@ -68,7 +69,8 @@ void ApplyKeywordReplies(webclient::WebClient& client, const base::Table::RowSet
                          const std::string& recipient, const std::string& text,
                          const std::string& log_control) {
   if (text.empty() || rules->empty()) return;
-  const std::shared_ptr<const RuleKeywords> keys = RuleKeywords::For(rules, kKeyword, kMatch);
+  const std::shared_ptr<const RuleKeywords> keys =
+      RuleKeywords::For(rules, answer::kKeyword, answer::kMatch);
   const RuleKeywords::Text prepared(text);
   ReplyToMatches(
       client, *rules, [&](std::size_t i) { return keys->Matches(i, prepared); }, recipient,

@@ -12,14 +12,15 @@
 namespace rules {
 namespace {
 
-constexpr int kType = 2, kRange = 3, kMode = 4, kPrompt = 5, kNotice = 6, kRuleGroup = 7;
+namespace member_lock = base::member_lock_rule;
 
 bool Fires(const base::Row& rule, int member_count) {
-  const std::string& type = rule.cells[kType];
+  const std::string& type = rule.cells[member_lock::kType];
   // The lock runs only for invitations by others, so an inviter lock always holds; its range
   // (the dialog proposes "我") is not consulted.
   if (type == "锁定邀请人") return true;
-  if (type == "锁定成员数") return member_count > base::LeadingInteger(rule.cells[kRange]);
+  if (type == "锁定成员数")
+    return member_count > base::LeadingInteger(rule.cells[member_lock::kRange]);
   return false;
 }
 
@@ -53,11 +54,11 @@ void ApplyMemberLockRules(webclient::WebClient& client, const std::vector<base::
   MemberRemovals removals;
 
   const base::Table::RowSet group_rules =
-      client.app.tables.超级列表框_群成员_锁定成员规则.RowsWhere(kRuleGroup, group);
+      client.app.tables.超级列表框_群成员_锁定成员规则.RowsWhere(member_lock::kUserName, group);
   for (const auto& [i, rule] : *group_rules) {
     if (WorkerStopping()) return;
     if (rule.check != 1) continue;
-    const std::string& mode = rule.cells[kMode];
+    const std::string& mode = rule.cells[member_lock::kMode];
     RemovalsOfRule removed;
     bool fired = false;
     for (const JoinRow& join : joins) {
@@ -74,12 +75,13 @@ void ApplyMemberLockRules(webclient::WebClient& client, const std::vector<base::
       if (mode == "移出被邀人" || mode == "以上都移出") remove("移出被邀人", join.invitee);
     }
     if (!fired) continue;
-    if (rule.cells[kPrompt] == "是" && !rule.cells[kNotice].empty()) {
+    if (rule.cells[member_lock::kPrompt] == "是" && !rule.cells[member_lock::kNotice].empty()) {
       if (removed.Announce(removals, group))
         port.AppendLine(
             kGroupLog,
-            "发送提示语到群内" + webclient::SendTextMessage(
-                                     client, NoticeFor(rule.cells[kNotice], inviter_nick), group));
+            "发送提示语到群内" +
+                webclient::SendTextMessage(
+                    client, NoticeFor(rule.cells[member_lock::kNotice], inviter_nick), group));
       else
         port.AppendLine(kGroupLog, removed.Withheld());
     }

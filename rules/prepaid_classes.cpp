@@ -11,15 +11,11 @@
 namespace rules {
 namespace {
 
-constexpr int kNameColumn = 1;
-constexpr int kPriceColumn = 2;
-constexpr int kStockColumn = 3;
-constexpr int kContentColumn = 4;
-constexpr int kPathColumn = 8;
+namespace prepaid = base::prepaid_class;
 
 bool NameHeldByOtherRow(const base::Table& table, const std::string& name, int row) {
   for (int start = 0;;) {
-    const int found = table.FindRow(name, start, kNameColumn);
+    const int found = table.FindRow(name, start, prepaid::kName);
     if (found < 0) return false;
     if (found != row) return true;
     start = found + 1;
@@ -53,13 +49,13 @@ int WriteTransferSellTicketRuleRow(base::AppState& app, CardClassWrite mode, int
   if (!path) return -1;
   base::Table& table = app.tables.超级列表框_转帐_卡密_规则列表;
   std::vector<std::string> cells(static_cast<std::size_t>(table.ColumnCount()));
-  cells[kNameColumn] = input.name;
-  cells[kPriceColumn] = input.low + " - " + input.high;
-  cells[kContentColumn] = StoredFieldText(input.content, FieldForm::kBreaksAsBr);
-  cells[kPathColumn] = path->string();
+  cells[prepaid::kName] = input.name;
+  cells[prepaid::kPrice] = input.low + " - " + input.high;
+  cells[prepaid::kExtra] = StoredFieldText(input.content, FieldForm::kBreaksAsBr);
+  cells[prepaid::kAddress] = path->string();
 
   if (mode == CardClassWrite::kAdd) {
-    cells[kStockColumn] = "0";
+    cells[prepaid::kStock] = "0";
     const base::RowId id =
         table.InsertFilledRow(-1, std::move(cells), 1, base::Table::Numbering::kPosition);
     return table.IndexOfId(id);
@@ -67,7 +63,7 @@ int WriteTransferSellTicketRuleRow(base::AppState& app, CardClassWrite mode, int
 
   const std::optional<base::Row> row = table.GetRow(selected_row);
   if (!row) return -1;
-  const std::string& old_name = row->cells[kNameColumn];
+  const std::string& old_name = row->cells[prepaid::kName];
   if (!old_name.empty() && old_name != input.name) {
     if (NameHeldByOtherRow(table, input.name, selected_row)) return -1;
     // A name loaded from a rule file may name no file of ours; then there is nothing to move.
@@ -76,7 +72,7 @@ int WriteTransferSellTicketRuleRow(base::AppState& app, CardClassWrite mode, int
     }
   }
   // The row is followed by its id: a sale or a deletion may move it meanwhile.
-  for (const int column : {kNameColumn, kPriceColumn, kContentColumn, kPathColumn}) {
+  for (const int column : {prepaid::kName, prepaid::kPrice, prepaid::kExtra, prepaid::kAddress}) {
     if (!table.SetCellById(row->id, column, cells[static_cast<std::size_t>(column)])) return -1;
   }
   table.SetCheckById(row->id, 1);

@@ -20,8 +20,7 @@
 namespace rules {
 namespace {
 
-constexpr int kClassName = 1, kPriceRange = 2, kStock = 3, kExtra = 4, kLastBuyer = 5,
-              kLastTime = 6, kNextCode = 9;
+namespace prepaid = base::prepaid_class;
 constexpr std::size_t kFewCodes = 5;
 
 void Log(webclient::WebClient& client, const std::string& line) {
@@ -40,10 +39,11 @@ void SellFromClass(webclient::WebClient& client, base::RowId class_id,
   const std::optional<base::Row> rule = classes.GetRowById(class_id);
   if (!rule || rule->check != 1) return;
   const std::optional<std::filesystem::path> stock_file =
-      StockFilePath(client.app.paths, rule->cells[kClassName]);
+      StockFilePath(client.app.paths, rule->cells[prepaid::kName]);
   if (!stock_file) return;
 
-  const CodeSale sale{*stock_file, rule->cells[kClassName], transfer.payer, base::CurrentLogTime()};
+  const CodeSale sale{*stock_file, rule->cells[prepaid::kName], transfer.payer,
+                      base::CurrentLogTime()};
   const CodeSaleResult sold = SellFirstCode(sale, [&](const std::string& code) {
     const std::string result = webclient::SendTextMessage(client, code, transfer.other_party);
     Log(client, "收到转帐向 " + transfer.payer + " 发送卡密" + result + "卡密为：" + code);
@@ -56,14 +56,14 @@ void SellFromClass(webclient::WebClient& client, base::RowId class_id,
     return;
   }
   if (sold.outcome != CodeSaleOutcome::kSent) return;
-  const std::string& extra = rule->cells[kExtra];
+  const std::string& extra = rule->cells[prepaid::kExtra];
   if (!extra.empty()) {
     const std::string sent = webclient::SendTextMessage(client, extra, transfer.other_party);
     Log(client, "发送附加内容" + sent + "内容为：" + extra);
   }
 
-  (void)classes.SetCellById(class_id, kLastBuyer, transfer.payer);
-  (void)classes.SetCellById(class_id, kLastTime, transfer.time);
+  (void)classes.SetCellById(class_id, prepaid::kLastBuyer, transfer.payer);
+  (void)classes.SetCellById(class_id, prepaid::kLastTime, transfer.time);
   // The row follows the file as it is now, read under its lock: of two sales finishing at once,
   // the later one writes the later count.
   std::size_t left = 0;
@@ -72,8 +72,8 @@ void SellFromClass(webclient::WebClient& client, base::RowId class_id,
     const std::string stock = base::ReadFileBytes(*stock_file).value_or("");
     left = StockLines(stock).size();
     const std::optional<StockLine> next = FirstCodeLine(stock);
-    (void)classes.SetCellById(class_id, kStock, std::to_string(left));
-    (void)classes.SetCellById(class_id, kNextCode,
+    (void)classes.SetCellById(class_id, prepaid::kStock, std::to_string(left));
+    (void)classes.SetCellById(class_id, prepaid::kNextCode,
                               next ? base::Gb18030ToUtf8(next->content) : std::string());
   }
   if (left == 0) {
@@ -88,7 +88,8 @@ void SellFromClass(webclient::WebClient& client, base::RowId class_id,
 }  // namespace
 
 void ApplyTransferSellTicketRules(webclient::WebClient& client, base::RowId row) {
-  ForEachRuleOfTransfer(client, row, client.app.tables.超级列表框_转帐_卡密_规则列表, kPriceRange,
+  ForEachRuleOfTransfer(client, row, client.app.tables.超级列表框_转帐_卡密_规则列表,
+                        prepaid::kPrice,
                         [&client](const TransferRow& transfer, const base::Row& rule) {
                           SellFromClass(client, rule.id, transfer);
                         });

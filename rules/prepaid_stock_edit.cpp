@@ -14,9 +14,7 @@
 namespace rules {
 namespace {
 
-constexpr int kNameColumn = 1;
-constexpr int kStockColumn = 3;
-constexpr int kNextCodeColumn = 9;
+namespace prepaid = base::prepaid_class;
 
 std::vector<std::string> SplitAtLineBreaks(const std::string& text) {
   std::vector<std::string> pieces;
@@ -108,9 +106,9 @@ std::optional<int> SaveCardStock(base::AppState& app, const std::string& class_n
   const int count = static_cast<int>(codes.size());
   // Still under the file's lock, so a sale's count cannot land between the file and this one.
   app.tables.超级列表框_转帐_卡密_规则列表.SetCellsWhere(
-      kNameColumn, class_name,
-      {{kStockColumn, std::to_string(count)},
-       {kNextCodeColumn, codes.empty() ? "" : codes.front()}});
+      prepaid::kName, class_name,
+      {{prepaid::kStock, std::to_string(count)},
+       {prepaid::kNextCode, codes.empty() ? "" : codes.front()}});
   return count;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/table.h"
+#include "base/tables.h"
 #include "rules/rule_catalogue.h"
 
 namespace webclient {
@@ -117,9 +118,9 @@ struct CellSource {
 // columns.
 struct TargetSource {
   std::string table;
-  int name_column = 1;
-  int user_name_column = 3;
-  int seq_column = 4;
+  int name_column = base::group_list::kName;
+  int user_name_column = base::group_list::kUserName;
+  int seq_column = base::group_list::kSeq;
 };
 
 enum class TargetKind {

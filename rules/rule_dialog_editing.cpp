@@ -118,16 +118,17 @@ int WriteRuleRow(const RuleDialogDescription& dialog, const ControlValues& value
   if (mode == kAddRule) {
     // Numbered after the last row; corrected when the fill appended in between.
     const int expected = list.RowCount();
-    cells[0] = std::to_string(expected + 1);
+    cells[base::kNumberColumn] = std::to_string(expected + 1);
     const int row = list.AppendRow(std::move(cells), 1);
-    if (row != expected) list.SetCell(row, 0, std::to_string(row + 1));
+    if (row != expected) list.SetCell(row, base::kNumberColumn, std::to_string(row + 1));
     return row;
   }
   if (mode != kChangeRule || selected_row < 0 || selected_row >= list.RowCount()) {
     return -1;
   }
-  if (dialog.number_changed_row) cells[0] = std::to_string(selected_row + 1);
-  for (int c = dialog.number_changed_row ? 0 : 1; c < static_cast<int>(cells.size()); ++c) {
+  if (dialog.number_changed_row) cells[base::kNumberColumn] = std::to_string(selected_row + 1);
+  const int first = dialog.number_changed_row ? base::kNumberColumn : base::kNumberColumn + 1;
+  for (int c = first; c < static_cast<int>(cells.size()); ++c) {
     list.SetCell(selected_row, c, cells[static_cast<std::size_t>(c)]);
   }
   list.SetCheck(selected_row, 1);

@@ -9,6 +9,8 @@ namespace {
 
 using K = ControlKind;
 using P = PartKind;
+namespace answer = base::answer_rule;
+namespace verification = base::verification_rule;
 
 constexpr const char* kKeywordBox = "编辑框_收到关键字";
 
@@ -69,14 +71,14 @@ RuleDialogDescription KeywordReplyDialog(const KeywordReplyNames& n) {
   };
   d.reactions = {ReplyTypeReaction("组合框3", "组合框4")};
   d.required = {kKeywordBox, kReplyBox};
-  d.cells = {Cell(1, P::kTargetName),
-             Cell(2, P::kText, kKeywordBox),
-             Cell(3, P::kItemText, "组合框2"),
-             Cell(4, P::kItemText, "组合框3"),
-             Cell(5, P::kText, kReplyBox, FieldForm::kBreaksAsBr),
-             Cell(6, P::kItemText, "组合框4"),
-             Cell(7, P::kTargetUserName),
-             Cell(8, P::kTargetSeq)};
+  d.cells = {Cell(answer::kName, P::kTargetName),
+             Cell(answer::kKeyword, P::kText, kKeywordBox),
+             Cell(answer::kMatch, P::kItemText, "组合框2"),
+             Cell(answer::kType, P::kItemText, "组合框3"),
+             Cell(answer::kContent, P::kText, kReplyBox, FieldForm::kBreaksAsBr),
+             Cell(answer::kMode, P::kItemText, "组合框4"),
+             Cell(answer::kUserName, P::kTargetUserName),
+             Cell(answer::kSeq, P::kTargetSeq)};
   d.reply_box = kReplyBox;
   return d;
 }
@@ -97,7 +99,7 @@ RuleDialogDescription GroupAnswerDialog() {
   });
   d.targets = {"组合框1",
                {{TargetKind::kAllRows}, {TargetKind::kSelectedRow}, {TargetKind::kCheckedRows}},
-               {{"超级列表框_群列表", 1, 3, 4}},
+               {GroupTargets("超级列表框_群列表")},
                {}};
   return d;
 }
@@ -120,8 +122,8 @@ RuleDialogDescription FriendAnswerDialog() {
   d.targets = {"组合框1",
                {{TargetKind::kOneLiteral, "全部好友"},
                 {TargetKind::kSelectedRow},
-                {TargetKind::kCheckedRows, {}, 2}},
-               {{"超级列表框_好友_列表_名单", 1, 7, 8}},
+                {TargetKind::kCheckedRows, {}, base::friend_list::kRemark}},
+               {FriendTargets("超级列表框_好友_列表_名单")},
                {}};
   d.list_click.pass_check_to_rule_table = true;
   return d;
@@ -161,8 +163,9 @@ RuleDialogDescription VerificationDialog() {
        {}},
   };
   d.required = {"编辑框1", "编辑框2"};
-  d.cells = {Cell(1, P::kText, "编辑框1"), Cell(2, P::kItemText, "组合框2"),
-             Cell(3, P::kText, "编辑框2")};
+  d.cells = {Cell(verification::kGreeting, P::kText, "编辑框1"),
+             Cell(verification::kKind, P::kItemText, "组合框2"),
+             Cell(verification::kReply, P::kText, "编辑框2")};
   return d;
 }
 

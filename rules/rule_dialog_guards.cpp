@@ -8,6 +8,10 @@ namespace {
 
 using K = ControlKind;
 using P = PartKind;
+namespace harass = base::harass_rule;
+namespace advertisement = base::advertisement_rule;
+namespace group_lock = base::group_lock_rule;
+namespace member_lock = base::member_lock_rule;
 
 constexpr const char* kGroupList = "超级列表框_群列表";
 
@@ -43,7 +47,7 @@ TargetSpec WatchedGroups() {
           {{.kind = TargetKind::kSelectedRow, .selected_needs_user_name = true},
            {.kind = TargetKind::kCheckedRows},
            {.kind = TargetKind::kAllRows}},
-          {{kGroupList, 1, 3, 4}},
+          {GroupTargets(kGroupList)},
           {}};
 }
 
@@ -59,7 +63,7 @@ void AddLockButtons(RuleDialogDescription& d) {
 void LockRules(RuleDialogDescription& d) {
   d.targets = {"组合框1",
                {{TargetKind::kSelectedRow}, {TargetKind::kCheckedRows}, {TargetKind::kAllRows}},
-               {{kGroupList, 1, 3, 4}},
+               {GroupTargets(kGroupList)},
                {}};
   d.number_changed_row = true;
   d.select_written_row = true;
@@ -114,14 +118,14 @@ RuleDialogDescription GroupFloodGuardDialog() {
                    {{.control = "标签2", .text = " 条/发送"}, {.control = "标签3", .text = " 行"}}},
                   {}}};
   d.targets = WatchedGroups();
-  d.cells = {Cell(1, P::kTargetName),
-             MappedCell(2, "组合框_类型", {"按秒", "按行"}),
-             Cell(3, P::kText, "编辑框1"),
-             Cell(4, P::kText, "编辑框2"),
-             Cell(5, P::kItemText, "组合框_处理方式"),
-             Cell(6, P::kText, "编辑框3"),
-             Cell(7, P::kTargetUserName),
-             Cell(8, P::kTargetSeq)};
+  d.cells = {Cell(harass::kName, P::kTargetName),
+             MappedCell(harass::kType, "组合框_类型", {"按秒", "按行"}),
+             Cell(harass::kUnit, P::kText, "编辑框1"),
+             Cell(harass::kThreshold, P::kText, "编辑框2"),
+             Cell(harass::kAction, P::kItemText, "组合框_处理方式"),
+             Cell(harass::kNotice, P::kText, "编辑框3"),
+             Cell(harass::kUserName, P::kTargetUserName),
+             Cell(harass::kSeq, P::kTargetSeq)};
   return d;
 }
 
@@ -149,12 +153,12 @@ RuleDialogDescription GroupAdFilterDialog() {
       Button("超级按钮_创建规则", "创建规则", ButtonAction::kAdd, 2),
   };
   d.targets = WatchedGroups();
-  d.cells = {Cell(1, P::kTargetName),
-             Cell(2, P::kText, "编辑框_关键字"),
-             Cell(3, P::kItemText, "组合框_处理方式"),
-             Cell(4, P::kText, "编辑框_提示语", FieldForm::kBreaksAsBr),
-             Cell(5, P::kTargetUserName),
-             Cell(6, P::kTargetSeq)};
+  d.cells = {Cell(advertisement::kName, P::kTargetName),
+             Cell(advertisement::kKeyword, P::kText, "编辑框_关键字"),
+             Cell(advertisement::kAction, P::kItemText, "组合框_处理方式"),
+             Cell(advertisement::kNotice, P::kText, "编辑框_提示语", FieldForm::kBreaksAsBr),
+             Cell(advertisement::kUserName, P::kTargetUserName),
+             Cell(advertisement::kSeq, P::kTargetSeq)};
   d.needs_sign_in = true;
   return d;
 }
@@ -172,7 +176,7 @@ RuleDialogDescription GroupNameLockDialog() {
                                         {"固定标识", 0}});
   d.list_title_labels = {"序号", "锁定的对象", "锁定的名称", "处理方式", "是否提示", "提示语"};
   // A rule is changed from its own texts.
-  d.list_click.load_cells = {{2, "编辑框1"}, {5, "编辑框2"}};
+  d.list_click.load_cells = {{group_lock::kTitle, "编辑框1"}, {group_lock::kNotice, "编辑框2"}};
   d.controls = {
       Combo("组合框1", kLockTargets, 0),
       Label("标签3", "锁定的群名称", 0),
@@ -185,13 +189,13 @@ RuleDialogDescription GroupNameLockDialog() {
        .row = 2},
   };
   AddLockButtons(d);
-  d.cells = {Cell(1, P::kTargetName),
-             Cell(2, P::kText, "编辑框1"),
-             Cell(3, P::kItemText, "组合框2"),
-             MappedCell(4, "组合框3", kPromptCells),
-             Cell(5, P::kText, "编辑框2", FieldForm::kBreaksAsBr),
-             Cell(6, P::kTargetUserName),
-             Cell(7, P::kTargetSeq)};
+  d.cells = {Cell(group_lock::kName, P::kTargetName),
+             Cell(group_lock::kTitle, P::kText, "编辑框1"),
+             Cell(group_lock::kMode, P::kItemText, "组合框2"),
+             MappedCell(group_lock::kPrompt, "组合框3", kPromptCells),
+             Cell(group_lock::kNotice, P::kText, "编辑框2", FieldForm::kBreaksAsBr),
+             Cell(group_lock::kUserName, P::kTargetUserName),
+             Cell(group_lock::kSeq, P::kTargetSeq)};
   LockRules(d);
   d.before_save_on_worker = &RenameGroupsToLockedNames;
   return d;
@@ -236,14 +240,14 @@ RuleDialogDescription MemberLockDialog() {
                   {{{.control = "编辑框1", .text = "我", .editable = false, .digits_only = false}},
                    {{.control = "编辑框1", .text = "", .editable = true, .digits_only = true}}},
                   {}}};
-  d.cells = {Cell(1, P::kTargetName),
-             Cell(2, P::kItemText, "组合框2"),
-             Cell(3, P::kText, "编辑框1"),
-             Cell(4, P::kItemText, "组合框4"),
-             MappedCell(5, "组合框3", kPromptCells),
-             Cell(6, P::kText, "编辑框2", FieldForm::kBreaksAsBr),
-             Cell(7, P::kTargetUserName),
-             Cell(8, P::kTargetSeq)};
+  d.cells = {Cell(member_lock::kName, P::kTargetName),
+             Cell(member_lock::kType, P::kItemText, "组合框2"),
+             Cell(member_lock::kRange, P::kText, "编辑框1"),
+             Cell(member_lock::kMode, P::kItemText, "组合框4"),
+             MappedCell(member_lock::kPrompt, "组合框3", kPromptCells),
+             Cell(member_lock::kNotice, P::kText, "编辑框2", FieldForm::kBreaksAsBr),
+             Cell(member_lock::kUserName, P::kTargetUserName),
+             Cell(member_lock::kSeq, P::kTargetSeq)};
   LockRules(d);
   return d;
 }

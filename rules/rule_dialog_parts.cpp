@@ -49,6 +49,16 @@ CellSource Cell(int column, PartKind kind, std::string value, FieldForm form) {
   return {column, {CellPart{kind, std::move(value), form, {}}}};
 }
 
+TargetSource GroupTargets(std::string table) {
+  namespace list = base::group_list;
+  return {std::move(table), list::kName, list::kUserName, list::kSeq};
+}
+
+TargetSource FriendTargets(std::string table) {
+  namespace list = base::friend_list;
+  return {std::move(table), list::kName, list::kUserName, list::kSeq};
+}
+
 const std::vector<MenuItem> kDeleteMenu = {{"删除选中", MenuAction::kDeleteSelected},
                                            {"全部清空", MenuAction::kDeleteAll}};
 

@@ -32,6 +32,11 @@ void AddControls(RuleDialogDescription& d, std::vector<DialogControl> controls);
 [[nodiscard]] CellSource Cell(int column, PartKind kind, std::string value = {},
                               FieldForm form = FieldForm::kAsTyped);
 
+// Targets from a list laid out as the main window's group list (the list itself, or a picker
+// filled from it), and from the main window's friend list.
+[[nodiscard]] TargetSource GroupTargets(std::string table);
+[[nodiscard]] TargetSource FriendTargets(std::string table);
+
 // "删除选中" and "全部清空".
 extern const std::vector<MenuItem> kDeleteMenu;
 

@@ -88,18 +88,19 @@ RuleDialogDescription TimedSendDialog(const TimedSendNames& n) {
   return d;
 }
 
-// Columns from the target on: the shown time, reply type, mode and message, the target's user
-// name, the hour, the minute and the target's stable id.
-std::vector<CellSource> TimedSendCells(int time_column) {
-  const int c = time_column;
-  return {{c, {{P::kIndex, kHourList}, {P::kLiteral, ":"}, {P::kText, kMinuteBox}}},
-          Cell(c + 1, P::kItemText, "组合框3"),
-          Cell(c + 2, P::kItemText, "组合框4"),
-          Cell(c + 3, P::kText, kReplyBox, FieldForm::kBreaksAsBr),
-          Cell(c + 4, P::kTargetUserName),
-          Cell(c + 5, P::kHourOfIndex, kHourList),
-          Cell(c + 6, P::kText, kMinuteBox),
-          Cell(c + 7, P::kTargetSeq)};
+// The cells both timed-rule tables name alike (`Column` is the layout of either): the shown
+// time, reply type, mode and message, the target's user name, the hour, the minute and the
+// target's stable id.
+template <typename Column>
+std::vector<CellSource> TimedSendCells() {
+  return {{Column::kTime, {{P::kIndex, kHourList}, {P::kLiteral, ":"}, {P::kText, kMinuteBox}}},
+          Cell(Column::kType, P::kItemText, "组合框3"),
+          Cell(Column::kMode, P::kItemText, "组合框4"),
+          Cell(Column::kContent, P::kText, kReplyBox, FieldForm::kBreaksAsBr),
+          Cell(Column::kUserName, P::kTargetUserName),
+          Cell(Column::kHour, P::kHourOfIndex, kHourList),
+          Cell(Column::kMinute, P::kText, kMinuteBox),
+          Cell(Column::kSeq, P::kTargetSeq)};
 }
 
 }  // namespace
@@ -125,12 +126,14 @@ RuleDialogDescription GroupTimedSendDialog() {
                                              Combo("组合框5", {"按固定时间", "最后发言超"}, 0)});
   d.targets = {"组合框1",
                {{TargetKind::kSelectedRow}, {TargetKind::kCheckedRows}, {TargetKind::kAllRows}},
-               {{"超级列表框_群列表", 1, 3, 4}},
+               {GroupTargets("超级列表框_群列表")},
                {}};
-  d.cells = {Cell(1, P::kTargetName)};
+  namespace rule = base::group_time_rule;
+  d.cells = {Cell(rule::kName, P::kTargetName)};
   d.cells.push_back(
-      {2, {{.kind = P::kMappedIndex, .value = "组合框5", .mapped = {"固定时间", "最后发言"}}}});
-  for (CellSource& cell : TimedSendCells(3)) d.cells.push_back(std::move(cell));
+      {rule::kTimeType,
+       {{.kind = P::kMappedIndex, .value = "组合框5", .mapped = {"固定时间", "最后发言"}}}});
+  for (CellSource& cell : TimedSendCells<rule::Column>()) d.cells.push_back(std::move(cell));
   // Filled at once, so the list is full before the user can act.
   d.fill_on_window_thread = true;
   return d;
@@ -156,10 +159,11 @@ RuleDialogDescription FriendTimedSendDialog() {
                {{TargetKind::kOneLiteral, "全部好友"},
                 {TargetKind::kSelectedRow},
                 {TargetKind::kCheckedRows}},
-               {{"超级列表框_好友_列表_名单", 1, 7, 8}},
+               {FriendTargets("超级列表框_好友_列表_名单")},
                {}};
-  d.cells = {Cell(1, P::kTargetName)};
-  for (CellSource& cell : TimedSendCells(2)) d.cells.push_back(std::move(cell));
+  namespace rule = base::friend_time_rule;
+  d.cells = {Cell(rule::kName, P::kTargetName)};
+  for (CellSource& cell : TimedSendCells<rule::Column>()) d.cells.push_back(std::move(cell));
   for (DialogControl& control : d.controls) {
     if (control.name == kHourList) control.clock_preset = ClockPreset::kCurrentHour;
     if (control.name == kMinuteBox) control.clock_preset = ClockPreset::kCurrentMinute;

@@ -10,6 +10,9 @@ namespace {
 using K = ControlKind;
 using A = ButtonAction;
 using P = PartKind;
+namespace transfer_answer = base::transfer_answer_rule;
+namespace transfer_group = base::transfer_group_rule;
+namespace fixed_api = base::fixed_api_rule;
 
 constexpr const char* kReplyPicturePrompt = "请选择图片保存的文件夹";
 
@@ -44,8 +47,8 @@ std::vector<DialogControl> AmountRange(const char* minimum, const char* maximum,
   return {Label("标签1", "转帐金额", row), Amount(minimum, "0.01", row), Label("标签2", "-", row),
           Amount(maximum, "1", row), Label("标签3", "元", row)};
 }
-CellSource AmountRangeCell(const char* minimum, const char* maximum) {
-  return {1, {{P::kText, minimum}, {P::kLiteral, " - "}, {P::kText, maximum}}};
+CellSource AmountRangeCell(int column, const char* minimum, const char* maximum) {
+  return {column, {{P::kText, minimum}, {P::kLiteral, " - "}, {P::kText, maximum}}};
 }
 
 // The help of the chat commands, with the fortune sticks under the words the commands answer:
@@ -92,10 +95,11 @@ RuleDialogDescription TransferAnswerDialog() {
                    {{.control = kAnswerBox, .text = kReplyPicturePrompt, .editable = false}}},
                   {}}};
   d.required = {"编辑框1", "编辑框2"};
-  d.cells = {AmountRangeCell("编辑框1", "编辑框2"),
-             {2, {{P::kMappedIndex, "组合框1", FieldForm::kAsTyped, {"文本", "图片"}}}},
-             Cell(3, P::kItemText, "组合框2"),
-             Cell(4, P::kText, kAnswerBox, FieldForm::kBreaksAsBrBlank)};
+  d.cells = {AmountRangeCell(transfer_answer::kRange, "编辑框1", "编辑框2"),
+             {transfer_answer::kType,
+              {{P::kMappedIndex, "组合框1", FieldForm::kAsTyped, {"文本", "图片"}}}},
+             Cell(transfer_answer::kMode, P::kItemText, "组合框2"),
+             Cell(transfer_answer::kReply, P::kText, kAnswerBox, FieldForm::kBreaksAsBrBlank)};
   d.reply_box = kAnswerBox;
   d.button_disabled_while_writing = "超级按钮_创建规则";
   return d;
@@ -123,7 +127,8 @@ RuleDialogDescription TransferAddGroupDialog() {
                  .columns = {{"序号", 50}, {"群名", 100}, {"人数", 50}, {"群标识", 0}, {"seq", 0}},
                  .source_table = "超级列表框_群列表",
                  .column_combo = "组合框1",
-                 .search_columns = {0, 1, 2},
+                 .search_columns = {base::group_list::kNumber, base::group_list::kName,
+                                    base::group_list::kMemberCount},
                  .text_box = "编辑框1"};
   DialogControl search_column = Combo("组合框1", {"搜序号", "搜群名", "搜人数"}, -1);
   search_column.width = 90;
@@ -149,11 +154,14 @@ RuleDialogDescription TransferAddGroupDialog() {
                {{TargetKind::kSelectedRow, {}, -1, true},
                 {TargetKind::kCheckedRows},
                 {TargetKind::kAllRows}},
-               {{kPicker, 1, 3, 4}},
+               {GroupTargets(kPicker)},
                {}};
   // The message goes to the file as typed; the file keeps its line breaks as "<br/>".
-  d.cells = {AmountRangeCell("编辑框2", "编辑框3"), Cell(2, P::kTargetName),
-             Cell(3, P::kText, kMessageBox), Cell(4, P::kTargetUserName), Cell(5, P::kTargetSeq)};
+  d.cells = {AmountRangeCell(transfer_group::kRange, "编辑框2", "编辑框3"),
+             Cell(transfer_group::kName, P::kTargetName),
+             Cell(transfer_group::kNotice, P::kText, kMessageBox),
+             Cell(transfer_group::kUserName, P::kTargetUserName),
+             Cell(transfer_group::kSeq, P::kTargetSeq)};
   d.reply_box = kMessageBox;
   return d;
 }
@@ -189,10 +197,11 @@ RuleDialogDescription FixedApiDialog() {
                   {std::string(kMainFriendListPage), std::string(kMainGroupPage)}}};
   d.targets = {"组合框2",
                {{TargetKind::kAllRows}, {TargetKind::kSelectedRow}, {TargetKind::kCheckedRows}},
-               {{"超级列表框_好友_列表_名单", 1, 7, 8}, {"超级列表框_群列表", 1, 3, 4}},
+               {FriendTargets("超级列表框_好友_列表_名单"), GroupTargets("超级列表框_群列表")},
                "组合框1"};
-  d.cells = {Cell(1, P::kItemText, "组合框1"), Cell(2, P::kTargetName), Cell(3, P::kTargetUserName),
-             Cell(4, P::kTargetSeq)};
+  d.cells = {Cell(fixed_api::kType, P::kItemText, "组合框1"),
+             Cell(fixed_api::kName, P::kTargetName), Cell(fixed_api::kUserName, P::kTargetUserName),
+             Cell(fixed_api::kSeq, P::kTargetSeq)};
   d.number_changed_row = true;
   d.select_written_row = true;
   return d;

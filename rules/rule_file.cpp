@@ -67,7 +67,7 @@ std::vector<RuleRow> ParseRuleDocument(const RuleFamily& family,
     if (total && i > *total) break;
     RuleRow row;
     row.cells.resize(static_cast<std::size_t>(family.column_count));
-    row.cells[0] = std::to_string(rows.size() + 1);
+    row.cells[base::kNumberColumn] = std::to_string(rows.size() + 1);
     for (const RuleField& field : family.fields) {
       std::string value = document.Get(kRuleSection, KeyOf(field.key, i));
       // The profile readers drop the blank of " 24"; the table keeps the form the dialogs

@@ -66,7 +66,8 @@ std::string LookUpUserName(base::AppState& app, const RuleFamily& family, const 
 
 void FillStock(const base::Paths& paths, const RuleFamily& family, RuleRow& row) {
   StockSummary stock;
-  if (const auto file = StockFilePath(paths, row.cells[1])) stock = ReadStockSummary(*file);
+  if (const auto file = StockFilePath(paths, row.cells[base::prepaid_class::kName]))
+    stock = ReadStockSummary(*file);
   row.cells[static_cast<std::size_t>(family.stock_count_column)] = std::to_string(stock.count);
   row.cells[static_cast<std::size_t>(family.next_code_column)] = stock.next_code;
 }
@@ -82,9 +83,9 @@ void RunTickWhenSignedIn(base::AppState& app, const RuleFamily& family,
 void AppendNumbered(base::Table& list, std::vector<std::string> cells, int check) {
   // Numbered on from the list's last row; corrected if another writer appended in between.
   const int expected = list.RowCount();
-  cells[0] = std::to_string(expected + 1);
+  cells[base::kNumberColumn] = std::to_string(expected + 1);
   const int index = list.AppendRow(std::move(cells), check);
-  if (index != expected) list.SetCell(index, 0, std::to_string(index + 1));
+  if (index != expected) list.SetCell(index, base::kNumberColumn, std::to_string(index + 1));
 }
 
 void Load(base::AppState& app, const RuleFamily& family, int mode, base::Table* dialog_list,

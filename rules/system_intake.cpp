@@ -16,7 +16,7 @@
 namespace rules {
 namespace {
 
-constexpr int kGroupNameColumn = 1, kGroupCountColumn = 2, kGroupUserNameColumn = 3;
+namespace group_list = base::group_list;
 constexpr const char* kPrompt = "标签_提示";
 
 // The members of the group's list in the form the records keep their names in.
@@ -65,11 +65,11 @@ void Engine::HandleSystemMessage(const std::string& from, const std::string& to,
   const std::string inviter_name = join->by_user ? session.MyNickName : named.inviter_name;
 
   base::Table& groups = app_.tables.超级列表框_群列表;
-  const std::optional<base::Row> group_row = groups.FindRowWhere(kGroupUserNameColumn, group);
-  const std::string group_name = group_row ? group_row->cells[kGroupNameColumn] : std::string();
+  const std::optional<base::Row> group_row = groups.FindRowWhere(group_list::kUserName, group);
+  const std::string group_name = group_row ? group_row->cells[group_list::kName] : std::string();
   const int invited = static_cast<int>(named.names.size());
   int previous = 0;
-  (void)groups.UpdateCellWhere(kGroupUserNameColumn, group, kGroupCountColumn,
+  (void)groups.UpdateCellWhere(group_list::kUserName, group, group_list::kMemberCount,
                                [&](const std::string& count) {
                                  previous = base::LeadingInteger(count);
                                  return std::to_string(previous + invited);

@@ -16,7 +16,7 @@ constexpr const char* kRandom = "随机";
 constexpr const char* kAllFriends = "全部好友";
 
 // Columns of the full friend list.
-constexpr int kFriendName = 1, kFriendUserName = 7;
+namespace friend_list = base::friend_list;
 
 struct Recipient {
   std::string name, user_name;
@@ -29,14 +29,15 @@ void SendGroupTimedMessage(webclient::WebClient& client, base::RowId rule_id) {
       client.app.tables.超级列表框_群组_定时规则.GetRowById(rule_id);
   if (!rule || WorkerStopping()) return;
   const std::vector<std::string>& cells = rule->cells;
-  const std::string& group_name = cells[1];
-  const std::string& type = cells[4];
-  std::string content = cells[6];
-  const std::string& user_name = cells[7];
+  namespace layout = base::group_time_rule;
+  const std::string& group_name = cells[layout::kName];
+  const std::string& type = cells[layout::kType];
+  std::string content = cells[layout::kContent];
+  const std::string& user_name = cells[layout::kUserName];
   std::string mode;
   std::string result;
   if (type == "文本") {
-    mode = cells[5];
+    mode = cells[layout::kMode];
     if (mode == kRandom) content = base::PickRandomAlternative(content);
     result = webclient::SendTextMessage(client, content, user_name);
   } else {
@@ -52,17 +53,18 @@ void SendFriendTimedMessage(webclient::WebClient& client, base::RowId rule_id) {
       client.app.tables.超级列表框_好友_定时规则.GetRowById(rule_id);
   if (!rule) return;
   const std::vector<std::string>& cells = rule->cells;
-  const std::string& target = cells[1];
-  const std::string& type = cells[3];
-  const std::string& mode = cells[4];
-  std::string content = cells[5];
+  namespace layout = base::friend_time_rule;
+  const std::string& target = cells[layout::kName];
+  const std::string& type = cells[layout::kType];
+  const std::string& mode = cells[layout::kMode];
+  std::string content = cells[layout::kContent];
 
   std::vector<Recipient> recipients;
   if (target == kAllFriends) {
     for (const base::Row& row : client.app.tables.超级列表框_好友_列表_后台.GetAllRows())
-      recipients.push_back({row.cells[kFriendName], row.cells[kFriendUserName]});
+      recipients.push_back({row.cells[friend_list::kName], row.cells[friend_list::kUserName]});
   } else {
-    recipients.push_back({target, cells[6]});
+    recipients.push_back({target, cells[layout::kUserName]});
   }
 
   bool picked = false;

@@ -22,8 +22,17 @@ struct TickColumns {
   int type;  // -1: every rule is a fixed-time rule
   int content, user_name, hour, minute, status;
 };
-constexpr TickColumns kGroupColumns{2, 6, 7, 8, 9, 11};
-constexpr TickColumns kFriendColumns{-1, 5, 6, 7, 8, 10};
+namespace group_rule = base::group_time_rule;
+namespace friend_rule = base::friend_time_rule;
+constexpr TickColumns kGroupColumns{group_rule::kTimeType, group_rule::kContent,
+                                    group_rule::kUserName, group_rule::kHour,
+                                    group_rule::kMinute,   group_rule::kSent};
+constexpr TickColumns kFriendColumns{-1,
+                                     friend_rule::kContent,
+                                     friend_rule::kUserName,
+                                     friend_rule::kHour,
+                                     friend_rule::kMinute,
+                                     friend_rule::kSent};
 
 const std::string& Cell(const base::Row& row, int column) {
   return row.cells[static_cast<std::size_t>(column)];

@@ -11,13 +11,13 @@
 namespace rules {
 namespace {
 
-constexpr int kFriendName = 1, kFriendUserName = 7;
+namespace friend_list = base::friend_list;
 constexpr const char* kOwnName = "我";
 
 std::string FriendName(const base::Table& friends, const std::string& user_name) {
   if (user_name.empty()) return {};
-  const std::optional<base::Row> found = friends.FindRowWhere(kFriendUserName, user_name);
-  return found ? found->cells[kFriendName] : std::string();
+  const std::optional<base::Row> found = friends.FindRowWhere(friend_list::kUserName, user_name);
+  return found ? found->cells[friend_list::kName] : std::string();
 }
 
 }  // namespace

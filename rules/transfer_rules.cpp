@@ -10,11 +10,8 @@
 namespace rules {
 namespace {
 
-constexpr int kRange = 1;
-// Auto-reply rules.
-constexpr int kReplyType = 2, kReplyMode = 3, kReply = 4;
-// Invitation rules.
-constexpr int kGroupName = 2, kNotice = 3, kGroup = 4;
+namespace answer = base::transfer_answer_rule;
+namespace invitation = base::transfer_group_rule;
 constexpr int kAddMember = 1;
 
 std::string TrimBlanks(const std::string& text) {
@@ -46,13 +43,13 @@ void ForEachRuleOfTransfer(webclient::WebClient& client, base::RowId row, const 
 }
 
 void ApplyTransferAnswerRules(webclient::WebClient& client, base::RowId row) {
-  ForEachRuleOfTransfer(client, row, client.app.tables.超级列表框_转帐_回复规则, kRange,
+  ForEachRuleOfTransfer(client, row, client.app.tables.超级列表框_转帐_回复规则, answer::kRange,
                         [&client](const TransferRow& transfer, const base::Row& rule) {
-                          const std::string& type = rule.cells[kReplyType];
-                          std::string reply = rule.cells[kReply];
+                          const std::string& type = rule.cells[answer::kType];
+                          std::string reply = rule.cells[answer::kReply];
                           std::string mode;
                           if (type == "文本") {
-                            mode = rule.cells[kReplyMode];
+                            mode = rule.cells[answer::kMode];
                             if (mode == "随机") reply = base::PickRandomAlternative(reply);
                           }
                           const std::string result =
@@ -65,14 +62,14 @@ void ApplyTransferAnswerRules(webclient::WebClient& client, base::RowId row) {
 
 void ApplyTransferAddGroupRules(webclient::WebClient& client, base::RowId row) {
   ForEachRuleOfTransfer(
-      client, row, client.app.tables.超级列表框_转帐_加群规则, kRange,
+      client, row, client.app.tables.超级列表框_转帐_加群规则, invitation::kRange,
       [&client](const TransferRow& transfer, const base::Row& rule) {
-        const std::string result = webclient::UpdateChatRoomMember(client, transfer.other_party,
-                                                                   rule.cells[kGroup], kAddMember);
+        const std::string result = webclient::UpdateChatRoomMember(
+            client, transfer.other_party, rule.cells[invitation::kUserName], kAddMember);
         client.app.port.AppendLine(kTransferLog, " 收到  " + transfer.payer + " 转帐，邀请加入群 " +
-                                                     rule.cells[kGroupName] + result +
+                                                     rule.cells[invitation::kName] + result +
                                                      base::CurrentLogTime());
-        const std::string notice = TrimBlanks(rule.cells[kNotice]);
+        const std::string notice = TrimBlanks(rule.cells[invitation::kNotice]);
         if (result != "成功" || notice.empty()) return;
         const std::string sent = webclient::SendTextMessage(client, notice, transfer.other_party);
         client.app.port.AppendLine(kTransferLog, "向 " + transfer.payer + " 发送提示语" + sent +

@@ -5,16 +5,14 @@
 #include <string>
 
 #include "base/table.h"
+#include "base/tables.h"
 #include "base/thread_host.h"
 #include "webclient/web_client.h"
 
 namespace rules {
 
-// Columns of the transfer list 超级列表框_转帐_实时消息.
-namespace transfer_row {
-inline constexpr int kType = 1, kPayee = 2, kPayer = 3, kAmount = 4, kTransaction = 5, kTime = 6,
-                     kState = 7, kOtherParty = 8;
-}  // namespace transfer_row
+// The columns of 超级列表框_转帐_实时消息, named beside the table.
+namespace transfer_row = base::transfer_row;
 
 // What the transfer workers read from their row of the transfer list.
 struct TransferRow {

@@ -35,9 +35,11 @@ void WireChatOpeners(MainWindow& main) {
   main.WireMenuItem("好友聊天", "与该好友聊天", open(rules::kFriendMessageChat));
   OnDoubleClick(main, rules::kFriendMessageChat);
   OnDoubleClick(main, rules::kFriendRequestChat);
-  main.WireMenuItem("转帐列表", "与收款人聊天", open(rules::OpenChatWithTransferPartner(2)));
-  main.WireMenuItem("转帐列表", "与转帐人聊天", open(rules::OpenChatWithTransferPartner(3)));
-  OnDoubleClick(main, rules::OpenChatWithTransferPartner(3));
+  main.WireMenuItem("转帐列表", "与收款人聊天",
+                    open(rules::OpenChatWithTransferPartner(base::transfer_row::kPayee)));
+  main.WireMenuItem("转帐列表", "与转帐人聊天",
+                    open(rules::OpenChatWithTransferPartner(base::transfer_row::kPayer)));
+  OnDoubleClick(main, rules::OpenChatWithTransferPartner(base::transfer_row::kPayer));
 }
 
 }  // namespace ui

@@ -230,7 +230,7 @@ void MainWindow::超级按钮_主导航_群组管理_被单击() {
   ShowPage(rules::kPageGroups, "超级按钮_主导航_群组管理");
   if (app_.tables.超级列表框_群成员.RowCount() == 0) {
     // The record file may be long: read on a worker, the rows arrive through the table.
-    const std::string group = app_.tables.超级列表框_群列表.GetCell(0, 3);
+    const std::string group = app_.tables.超级列表框_群列表.GetCell(0, base::group_list::kUserName);
     // Without a thread the list stays empty, and the next visit of the page tries again.
     (void)app_.threads
         .Start("GroupMemberRecord",
@@ -273,8 +273,8 @@ void MainWindow::超级按钮_群_群成员_被单击() {
   ShowInnerPage("高级选择夹_群组管理", 0);
   HighlightGroupTabButton(Button("超级按钮_群_群成员"));
   const int selected = SelectedRow("超级列表框_群列表");
-  app_.port.SetText("标签_提示",
-                    rules::SelectedGroupHint(app_.tables.超级列表框_群列表.GetCell(selected, 1)));
+  app_.port.SetText("标签_提示", rules::SelectedGroupHint(app_.tables.超级列表框_群列表.GetCell(
+                                     selected, base::group_list::kName)));
 }
 void MainWindow::超级按钮_群_群聊天_被单击() {
   ShowInnerPage("高级选择夹_群组管理", 1);

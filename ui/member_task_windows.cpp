@@ -39,8 +39,10 @@ TaskRun Invite(MemberTaskWindow& window, int pick) {
       "好友检测Ok！共有：" + std::to_string(run.tasks.size()) + " 位好友符合规则...\r\n",
       "初使化完成！开始工作...系统当前时间：" + base::CurrentLogTime() + "\r\n"};
   const int group_row = main.SelectedRow("超级列表框_群列表");
-  const std::string group = tables.超级列表框_群列表.GetCell(group_row, 3);
-  const std::string group_name = tables.超级列表框_群列表.GetCell(group_row, 1);
+  const std::string group =
+      tables.超级列表框_群列表.GetCell(group_row, base::group_list::kUserName);
+  const std::string group_name =
+      tables.超级列表框_群列表.GetCell(group_row, base::group_list::kName);
   run.action = [client = main.client(), group, group_name](const Task& task) mutable {
     return RunInviteTask(client, task, group, group_name);
   };

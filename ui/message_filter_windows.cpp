@@ -115,13 +115,14 @@ void FriendMessageFilterWindow::EnableHitButtons() {
 }
 
 void FriendMessageFilterWindow::TakeSelected() {
-  TakeCell(this, live_, findChild<QComboBox*>("组合框1")->currentIndex());
+  TakeCell(this, live_,
+           base::friend_row::kNumber + findChild<QComboBox*>("组合框1")->currentIndex());
 }
 
 void FriendMessageFilterWindow::Search() {
   auto* button = findChild<QPushButton*>("超级按钮2");
   button->setEnabled(false);
-  FilterListRows(findChild<QComboBox*>("组合框1")->currentIndex(),
+  FilterListRows(base::friend_row::kNumber + findChild<QComboBox*>("组合框1")->currentIndex(),
                  findChild<QLineEdit*>("编辑框1")->text().toStdString(),
                  app_.tables.超级列表框_好友_聊天消息, hits_);
   button->setEnabled(true);
@@ -199,16 +200,19 @@ GroupMessageFilterWindow::GroupMessageFilterWindow(QWidget* owner, base::AppStat
 GroupMessageFilterWindow::~GroupMessageFilterWindow() { delete hit_view_; }
 
 void GroupMessageFilterWindow::TakeSelected() {
-  TakeCell(this, live_, findChild<QComboBox*>("组合框1")->currentIndex() + 1);
+  // The search columns start at the sender.
+  TakeCell(this, live_,
+           base::group_row::kSenderNick + findChild<QComboBox*>("组合框1")->currentIndex());
 }
 
 void GroupMessageFilterWindow::Search() {
   if (app_.state.WxSignedIn != 1) return;
   auto* button = findChild<QPushButton*>("超级按钮3");
   button->setEnabled(false);
-  SearchGroupMessages(findChild<QComboBox*>("组合框1")->currentIndex() + 1,
-                      findChild<QLineEdit*>("编辑框1")->text().toStdString(),
-                      app_.tables.超级列表框_群组_实时消息, hits_);
+  SearchGroupMessages(
+      base::group_row::kSenderNick + findChild<QComboBox*>("组合框1")->currentIndex(),
+      findChild<QLineEdit*>("编辑框1")->text().toStdString(), app_.tables.超级列表框_群组_实时消息,
+      hits_);
   SelectTableRow(hit_view_, 0);
   button->setEnabled(true);
 }

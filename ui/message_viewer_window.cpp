@@ -60,7 +60,8 @@ void MessageViewerWindow::ShowSelectedRow() {
   base::Table* table = SourceTable(source_);
   const int row = SelectedTableRow(source_);
   findChild<QPlainTextEdit*>("编辑框1")->setPlainText(
-      table != nullptr ? QString::fromStdString(table->GetCell(row, 3)) : QString());
+      table != nullptr ? QString::fromStdString(table->GetCell(row, base::friend_row::kText))
+                       : QString());
 }
 
 void MessageViewerWindow::Step(int step) {

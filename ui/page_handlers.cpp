@@ -88,8 +88,9 @@ void PageHandlers::StartUntied(std::string name, base::ThreadHost::Work work,
 void PageHandlers::WireFriendPage() {
   base::Tables& tables = window_.app().tables;
   OnClick(kFriends, [this] {
-    const std::string nick = SelectedCell(kFriends, 1);
-    if (!nick.empty()) Status(FriendHint(nick, SelectedCell(kFriends, 6)));
+    const std::string nick = SelectedCell(kFriends, base::friend_list::kName);
+    if (!nick.empty())
+      Status(FriendHint(nick, SelectedCell(kFriends, base::friend_list::kSignature)));
   });
   window_.WireMenuItem("好友列表", "修改好友备注", [this] { ChangeRemark(); });
   window_.WireMenuItem("好友列表", "移除选中好友", [this] { RemoveSelectedFriend(); });
@@ -114,8 +115,9 @@ void PageHandlers::WireFriendPage() {
                      [&tables] { SetAllCheckStates(tables.超级列表框_好友_列表_名单, 0); });
 
   OnClick(kRequests, [this] {
-    const std::string requester = SelectedCell(kRequests, 1);
-    if (!requester.empty()) Status(FriendRequestHint(requester, SelectedCell(kRequests, 5)));
+    const std::string requester = SelectedCell(kRequests, base::request_row::kNickName);
+    if (!requester.empty())
+      Status(FriendRequestHint(requester, SelectedCell(kRequests, base::request_row::kGreeting)));
   });
   window_.WireMenuItem("好友验证", "通过选中好友验证", [this, &tables] {
     // By the row's id: the worker finds the request wherever the list has moved it.
@@ -127,14 +129,14 @@ void PageHandlers::WireFriendPage() {
 }
 
 void PageHandlers::ChangeRemark() {
-  const std::string user_name = SelectedCell(kFriends, 7);
+  const std::string user_name = SelectedCell(kFriends, base::friend_list::kUserName);
   if (user_name.empty()) return StatusWithFlash("亲，您根本就没有选中要修改好友，实在无能为力！");
-  const std::string nick = SelectedCell(kFriends, 1);
+  const std::string nick = SelectedCell(kFriends, base::friend_list::kName);
   bool confirmed = false;
-  const QString remark =
-      QInputDialog::getText(&window_, Q("修改：" + nick + " 备注名"),
-                            QStringLiteral("改修的备注名与服务器同步，非本地修改"),
-                            QLineEdit::Normal, Q(SelectedCell(kFriends, 2)), &confirmed);
+  const QString remark = QInputDialog::getText(
+      &window_, Q("修改：" + nick + " 备注名"),
+      QStringLiteral("改修的备注名与服务器同步，非本地修改"), QLineEdit::Normal,
+      Q(SelectedCell(kFriends, base::friend_list::kRemark)), &confirmed);
   if (!confirmed) return Status("已取消修改操作");
   SendRemark(user_name, nick, remark.toStdString());
 }
@@ -158,7 +160,8 @@ void PageHandlers::SendRemark(const std::string& user_name, const std::string& n
 }
 
 void PageHandlers::RemoveSelectedFriend() {
-  if (SelectedCell(kFriends, 1).empty()) return Status("移出失败，没有选中好友");
+  if (SelectedCell(kFriends, base::friend_list::kName).empty())
+    return Status("移出失败，没有选中好友");
   DeleteSelectedRow(kFriends);
   Status("选中好友已移出");
 }
@@ -172,7 +175,7 @@ void PageHandlers::ShowAllFriends() {
 void PageHandlers::WireGroupPage() {
   base::Tables& tables = window_.app().tables;
   OnClick(kGroups, [this] {
-    const std::string name = SelectedCell(kGroups, 1);
+    const std::string name = SelectedCell(kGroups, base::group_list::kName);
     if (!name.empty()) Status(GroupRowHint(name));
   });
   window_.WireButton("超级按钮_群列表_刷新群", [this] { RefreshGroups(); });
@@ -186,9 +189,10 @@ void PageHandlers::WireGroupPage() {
   window_.WireMenuItem("群组列表", "清空所有成员积分", [this] { ClearMemberPoints(); });
 
   OnClick(kMembers, [this] {
-    const std::string nick = SelectedCell(kMembers, 1);
+    const std::string nick = SelectedCell(kMembers, base::member_list::kName);
     if (!nick.empty())
-      Status(MemberHint(nick, SelectedCell(kMembers, 9), SelectedCell(kMembers, 7)));
+      Status(MemberHint(nick, SelectedCell(kMembers, base::member_list::kUin),
+                        SelectedCell(kMembers, base::member_list::kSignature)));
   });
 }
 
@@ -205,7 +209,7 @@ void PageHandlers::RefreshGroups() {
 }
 
 void PageHandlers::ShowSelectedGroupMembers() {
-  const std::string group = SelectedCell(kGroups, 3);
+  const std::string group = SelectedCell(kGroups, base::group_list::kUserName);
   if (group.empty()) return;
   StartUntied(
       "GroupMemberRecord",
@@ -219,7 +223,9 @@ void PageHandlers::ShowSelectedGroupMembers() {
 void PageHandlers::ShowAllGroupMembers() {
   std::vector<std::string> groups;
   for (const base::Row& row : window_.app().tables.超级列表框_群列表.GetAllRows())
-    groups.push_back(row.cells.size() > 3 ? row.cells[3] : std::string());
+    groups.push_back(row.cells.size() > base::group_list::kUserName
+                         ? row.cells[base::group_list::kUserName]
+                         : std::string());
   StartUntied(
       "AllGroupMembers",
       [client = window_.client(), groups](std::stop_token) mutable {
@@ -231,9 +237,9 @@ void PageHandlers::ShowAllGroupMembers() {
 }
 
 void PageHandlers::RenameGroup() {
-  const std::string group = SelectedCell(kGroups, 3);
+  const std::string group = SelectedCell(kGroups, base::group_list::kUserName);
   if (group.empty()) return StatusWithFlash("没有要修改的群...");
-  const std::string old_name = SelectedCell(kGroups, 1);
+  const std::string old_name = SelectedCell(kGroups, base::group_list::kName);
   bool confirmed = false;
   const QString name =
       QInputDialog::getText(&window_, QStringLiteral("修改群名"), QStringLiteral("输入新群名字"),
@@ -256,7 +262,7 @@ void PageHandlers::SendGroupRename(const std::string& group_user_name, const std
 }
 
 void PageHandlers::ClearMemberPoints() {
-  const std::string name = SelectedCell(kGroups, 1);
+  const std::string name = SelectedCell(kGroups, base::group_list::kName);
   if (name.empty()) return Status("没有选中要操作的群");
   Status(name + (DeleteMemberPointsFile(window_.app().paths.program_dir, name)
                      ? " 所有成员积分已清除"
@@ -296,7 +302,7 @@ void PageHandlers::WirePrepaidCodes() {
 }
 
 void PageHandlers::OpenStockEditor() {
-  const std::string class_name = SelectedCell(kCards, 1);
+  const std::string class_name = SelectedCell(kCards, base::prepaid_class::kName);
   if (class_name.empty()) {
     Status("请先创建卡密");
     return;
@@ -307,8 +313,11 @@ void PageHandlers::OpenStockEditor() {
 void PageHandlers::WireMessageLists() {
   for (const char* list : {kFriendLive, kGroupLive})
     OnClick(list, [this, list] {
-      const std::string sender = SelectedCell(list, 1);
-      if (!sender.empty()) Status(sender + " 说：" + SelectedCell(list, 3));
+      // Both message lists keep the sender's name and the text in the same columns.
+      static_assert(base::friend_row::kSenderName == base::group_row::kSenderNick &&
+                    base::friend_row::kText == base::group_row::kText);
+      const std::string sender = SelectedCell(list, base::group_row::kSenderNick);
+      if (!sender.empty()) Status(sender + " 说：" + SelectedCell(list, base::group_row::kText));
     });
   window_.WireMenuItem("好友聊天", "查看选中消息内容", [this] { ViewSelectedMessage(); });
   window_.WireMenuItem("好友聊天", "删除选中聊天消息", [this] { DeleteSelectedRow(kFriendLive); });
@@ -327,7 +336,8 @@ void PageHandlers::WireMessageLists() {
 }
 
 void PageHandlers::ViewSelectedMessage() {
-  if (SelectedCell(kFriendLive, 1).empty()) return StatusWithFlash("没有选中内容");
+  if (SelectedCell(kFriendLive, base::friend_row::kSenderName).empty())
+    return StatusWithFlash("没有选中内容");
   auto* viewer = new MessageViewerWindow(&window_, window_.app(), window_.List(kFriendLive));
   viewer->TitleLabel()->setText(QStringLiteral("查看好友聊天内容"));
   viewer->show();

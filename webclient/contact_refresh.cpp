@@ -93,7 +93,8 @@ MemberRecordEntry EntryFromArguments(WebClient& client, const GroupMember& membe
   entry.UserName = member.user_name;
   entry.NickName = MemberNameForm(member.nick_name);
   entry.Group = group_user_name;
-  entry.Friends = client.app.tables.超级列表框_好友_列表_后台.FindRow(member.user_name, 0, 7) >= 0
+  entry.Friends = client.app.tables.超级列表框_好友_列表_后台.FindRow(
+                      member.user_name, 0, base::friend_list::kUserName) >= 0
                       ? "是"
                       : "否";
   return entry;
@@ -154,9 +155,14 @@ void LoadGroupList(WebClient& client, const std::string& source) {
           return row[base::group_list::kUserName] == user_name;
         }))
       continue;
-    found.push_back({std::to_string(found.size() + 1), matcher.GetSubMatchText(m, 2),
-                     matcher.GetSubMatchText(m, 4), user_name,
-                     base::GetTextBetween(matcher.GetSubMatchText(m, 3), "?seq=", "&")});
+    namespace list = base::group_list;
+    std::vector<std::string> row(list::kSeq + 1);  // the refill leaves the later columns empty
+    row[list::kNumber] = std::to_string(found.size() + 1);
+    row[list::kName] = matcher.GetSubMatchText(m, 2);
+    row[list::kMemberCount] = matcher.GetSubMatchText(m, 4);
+    row[list::kUserName] = user_name;
+    row[list::kSeq] = base::GetTextBetween(matcher.GetSubMatchText(m, 3), "?seq=", "&");
+    found.push_back(std::move(row));
   }
 
   if (refill) {

@@ -71,15 +71,18 @@ std::vector<std::string> FriendRowFromRecord(const std::string& piece, int row_n
   if (signature.find("</span>") != std::string::npos)
     signature = base::GetTextAfterLast(signature, "</span>");
   if (key_word == "gh_" || key_word == "wei" || key_word == "exm") remark = "公众号";
-  return {std::to_string(row_number),
-          nick,
-          remark,
-          alias,
-          SexText(sex),
-          province + city,
-          signature,
-          user_name,
-          seq};
+  namespace list = base::friend_list;
+  std::vector<std::string> row(list::kColumnCount);
+  row[list::kNumber] = std::to_string(row_number);
+  row[list::kName] = nick;
+  row[list::kRemark] = remark;
+  row[list::kAccount] = alias;
+  row[list::kSex] = SexText(sex);
+  row[list::kPlace] = province + city;
+  row[list::kSignature] = signature;
+  row[list::kUserName] = user_name;
+  row[list::kSeq] = seq;
+  return row;
 }
 
 namespace {

@@ -95,8 +95,10 @@ MemberRecordEntry EntryFromDetails(WebClient& client, const std::string& reply,
   entry.Uin = uin;
   entry.Group = group_user_name;
   entry.Sex = SexText(Between(reply, "Sex\": ", ","));
-  entry.Friends =
-      client.app.tables.超级列表框_好友_列表_后台.FindRow(user_name, 0, 7) >= 0 ? "是" : "否";
+  entry.Friends = client.app.tables.超级列表框_好友_列表_后台.FindRow(
+                      user_name, 0, base::friend_list::kUserName) >= 0
+                      ? "是"
+                      : "否";
   return entry;
 }
 
@@ -310,11 +312,22 @@ void LoadGroupMemberRecord(WebClient& client, const std::string& group_user_name
 void LoadGroupMemberRecords(WebClient& client, const std::vector<std::string>& group_user_names) {
   std::vector<std::vector<std::string>> rows;
   for (const std::string& group : group_user_names) {
-    for (MemberRecordEntry& m : ReadMemberRecord(client.app.paths, group))
-      rows.push_back({std::to_string(rows.size() + 1), std::move(m.NickName),
-                      std::move(m.DisplayName), std::move(m.Alias), std::move(m.Friends),
-                      std::move(m.Sex), std::move(m.Province), std::move(m.Signature),
-                      std::move(m.UserName), std::move(m.Uin), std::move(m.Group)});
+    for (MemberRecordEntry& m : ReadMemberRecord(client.app.paths, group)) {
+      namespace list = base::member_list;
+      std::vector<std::string> row(list::kColumnCount);
+      row[list::kNumber] = std::to_string(rows.size() + 1);
+      row[list::kName] = std::move(m.NickName);
+      row[list::kRemark] = std::move(m.DisplayName);
+      row[list::kAccount] = std::move(m.Alias);
+      row[list::kIsFriend] = std::move(m.Friends);
+      row[list::kSex] = std::move(m.Sex);
+      row[list::kPlace] = std::move(m.Province);
+      row[list::kSignature] = std::move(m.Signature);
+      row[list::kUserName] = std::move(m.UserName);
+      row[list::kUin] = std::move(m.Uin);
+      row[list::kGroupUserName] = std::move(m.Group);
+      rows.push_back(std::move(row));
+    }
   }
   // One step: the list shows these groups' members and nothing of what it showed before.
   client.app.tables.超级列表框_群成员.ReplaceAllRows(std::move(rows));

@@ -60,7 +60,7 @@ std::string SyncBodyTemplate(const base::WebSessionValues& session) {
 void UnpinListedGroups(WebClient& client) {
   for (const base::Row& row : client.app.tables.超级列表框_群列表.GetAllRows()) {
     if (SessionEnding(client)) return;
-    (void)SetContactPinned(client, row.cells[3], 0);
+    (void)SetContactPinned(client, row.cells[base::group_list::kUserName], 0);
   }
 }
 

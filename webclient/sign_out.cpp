@@ -62,7 +62,7 @@ void SignOutWeChat(WebClient& client) {
   const base::WebSessionValues session = app.state.session.Get();
   if (!session.WxHost.empty()) {
     for (const base::Row& row : app.tables.超级列表框_群列表.GetAllRows())
-      (void)SetContactPinned(client, row.cells[3], 0);
+      (void)SetContactPinned(client, row.cells[base::group_list::kUserName], 0);
     PostLogout(client, session);
   }
 

@@ -92,7 +92,9 @@ MessageClass ClassifyMessage(const ReceivedMessage& message,
 
 void EnsureGroupListed(WebClient& client, const std::string& group_user_name) {
   if (group_user_name.empty()) return;
-  if (client.app.tables.超级列表框_群列表.FindRow(group_user_name, 0, 3) >= 0) return;
+  if (client.app.tables.超级列表框_群列表.FindRow(group_user_name, 0,
+                                                  base::group_list::kUserName) >= 0)
+    return;
   // A failed request lists nothing: an empty source would make the group list read every group
   // of webwxinit again and list them twice.
   const std::string contact = FetchContact(client, group_user_name);

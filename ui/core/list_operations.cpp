@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "base/tables.h"
+
 namespace ui {
 namespace {
 
@@ -44,7 +46,7 @@ int SetAllCheckStates(base::Table& table, int mode) {
 
 void FilterOfficialAccounts(base::Table& shown_friends, int mode) {
   for (const base::Row& row : shown_friends.GetAllRows()) {
-    const bool official = CellOf(row, 2) == kOfficialAccountRemark;
+    const bool official = CellOf(row, base::friend_list::kRemark) == kOfficialAccountRemark;
     if (mode == 1 ? official : !official) shown_friends.DeleteRowById(row.id);
   }
 }
@@ -52,12 +54,14 @@ void FilterOfficialAccounts(base::Table& shown_friends, int mode) {
 void RemoveDuplicateMembers(base::Table& members) {
   std::unordered_set<std::string> seen;
   for (const base::Row& row : members.GetAllRows())
-    if (!seen.insert(CellOf(row, 8)).second) members.DeleteRowById(row.id);
+    if (!seen.insert(CellOf(row, base::member_list::kUserName)).second)
+      members.DeleteRowById(row.id);
 }
 
 int SetFriendRemark(base::Table& shown_friends, const std::string& user_name,
                     const std::string& remark) {
-  return SetCellWhere(shown_friends, 7, user_name, 2, remark);
+  return SetCellWhere(shown_friends, base::friend_list::kUserName, user_name,
+                      base::friend_list::kRemark, remark);
 }
 
 }  // namespace ui

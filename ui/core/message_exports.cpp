@@ -1,11 +1,13 @@
 #include "ui/core/message_exports.h"
 
 #include "base/file_io.h"
+#include "base/tables.h"
 
 namespace ui {
 namespace {
 
-constexpr int kGroupHitColumns = 5;
+// A hit keeps the message up to its time.
+constexpr int kGroupHitColumns = base::group_row::kTime + 1;
 
 const std::string& Cell(const base::Row& row, std::size_t column) {
   static const std::string kEmpty;
@@ -27,16 +29,19 @@ void SearchGroupMessages(int column, const std::string& text, const base::Table&
 
 std::string FriendExportText(const std::vector<base::Row>& rows) {
   std::string text;
+  namespace list = base::friend_row;
   for (const base::Row& row : rows)
-    text +=
-        Cell(row, 1) + "对 " + Cell(row, 2) + "说：" + Cell(row, 3) + "..." + Cell(row, 4) + "\r\n";
+    text += Cell(row, list::kSenderName) + "对 " + Cell(row, list::kReceiverName) + "说：" +
+            Cell(row, list::kText) + "..." + Cell(row, list::kTime) + "\r\n";
   return text;
 }
 
 std::string GroupExportText(const std::vector<base::Row>& rows) {
   std::string text;
+  namespace list = base::group_row;
   for (const base::Row& row : rows)
-    text += Cell(row, 1) + " 说：" + Cell(row, 3) + " " + Cell(row, 4) + "\r\n";
+    text += Cell(row, list::kSenderNick) + " 说：" + Cell(row, list::kText) + " " +
+            Cell(row, list::kTime) + "\r\n";
   return text;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/core/post_list_actions.h"
 
+#include "base/tables.h"
 #include "ui/core/forum_page.h"
 
 namespace ui {
@@ -15,26 +16,28 @@ PostListAction Copy(const std::string& text, const char* done) {
   return {.status = done, .clipboard = text};
 }
 
+namespace post = base::post_list;
+
 }  // namespace
 
 PostListAction OnPostClicked(const std::vector<std::string>& cells) {
-  if (Cell(cells, 2).empty()) return {};
-  return {.status = Cell(cells, 1)};
+  if (Cell(cells, post::kLink).empty()) return {};
+  return {.status = Cell(cells, post::kTitle)};
 }
 
 PostListAction OnPostOpened(const std::vector<std::string>& cells) {
   // The link was made absolute when the row was read; anything else is not opened.
-  const auto url = ResolveForumAddress("", Cell(cells, 2));
+  const auto url = ResolveForumAddress("", Cell(cells, post::kLink));
   if (!url) return {.status = "打开失败，没有内容"};
   return {.status = "已调用默认浏览器打开链接", .open_url = *url};
 }
 
 PostListAction OnPostTitleCopied(const std::vector<std::string>& cells) {
-  return Copy(Cell(cells, 1), "复制标题完成！");
+  return Copy(Cell(cells, post::kTitle), "复制标题完成！");
 }
 
 PostListAction OnPostLinkCopied(const std::vector<std::string>& cells) {
-  return Copy(Cell(cells, 2), "复制链接完成！");
+  return Copy(Cell(cells, post::kLink), "复制链接完成！");
 }
 
 FeedbackSubmit CheckFeedbackInput(std::string_view title, std::string_view text) {
