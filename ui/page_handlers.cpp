@@ -71,7 +71,7 @@ void PageHandlers::DeleteSelectedRow(const char* list) {
 }
 
 void PageHandlers::Status(const std::string& text) {
-  window_.app().port.SetText("标签_提示", text);
+  window_.app().port.SetText(base::Controls::标签_提示, text);
 }
 
 void PageHandlers::StatusWithFlash(const std::string& text) {
@@ -140,9 +140,9 @@ void PageHandlers::SendRemark(const std::string& user_name, const std::string& n
     if (webclient::SetContactRemark(client, user_name, remark) == 1) {
       // Only the shown list: the full copy keeps the remark the server gave at the load.
       SetFriendRemark(app.tables.超级列表框_好友_列表_名单, user_name, remark);
-      app.port.SetText("标签_提示", RemarkChangedText(nick, remark));
+      app.port.SetText(base::Controls::标签_提示, RemarkChangedText(nick, remark));
     } else {
-      app.port.SetText("标签_提示", "修改失败，请刷新好友后再试");
+      app.port.SetText(base::Controls::标签_提示, "修改失败，请刷新好友后再试");
       base::FlashPromptLabel(app.port);
     }
   });
@@ -198,7 +198,8 @@ void PageHandlers::ShowSelectedGroupMembers() {
   window_.app().threads.Start("GroupMemberRecord",
                               [client = window_.client(), group](std::stop_token) mutable {
                                 webclient::LoadGroupMemberRecord(client, group);
-                                client.app.port.SetText("标签_提示", "选中群成员已读取完成！");
+                                client.app.port.SetText(base::Controls::标签_提示,
+                                                        "选中群成员已读取完成！");
                               });
 }
 
@@ -209,7 +210,8 @@ void PageHandlers::ShowAllGroupMembers() {
   window_.app().threads.Start("AllGroupMembers",
                               [client = window_.client(), groups](std::stop_token) mutable {
                                 webclient::LoadGroupMemberRecords(client, groups);
-                                client.app.port.SetText("标签_提示", "所有群成员读取完成！");
+                                client.app.port.SetText(base::Controls::标签_提示,
+                                                        "所有群成员读取完成！");
                                 RemoveDuplicateMembers(client.app.tables.超级列表框_群成员);
                               });
 }
@@ -232,7 +234,7 @@ void PageHandlers::SendGroupRename(const std::string& group_user_name, const std
                                                       old_name, new_name](std::stop_token) mutable {
     // A confirmed rename writes the new name into the group list itself.
     const std::string result = webclient::ModifyChatRoomTopic(client, new_name, group_user_name);
-    client.app.port.SetText("标签_提示", GroupRenameText(old_name, result));
+    client.app.port.SetText(base::Controls::标签_提示, GroupRenameText(old_name, result));
   });
 }
 
