@@ -379,6 +379,6 @@ std::string CurrentLogTime() {
   return formatted;
 }
 
-void FlashPromptLabel(WindowPort& port) { port.Flash("标签_提示"); }
+void FlashPromptLabel(WindowPort& port) { port.Flash(base::Controls::标签_提示); }
 
 }  // namespace base

@@ -19,36 +19,35 @@ namespace bench {
 
 class PendingPort : public base::WindowPort {
  public:
-  void SetText(const std::string& control, const std::string& text) override {
+  void SetText(base::Control control, const std::string& text) override {
     Keep(control, [&](Pending& p) { p.text = text; });
   }
-  void SetTextColour(const std::string& control, base::Rgb colour) override {
+  void SetTextColour(base::Control control, base::Rgb colour) override {
     Keep(control, [&](Pending& p) { p.colour = colour; });
   }
-  void Flash(const std::string& control) override {
+  void Flash(base::Control control) override {
     Keep(control, [](Pending& p) { p.flash = true; });
   }
-  void SetButtonColours(const std::string& control, base::ButtonColours colours) override {
+  void SetButtonColours(base::Control control, base::ButtonColours colours) override {
     Keep(control, [&](Pending& p) { p.colours = colours; });
   }
-  void SetHint(const std::string& control, const std::string& hint) override {
+  void SetHint(base::Control control, const std::string& hint) override {
     Keep(control, [&](Pending& p) { p.hint = hint; });
   }
-  void SetEnabled(const std::string& control, bool enabled) override {
+  void SetEnabled(base::Control control, bool enabled) override {
     Keep(control, [&](Pending& p) { p.enabled = enabled; });
   }
-  void AppendLine(const std::string& control, const std::string& line) override {
+  void AppendLine(base::Control control, const std::string& line) override {
     Keep(control, [&](Pending& p) { p.lines.push_back(line); });
   }
-  void SetTimerPeriod(const std::string& control, int milliseconds) override {
+  void SetTimerPeriod(base::Control control, int milliseconds) override {
     Keep(control, [&](Pending& p) { p.timer_period = milliseconds; });
   }
   void ShowMessageBox(const std::string& title, const std::string& text) override {
-    Keep(title, [&](Pending& p) { p.text = text; });
+    std::lock_guard lock(mutex_);
+    boxes_.push_back(title + text);
   }
-  [[nodiscard]] base::ButtonColours GetButtonColours(const std::string&) const override {
-    return {};
-  }
+  [[nodiscard]] base::ButtonColours GetButtonColours(base::Control) const override { return {}; }
   [[nodiscard]] bool IsWindowThread() const override {
     return std::this_thread::get_id() == window_thread_;
   }
@@ -59,10 +58,11 @@ class PendingPort : public base::WindowPort {
 
   // What the window takes in one turn: everything kept so far. Returns the number of lines.
   std::size_t Take() {
-    std::map<std::string, Pending> taken;
+    std::map<base::Control, Pending> taken;
     {
       std::lock_guard lock(mutex_);
       taken.swap(pending_);
+      boxes_.clear();
     }
     std::size_t lines = 0;
     for (const auto& [control, pending] : taken) lines += pending.lines.size();
@@ -79,13 +79,14 @@ class PendingPort : public base::WindowPort {
     std::vector<std::string> lines;
   };
   template <typename Change>
-  void Keep(const std::string& control, const Change& change) {
+  void Keep(base::Control control, const Change& change) {
     std::lock_guard lock(mutex_);
     change(pending_[control]);
   }
 
   std::mutex mutex_;
-  std::map<std::string, Pending> pending_;
+  std::map<base::Control, Pending> pending_;
+  std::vector<std::string> boxes_;
   std::thread::id window_thread_ = std::this_thread::get_id();
 };
 

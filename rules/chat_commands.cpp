@@ -32,8 +32,9 @@ base::Table& ListTable(base::AppState& app, ChatCommandList list) {
                                           : app.tables.超级列表框_群组_实时消息;
 }
 
-const char* LogControl(ChatCommandList list) {
-  return list == ChatCommandList::kFriend ? "编辑框_好友日志" : "编辑框_群组日志";
+base::Control LogControl(ChatCommandList list) {
+  return list == ChatCommandList::kFriend ? base::Controls::编辑框_好友日志
+                                          : base::Controls::编辑框_群组日志;
 }
 
 bool ChatCommandsOn(const base::AppState& app, const std::string& chat) {

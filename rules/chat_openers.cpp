@@ -7,7 +7,7 @@
 namespace rules {
 namespace {
 
-constexpr const char* kStatus = "标签_提示";
+constexpr base::Control kStatus = base::Controls::标签_提示;
 
 bool Refuse(base::AppState& app, std::string_view text) {
   app.port.SetText(kStatus, std::string(text));

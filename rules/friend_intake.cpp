@@ -32,7 +32,7 @@ base::RowId Engine::HandleFriendMessage(const std::string& sender, const std::st
     sender_name = FriendNickName(app_.tables, sender);
     SetFriendMessageLamp(app_.port, 1);
     if (red_packet == "红包") {
-      app_.port.SetText("标签_帐户提示", "天啊！" + sender_name + " 给您发红包啦");
+      app_.port.SetText(base::Controls::标签_帐户提示, "天啊！" + sender_name + " 给您发红包啦");
       (void)FlashAccountBanner(app_);
     }
   }
@@ -58,7 +58,7 @@ void Engine::HandleFriendRequestMessage(const std::string& element) {
   // Told apart by user name, as every message of the user's own.
   if (request.user_name == app_.state.session.Get().MyUserName) return;
   (void)ApplyVerificationRulesThread(client_, row);
-  app_.port.SetText("标签_帐户提示", "亲，您的魅力真大呀,有人求您加为好友！");
+  app_.port.SetText(base::Controls::标签_帐户提示, "亲，您的魅力真大呀,有人求您加为好友！");
 }
 
 }  // namespace rules

@@ -4,6 +4,7 @@
 
 #include "base/table.h"
 #include "base/tables.h"
+#include "base/window_controls.h"
 
 namespace rules {
 
@@ -15,6 +16,6 @@ namespace friend_row = base::friend_row;
 [[nodiscard]] std::string FriendNickName(const base::Tables& tables, const std::string& user_name);
 
 // The log box of the friend families.
-inline constexpr const char* kFriendLog = "编辑框_好友日志";
+inline constexpr base::Control kFriendLog = base::Controls::编辑框_好友日志;
 
 }  // namespace rules

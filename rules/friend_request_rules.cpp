@@ -73,7 +73,7 @@ void AcceptSelectedFriendRequest(const webclient::WebClient& client, base::RowId
   const std::optional<base::Row> request =
       client.app.tables.超级列表框_好友_监控_验证消息.GetRowById(row);
   if (request && request->cells[request_row::kState] == kAccepted) {
-    client.app.port.SetText("标签_提示", "已通过验证，无需再次操作....");
+    client.app.port.SetText(base::Controls::标签_提示, "已通过验证，无需再次操作....");
     base::FlashPromptLabel(client.app.port);
     return;
   }

@@ -31,7 +31,7 @@ void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row,
   const base::Table& rules = client.app.tables.超级列表框_群组_炸群规则;
   base::WindowPort& port = client.app.port;
   const std::string received = "收到：" + message->group_name + " ；成员：" + message->sender_nick;
-  const std::string log = kGroupLog;
+  const base::Control log = kGroupLog;
   // With many rules a message writes many lines: each is made in one buffer.
   const auto log_line = [&](std::string_view what, int count, std::string_view unit,
                             std::size_t number, std::string_view dots) {

@@ -47,7 +47,7 @@ base::RowId Engine::HandleGroupMessage(const std::string& sender, const std::str
   if (!own) {
     SetGroupMessageLamp(app_.port, 1);
     if (red_packet == "红包") {
-      app_.port.SetText("标签_帐户提示", "天啊！" + nick + " 给您发红包啦");
+      app_.port.SetText(base::Controls::标签_帐户提示, "天啊！" + nick + " 给您发红包啦");
       (void)FlashAccountBanner(app_);
     }
   }

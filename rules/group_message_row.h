@@ -5,6 +5,7 @@
 
 #include "base/table.h"
 #include "base/tables.h"
+#include "base/window_controls.h"
 
 namespace rules {
 
@@ -20,6 +21,6 @@ struct GroupMessage {
                                                            base::RowId row);
 
 // The log box of the group families.
-inline constexpr const char* kGroupLog = "编辑框_群组日志";
+inline constexpr base::Control kGroupLog = base::Controls::编辑框_群组日志;
 
 }  // namespace rules

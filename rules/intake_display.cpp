@@ -8,7 +8,7 @@
 namespace rules {
 namespace {
 
-constexpr const char* kBanner = "标签_帐户提示";
+constexpr base::Control kBanner = base::Controls::标签_帐户提示;
 
 constexpr int kBannerSwitches = 30;
 constexpr int kBannerSwitchMilliseconds = 100;

@@ -22,7 +22,7 @@ bool Matches(const base::Row& rule, const std::string& text) {
 
 // Sends the reply of one matching rule and logs it.
 void Reply(webclient::WebClient& client, const base::Row& rule, const std::string& recipient,
-           const std::string& log_control) {
+           base::Control log_control) {
   const std::string& type = rule.cells[answer::kType];
   std::string reply = rule.cells[answer::kContent];
   std::string result;
@@ -44,7 +44,7 @@ void Reply(webclient::WebClient& client, const base::Row& rule, const std::strin
 template <typename MatchAt>
 void ReplyToMatches(webclient::WebClient& client, std::span<const base::Table::IndexedRow> rules,
                     const MatchAt& matches, const std::string& recipient,
-                    const std::string& log_control) {
+                    base::Control log_control) {
   for (std::size_t i = 0; i < rules.size(); ++i) {
     if (!matches(i)) continue;
     // Only a send is an effect, so the stop is looked at before each one.
@@ -58,7 +58,7 @@ void ReplyToMatches(webclient::WebClient& client, std::span<const base::Table::I
 void ApplyKeywordReplies(webclient::WebClient& client,
                          std::span<const base::Table::IndexedRow> rules,
                          const std::string& recipient, const std::string& text,
-                         const std::string& log_control) {
+                         base::Control log_control) {
   if (text.empty()) return;
   ReplyToMatches(
       client, rules, [&](std::size_t i) { return Matches(rules[i].row, text); }, recipient,
@@ -67,7 +67,7 @@ void ApplyKeywordReplies(webclient::WebClient& client,
 
 void ApplyKeywordReplies(webclient::WebClient& client, const base::Table::RowSet& rules,
                          const std::string& recipient, const std::string& text,
-                         const std::string& log_control) {
+                         base::Control log_control) {
   if (text.empty() || rules->empty()) return;
   const std::shared_ptr<const RuleKeywords> keys =
       RuleKeywords::For(rules, answer::kKeyword, answer::kMatch);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/table.h"
+#include "base/window_controls.h"
 #include "webclient/web_client.h"
 
 namespace rules {
@@ -19,11 +20,11 @@ namespace rules {
 void ApplyKeywordReplies(webclient::WebClient& client,
                          std::span<const base::Table::IndexedRow> rules,
                          const std::string& recipient, const std::string& text,
-                         const std::string& log_control);
+                         base::Control log_control);
 // The same for a rule set as the table hands it out: the match reads a packed copy of the
 // keywords made once per set, so that a message does not walk every rule's whole row.
 void ApplyKeywordReplies(webclient::WebClient& client, const base::Table::RowSet& rules,
                          const std::string& recipient, const std::string& text,
-                         const std::string& log_control);
+                         base::Control log_control);
 
 }  // namespace rules

@@ -18,7 +18,7 @@ void SetTransferMessageLamp(base::WindowPort& port, int state);
 
 // Greys the normal and hot background of a lamp and keeps its focused one (what opening a
 // message page does to its lamp).
-void GreyLampBackground(base::WindowPort& port, const std::string& lamp);
+void GreyLampBackground(base::WindowPort& port, base::Control lamp);
 
 // What a click on the status lamp says: grey means the program is signed out; any other colour
 // (either colour of the blinking synchronisation) means it works.

@@ -17,7 +17,7 @@ namespace rules {
 namespace {
 
 namespace group_list = base::group_list;
-constexpr const char* kPrompt = "标签_提示";
+constexpr base::Control kPrompt = base::Controls::标签_提示;
 
 // The members of the group's list in the form the records keep their names in.
 std::vector<webclient::GroupMember> InRecordForm(std::vector<webclient::GroupMember> members) {

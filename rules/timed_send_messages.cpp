@@ -43,9 +43,9 @@ void SendGroupTimedMessage(webclient::WebClient& client, base::RowId rule_id) {
   } else {
     result = webclient::SendImageMessage(client, content, user_name);
   }
-  client.app.port.AppendLine("编辑框_群组日志", "定时发送：" + group_name + " " + mode + "内容 " +
-                                                    content + " " + result +
-                                                    base::CurrentLogTime());
+  client.app.port.AppendLine(base::Controls::编辑框_群组日志, "定时发送：" + group_name + " " +
+                                                                  mode + "内容 " + content + " " +
+                                                                  result + base::CurrentLogTime());
 }
 
 void SendFriendTimedMessage(webclient::WebClient& client, base::RowId rule_id) {
@@ -81,8 +81,9 @@ void SendFriendTimedMessage(webclient::WebClient& client, base::RowId rule_id) {
     } else {
       result = webclient::SendImageMessage(client, content, to.user_name);
     }
-    client.app.port.AppendLine("编辑框_好友日志", "定时发送 " + to.name + result + mode + type +
-                                                      "内容：" + content + base::CurrentLogTime());
+    client.app.port.AppendLine(
+        base::Controls::编辑框_好友日志,
+        "定时发送 " + to.name + result + mode + type + "内容：" + content + base::CurrentLogTime());
   }
 }
 

@@ -73,7 +73,7 @@ bool TickFixedTime(base::Table& rules, const base::Row& rule, const TickColumns&
 }
 
 bool StopWhenSignedOutOrEmpty(const webclient::WebClient& client, const base::Table& rules,
-                              const char* timer, std::vector<base::Row>& rows) {
+                              base::Control timer, std::vector<base::Row>& rows) {
   // Signed out, every send would fail and its rule would still count as sent for the day.
   if (client.app.state.WxSignedIn.load() != 1) {
     client.app.port.SetTimerPeriod(timer, 0);

@@ -10,6 +10,7 @@
 
 #include "base/table.h"
 #include "base/thread_host.h"
+#include "base/window_controls.h"
 #include "rules/rule_catalogue.h"
 #include "webclient/web_client.h"
 
@@ -18,8 +19,8 @@ namespace rules {
 // Where the timed sends read the time; empty: the system clock. Tests set their own.
 using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-inline constexpr const char* kGroupTimedSendTimer = "时钟_群定时";
-inline constexpr const char* kFriendTimedSendTimer = "时钟_好友定时";
+inline constexpr base::Control kGroupTimedSendTimer = base::Controls::时钟_群定时;
+inline constexpr base::Control kFriendTimedSendTimer = base::Controls::时钟_好友定时;
 inline constexpr int kGroupTimedSendPeriodMs = 20000;
 inline constexpr int kFriendTimedSendPeriodMs = 10000;
 

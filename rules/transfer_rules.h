@@ -7,6 +7,7 @@
 #include "base/table.h"
 #include "base/tables.h"
 #include "base/thread_host.h"
+#include "base/window_controls.h"
 #include "webclient/web_client.h"
 
 namespace rules {
@@ -32,7 +33,7 @@ void ForEachRuleOfTransfer(webclient::WebClient& client, base::RowId row, const 
                            int range_column, const TransferRuleAct& act);
 
 // The log box of the transfer page, where all three workers write.
-inline constexpr char kTransferLog[] = "编辑框_转帐日志";
+inline constexpr base::Control kTransferLog = base::Controls::编辑框_转帐日志;
 
 // Answers the payer with every checked auto-reply rule whose range holds the amount. A picture
 // rule has no picture to send: its reply cell goes as text.

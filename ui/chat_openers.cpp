@@ -13,7 +13,7 @@ namespace {
 void OpenChat(MainWindow& main, const rules::ChatOpener& opener) {
   if (!rules::TakeChatPartner(main.app(), opener, main.SelectedRow(opener.list))) return;
   ChatWindow::Open(main)->SetChatTitle(opener.mode);
-  main.app().port.SetText("标签_提示", std::string(rules::kChatOpenedText));
+  main.app().port.SetText(base::Controls::标签_提示, std::string(rules::kChatOpenedText));
 }
 
 void OnDoubleClick(MainWindow& main, const rules::ChatOpener& opener) {

@@ -126,13 +126,14 @@ void ForumFeatures::ApplyPostAction(const PostListAction& action) {
   if (action.clipboard)
     QGuiApplication::clipboard()->setText(QString::fromStdString(*action.clipboard));
   if (action.open_url) OpenInBrowser(*action.open_url);
-  if (action.status) app_.port.SetText("标签_提示", *action.status);
+  if (action.status) app_.port.SetText(base::Controls::标签_提示, *action.status);
 }
 
 void ForumFeatures::CreateShortcut() {
   const std::filesystem::path program = QCoreApplication::applicationFilePath().toStdString();
   const bool made = CreateDesktopShortcut(DesktopFolder(), program);
-  app_.port.SetText("标签_提示", std::string(made ? kShortcutCreatedText : kShortcutFailedText));
+  app_.port.SetText(base::Controls::标签_提示,
+                    std::string(made ? kShortcutCreatedText : kShortcutFailedText));
 }
 
 void ForumFeatures::StartUpdater() {

@@ -35,8 +35,9 @@ namespace {
 
 // The sign-in button's look before the first sign-in: blue, pink under the mouse.
 constexpr base::ButtonColours kSignInButtonColours{{0, 136, 255}, {255, 80, 128}, {0, 136, 255}};
-constexpr const char* kLamps[] = {"超级按钮_灯_状态", "超级按钮_灯_好友消息",
-                                  "超级按钮_灯_群组消息", "超级按钮_灯_转帐消息"};
+constexpr base::Control kLamps[] = {
+    base::Controls::超级按钮_灯_状态, base::Controls::超级按钮_灯_好友消息,
+    base::Controls::超级按钮_灯_群组消息, base::Controls::超级按钮_灯_转帐消息};
 constexpr std::initializer_list<const char*> kFriendPanel{
     "超级按钮_好友_好友列表", "超级按钮_好友_聊天消息", "超级按钮_好友_验证消息",
     "超级按钮_好友_操作日志"};
@@ -94,9 +95,9 @@ MainWindow::MainWindow(base::AppState& app, webclient::WebClient& client, MainWi
   Timer(this, "时钟_公告", 0);
   forum_ = new ForumFeatures(*this);
 
-  for (const char* lamp : kLamps)
+  for (base::Control lamp : kLamps)
     app_.port.SetButtonColours(lamp, {rules::kLampGrey, rules::kLampGrey, rules::kLampGrey});
-  app_.port.SetButtonColours("超级按钮_登录", kSignInButtonColours);
+  app_.port.SetButtonColours(base::Controls::超级按钮_登录, kSignInButtonColours);
   HighlightNavButton(Button("超级按钮_主导航_帐户信息"));
   InitMainWindow();
 }
@@ -123,9 +124,9 @@ void MainWindow::InitMainWindow() {
 void MainWindow::WireTimedSendTimers() {
   using Tick = void (webclient::RuleEngine::*)();
   for (auto [name, tick] :
-       {std::pair<const char*, Tick>{rules::kGroupTimedSendTimer,
+       {std::pair<const char*, Tick>{rules::kGroupTimedSendTimer.c_str(),
                                      &webclient::RuleEngine::RunGroupTimedSendTick},
-        std::pair<const char*, Tick>{rules::kFriendTimedSendTimer,
+        std::pair<const char*, Tick>{rules::kFriendTimedSendTimer.c_str(),
                                      &webclient::RuleEngine::RunFriendTimedSendTick}}) {
     auto* timer = Control<QTimer>(QString::fromUtf8(name));
     if (timer == nullptr) continue;
@@ -239,7 +240,7 @@ void MainWindow::超级按钮_主导航_群组管理_被单击() {
                })
         .Release();
   }
-  app_.port.SetText("标签_提示", std::string(rules::kSaveGroupsHint));
+  app_.port.SetText(base::Controls::标签_提示, std::string(rules::kSaveGroupsHint));
 }
 void MainWindow::超级按钮_主导航_财务管理_被单击() {
   ShowPage(rules::kPageTransfers, "超级按钮_主导航_财务管理");
@@ -259,7 +260,7 @@ void MainWindow::超级按钮_好友_好友列表_被单击() {
 void MainWindow::超级按钮_好友_聊天消息_被单击() {
   ShowInnerPage("高级选择夹_好友管理", 1);
   HighlightFriendTabButton(Button("超级按钮_好友_聊天消息"));
-  rules::GreyLampBackground(app_.port, "超级按钮_灯_好友消息");
+  rules::GreyLampBackground(app_.port, base::Controls::超级按钮_灯_好友消息);
 }
 void MainWindow::超级按钮_好友_验证消息_被单击() {
   ShowInnerPage("高级选择夹_好友管理", 2);
@@ -273,13 +274,13 @@ void MainWindow::超级按钮_群_群成员_被单击() {
   ShowInnerPage("高级选择夹_群组管理", 0);
   HighlightGroupTabButton(Button("超级按钮_群_群成员"));
   const int selected = SelectedRow("超级列表框_群列表");
-  app_.port.SetText("标签_提示", rules::SelectedGroupHint(app_.tables.超级列表框_群列表.GetCell(
+  app_.port.SetText(base::Controls::标签_提示, rules::SelectedGroupHint(app_.tables.超级列表框_群列表.GetCell(
                                      selected, base::group_list::kName)));
 }
 void MainWindow::超级按钮_群_群聊天_被单击() {
   ShowInnerPage("高级选择夹_群组管理", 1);
   HighlightGroupTabButton(Button("超级按钮_群_群聊天"));
-  rules::GreyLampBackground(app_.port, "超级按钮_灯_群组消息");
+  rules::GreyLampBackground(app_.port, base::Controls::超级按钮_灯_群组消息);
 }
 void MainWindow::超级按钮_群_操作日志_被单击() {
   ShowInnerPage("高级选择夹_群组管理", 2);
@@ -323,8 +324,9 @@ void MainWindow::WireSideButtons() {
 }
 
 void MainWindow::WireLamps() {
-  connect(Button("超级按钮_灯_状态"), &QPushButton::clicked, this,
-          [this] { app_.port.SetText("标签_提示", rules::StatusLampText(app_.port)); });
+  connect(Button("超级按钮_灯_状态"), &QPushButton::clicked, this, [this] {
+    app_.port.SetText(base::Controls::标签_提示, rules::StatusLampText(app_.port));
+  });
   connect(Button("超级按钮_灯_好友消息"), &QPushButton::clicked, this, [this] {
     超级按钮_主导航_好友管理_被单击();
     超级按钮_好友_聊天消息_被单击();

@@ -63,7 +63,7 @@ void DeleteSelectedHit(QTreeView* view) {
 }
 
 void ReportExportFailure(base::AppState& app) {
-  app.port.SetText("标签_提示", kExportFailedText);
+  app.port.SetText(base::Controls::标签_提示, kExportFailedText);
   base::FlashPromptLabel(app.port);
 }
 
@@ -145,7 +145,7 @@ void FriendMessageFilterWindow::ViewSelected() {
 void FriendMessageFilterWindow::ExportAll() {
   const QString chosen = choose_path_(this);
   if (chosen.isEmpty()) {
-    app_.port.SetText("标签_提示", kExportNoPathText);
+    app_.port.SetText(base::Controls::标签_提示, kExportNoPathText);
     base::FlashPromptLabel(app_.port);
     return;
   }
@@ -153,7 +153,7 @@ void FriendMessageFilterWindow::ExportAll() {
   const std::string text = FriendExportText(rows);
   if (text.empty()) return;
   if (!WriteExportFile(LocalPath(chosen), text)) return ReportExportFailure(app_);
-  app_.port.SetText("标签_提示", FriendExportDoneText(static_cast<int>(rows.size())));
+  app_.port.SetText(base::Controls::标签_提示, FriendExportDoneText(static_cast<int>(rows.size())));
 }
 
 GroupMessageFilterWindow::GroupMessageFilterWindow(QWidget* owner, base::AppState& app,

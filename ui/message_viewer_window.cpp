@@ -78,7 +78,7 @@ void MessageViewerWindow::SaveText() {
   text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
   if (text.isEmpty()) return;
   if (!WriteExportFile(ViewerSavePath(LocalPath(chosen)), text.toStdString())) {
-    app_.port.SetText("标签_提示", kExportFailedText);
+    app_.port.SetText(base::Controls::标签_提示, kExportFailedText);
     base::FlashPromptLabel(app_.port);
   }
 }

@@ -71,7 +71,7 @@ void PageHandlers::DeleteSelectedRow(const char* list) {
 }
 
 void PageHandlers::Status(const std::string& text) {
-  window_.app().port.SetText("标签_提示", text);
+  window_.app().port.SetText(base::Controls::标签_提示, text);
 }
 
 void PageHandlers::StatusWithFlash(const std::string& text) {
@@ -150,9 +150,9 @@ void PageHandlers::SendRemark(const std::string& user_name, const std::string& n
         if (webclient::SetContactRemark(client, user_name, remark) == 1) {
           // Only the shown list: the full copy keeps the remark the server gave at the load.
           SetFriendRemark(app.tables.超级列表框_好友_列表_名单, user_name, remark);
-          app.port.SetText("标签_提示", RemarkChangedText(nick, remark));
+          app.port.SetText(base::Controls::标签_提示, RemarkChangedText(nick, remark));
         } else {
-          app.port.SetText("标签_提示", "修改失败，请刷新好友后再试");
+          app.port.SetText(base::Controls::标签_提示, "修改失败，请刷新好友后再试");
           base::FlashPromptLabel(app.port);
         }
       },
@@ -215,7 +215,7 @@ void PageHandlers::ShowSelectedGroupMembers() {
       "GroupMemberRecord",
       [client = window_.client(), group](std::stop_token) mutable {
         webclient::LoadGroupMemberRecord(client, group);
-        client.app.port.SetText("标签_提示", "选中群成员已读取完成！");
+        client.app.port.SetText(base::Controls::标签_提示, "选中群成员已读取完成！");
       },
       kWorkerRefusedText);
 }
@@ -230,7 +230,7 @@ void PageHandlers::ShowAllGroupMembers() {
       "AllGroupMembers",
       [client = window_.client(), groups](std::stop_token) mutable {
         webclient::LoadGroupMemberRecords(client, groups);
-        client.app.port.SetText("标签_提示", "所有群成员读取完成！");
+        client.app.port.SetText(base::Controls::标签_提示, "所有群成员读取完成！");
         RemoveDuplicateMembers(client.app.tables.超级列表框_群成员);
       },
       kWorkerRefusedText);
@@ -256,7 +256,7 @@ void PageHandlers::SendGroupRename(const std::string& group_user_name, const std
         // A confirmed rename writes the new name into the group list itself.
         const std::string result =
             webclient::ModifyChatRoomTopic(client, new_name, group_user_name);
-        client.app.port.SetText("标签_提示", GroupRenameText(old_name, result));
+        client.app.port.SetText(base::Controls::标签_提示, GroupRenameText(old_name, result));
       },
       kWorkerRefusedText);
 }

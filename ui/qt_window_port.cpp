@@ -28,7 +28,7 @@ QtWindowPort::QtWindowPort(QObject* parent) : QObject(parent) {}
 void QtWindowPort::SetRoot(QWidget* root) { root_ = root; }
 
 template <class F>
-void QtWindowPort::Record(const std::string& control, F&& change) {
+void QtWindowPort::Record(base::Control control, F&& change) {
   std::lock_guard lock(pending_mutex_);
   change(pending_[control]);
   ScheduleFlushLocked();
@@ -40,10 +40,23 @@ void QtWindowPort::ScheduleFlushLocked() {
   QMetaObject::invokeMethod(this, &QtWindowPort::Flush, Qt::QueuedConnection);
 }
 
-QObject* QtWindowPort::Find(const std::string& control) const {
+// Every control name is one the window is built with, so a name the window lacks is a fault of
+// the program: it stops a debug build at once. A release build leaves the write undone and says so
+// in the log rather than taking the window down. Without a window (not yet shown, or gone) there
+// is nothing to write to.
+QObject* QtWindowPort::Find(base::Control control) const {
   if (!root_) return nullptr;
-  if (root_->objectName() == Q(control)) return root_;
-  return root_->findChild<QObject*>(Q(control));
+  const QString name = QString::fromUtf8(control.c_str());
+  if (root_->objectName() == name) return root_;
+  QObject* found = root_->findChild<QObject*>(name);
+  if (found == nullptr) {
+#ifndef NDEBUG
+    qFatal("the main window has no control named %s", qUtf8Printable(name));
+#else
+    qWarning("the main window has no control named %s", qUtf8Printable(name));
+#endif
+  }
+  return found;
 }
 
 std::size_t QtWindowPort::PendingWrites() const {
@@ -52,7 +65,7 @@ std::size_t QtWindowPort::PendingWrites() const {
 }
 
 void QtWindowPort::Flush() {
-  std::map<std::string, Pending> pending;
+  std::map<base::Control, Pending> pending;
   std::vector<MessageBox> boxes;
   {
     std::lock_guard lock(pending_mutex_);
@@ -69,7 +82,7 @@ void QtWindowPort::Flush() {
   }
 }
 
-void QtWindowPort::Apply(const std::string& control, Pending& what) {
+void QtWindowPort::Apply(base::Control control, Pending& what) {
   QObject* target = Find(control);
   if (auto* timer = qobject_cast<QTimer*>(target)) {
     if (!what.timer_period) return;
@@ -105,7 +118,7 @@ void QtWindowPort::Apply(const std::string& control, Pending& what) {
   if (what.flash) FlashStep(widget, kFlashSwitches);
 }
 
-void QtWindowPort::SetText(const std::string& control, const std::string& text) {
+void QtWindowPort::SetText(base::Control control, const std::string& text) {
   Record(control, [&](Pending& p) {
     p.text = text;
     p.lines.clear();  // the new text replaces them too
@@ -119,11 +132,11 @@ void QtWindowPort::ApplyTextColour(QWidget* widget, base::Rgb colour) {
   widget->setPalette(palette);
 }
 
-void QtWindowPort::SetTextColour(const std::string& control, base::Rgb colour) {
+void QtWindowPort::SetTextColour(base::Control control, base::Rgb colour) {
   Record(control, [&](Pending& p) { p.text_colour = colour; });
 }
 
-void QtWindowPort::Flash(const std::string& control) {
+void QtWindowPort::Flash(base::Control control) {
   Record(control, [](Pending& p) { p.flash = true; });
 }
 
@@ -142,7 +155,7 @@ void QtWindowPort::FlashStep(QPointer<QWidget> widget, int remaining) {
                      [this, widget, remaining] { FlashStep(widget, remaining - 1); });
 }
 
-void QtWindowPort::SetButtonColours(const std::string& control, base::ButtonColours colours) {
+void QtWindowPort::SetButtonColours(base::Control control, base::ButtonColours colours) {
   {
     std::lock_guard lock(colours_mutex_);
     colours_[control] = colours;
@@ -150,25 +163,25 @@ void QtWindowPort::SetButtonColours(const std::string& control, base::ButtonColo
   Record(control, [&](Pending& p) { p.colours = colours; });
 }
 
-base::ButtonColours QtWindowPort::GetButtonColours(const std::string& control) const {
+base::ButtonColours QtWindowPort::GetButtonColours(base::Control control) const {
   std::lock_guard lock(colours_mutex_);
   auto it = colours_.find(control);
   return it == colours_.end() ? base::ButtonColours{} : it->second;
 }
 
-void QtWindowPort::SetHint(const std::string& control, const std::string& hint) {
+void QtWindowPort::SetHint(base::Control control, const std::string& hint) {
   Record(control, [&](Pending& p) { p.hint = hint; });
 }
 
-void QtWindowPort::SetEnabled(const std::string& control, bool enabled) {
+void QtWindowPort::SetEnabled(base::Control control, bool enabled) {
   Record(control, [&](Pending& p) { p.enabled = enabled; });
 }
 
-void QtWindowPort::AppendLine(const std::string& control, const std::string& line) {
+void QtWindowPort::AppendLine(base::Control control, const std::string& line) {
   Record(control, [&](Pending& p) { p.lines.push_back(line); });
 }
 
-void QtWindowPort::SetTimerPeriod(const std::string& control, int milliseconds) {
+void QtWindowPort::SetTimerPeriod(base::Control control, int milliseconds) {
   Record(control, [&](Pending& p) { p.timer_period = milliseconds; });
 }
 

@@ -27,16 +27,16 @@ class QtWindowPort : public QObject, public base::WindowPort {
   // The window whose controls the port writes (the main window). Window thread only.
   void SetRoot(QWidget* root);
 
-  void SetText(const std::string& control, const std::string& text) override;
-  void SetTextColour(const std::string& control, base::Rgb colour) override;
-  void Flash(const std::string& control) override;
-  void SetButtonColours(const std::string& control, base::ButtonColours colours) override;
-  void SetHint(const std::string& control, const std::string& hint) override;
-  void SetEnabled(const std::string& control, bool enabled) override;
-  void AppendLine(const std::string& control, const std::string& line) override;
-  void SetTimerPeriod(const std::string& control, int milliseconds) override;
+  void SetText(base::Control control, const std::string& text) override;
+  void SetTextColour(base::Control control, base::Rgb colour) override;
+  void Flash(base::Control control) override;
+  void SetButtonColours(base::Control control, base::ButtonColours colours) override;
+  void SetHint(base::Control control, const std::string& hint) override;
+  void SetEnabled(base::Control control, bool enabled) override;
+  void AppendLine(base::Control control, const std::string& line) override;
+  void SetTimerPeriod(base::Control control, int milliseconds) override;
   void ShowMessageBox(const std::string& title, const std::string& text) override;
-  [[nodiscard]] base::ButtonColours GetButtonColours(const std::string& control) const override;
+  [[nodiscard]] base::ButtonColours GetButtonColours(base::Control control) const override;
   [[nodiscard]] bool IsWindowThread() const override;
   void ProcessEvents(int max_milliseconds) override;
 
@@ -60,20 +60,20 @@ class QtWindowPort : public QObject, public base::WindowPort {
   };
 
   template <class F>
-  void Record(const std::string& control, F&& change);
+  void Record(base::Control control, F&& change);
   void ScheduleFlushLocked();
   void Flush();
-  void Apply(const std::string& control, Pending& pending);
-  [[nodiscard]] QObject* Find(const std::string& control) const;
+  void Apply(base::Control control, Pending& pending);
+  [[nodiscard]] QObject* Find(base::Control control) const;
   void ApplyTextColour(QWidget* widget, base::Rgb colour);
   void FlashStep(QPointer<QWidget> widget, int remaining);
 
   QPointer<QWidget> root_;
   mutable std::mutex colours_mutex_;
-  std::map<std::string, base::ButtonColours> colours_;
+  std::map<base::Control, base::ButtonColours> colours_;
 
   mutable std::mutex pending_mutex_;
-  std::map<std::string, Pending> pending_;
+  std::map<base::Control, Pending> pending_;
   std::vector<MessageBox> boxes_;
   bool flush_queued_ = false;
 };

@@ -17,7 +17,7 @@
 namespace webclient {
 namespace {
 
-constexpr const char* kPrompt = "标签_提示";
+constexpr base::Control kPrompt = base::Controls::标签_提示;
 
 void RemoveAllBlanks(std::string& text) { std::erase(text, ' '); }
 

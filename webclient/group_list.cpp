@@ -22,7 +22,7 @@
 namespace webclient {
 namespace {
 
-constexpr const char* kPrompt = "标签_提示";
+constexpr base::Control kPrompt = base::Controls::标签_提示;
 
 // Inserts take microseconds each: a group's rows are long written when its requests are done.
 // A record writer waits as long for the one before it, a few disk waits.

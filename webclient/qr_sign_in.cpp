@@ -171,8 +171,8 @@ bool FetchSessionTokens(WebClient& client) {
     session.WxUin = base::GetTextBetween(text, "<wxuin>", "</wxuin>");
     session.WxPassTicket = base::GetTextBetween(text, "<pass_ticket>", "</pass_ticket>");
   });
-  app.port.SetButtonColours("超级按钮_灯_状态", kLampWorking);
-  app.port.SetHint("超级按钮_灯_状态", "工作正常");
+  app.port.SetButtonColours(base::Controls::超级按钮_灯_状态, kLampWorking);
+  app.port.SetHint(base::Controls::超级按钮_灯_状态, "工作正常");
   return true;
 }
 

@@ -24,8 +24,8 @@
 namespace webclient {
 namespace {
 
-constexpr const char* kPrompt = "标签_提示";
-constexpr const char* kSignInButton = "超级按钮_登录";
+constexpr base::Control kPrompt = base::Controls::标签_提示;
+constexpr base::Control kSignInButton = base::Controls::超级按钮_登录;
 
 // Signed in: grey, red when hovered.
 constexpr base::ButtonColours kSignedInButton{{192, 192, 192}, {255, 0, 0}, {192, 192, 192}};
@@ -134,7 +134,7 @@ void InitializeWebSession(WebClient& client) {
     s.WxSyncKey = SyncKeyText(reply);
     return s;
   });
-  app.port.SetText("标签_帐户提示", "欢迎您：" + session.MyNickName + " 么么哒！");
+  app.port.SetText(base::Controls::标签_帐户提示, "欢迎您：" + session.MyNickName + " 么么哒！");
 
   client.rules.StartChatCommandRulesLoad();
   (void)LoadFriendListThread(client);

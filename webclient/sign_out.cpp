@@ -17,8 +17,9 @@ constexpr base::ButtonColours kLampOff{kGrey, kGrey, kGrey};
 // The sign-in button's look before the first sign-in: normal, hot, focused.
 constexpr base::ButtonColours kSignInButton{{0, 136, 255}, {255, 80, 128}, {0, 136, 255}};
 
-constexpr const char* kLamps[] = {"超级按钮_灯_状态", "超级按钮_灯_好友消息",
-                                  "超级按钮_灯_群组消息", "超级按钮_灯_转帐消息"};
+constexpr base::Control kLamps[] = {
+    base::Controls::超级按钮_灯_状态, base::Controls::超级按钮_灯_好友消息,
+    base::Controls::超级按钮_灯_群组消息, base::Controls::超级按钮_灯_转帐消息};
 
 // A worker's requests abort at once on a stop; what is left is the end of an intake. A thread
 // slower than this is left to end on its own: it has been asked to and sends nothing more.
@@ -66,16 +67,16 @@ void SignOutWeChat(WebClient& client) {
     PostLogout(client, session);
   }
 
-  for (const char* lamp : kLamps) app.port.SetButtonColours(lamp, kLampOff);
+  for (base::Control lamp : kLamps) app.port.SetButtonColours(lamp, kLampOff);
   app.port.SetHint(kLamps[0], "没有正常");
-  app.port.SetText("超级按钮_登录", "微信登录");
-  app.port.SetButtonColours("超级按钮_登录", kSignInButton);
+  app.port.SetText(base::Controls::超级按钮_登录, "微信登录");
+  app.port.SetButtonColours(base::Controls::超级按钮_登录, kSignInButton);
 
   app.state.WxSignedIn = 0;
   app.http.WxCookies.Set("");
   app.state.session.Update([](base::WebSessionValues& s) { s.MyUserName.clear(); });
 
-  app.port.SetText("标签_帐户提示", "亲爱的 好基友，赶快用我吧，我等不急啦");
+  app.port.SetText(base::Controls::标签_帐户提示, "亲爱的 好基友，赶快用我吧，我等不急啦");
 
   // Called by the synchronisation loop itself, the loop ends when this call returns.
   if (on_session_thread) app.threads.RequestStop(session_thread);

@@ -16,8 +16,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr char kStatusLamp[] = "超级按钮_灯_状态";
-constexpr char kPromptLabel[] = "标签_提示";
+constexpr base::Control kStatusLamp = base::Controls::超级按钮_灯_状态;
+constexpr base::Control kPromptLabel = base::Controls::标签_提示;
 constexpr base::Rgb kLampGreen{0, 224, 128};
 constexpr base::Rgb kLampLime{85, 242, 0};
 

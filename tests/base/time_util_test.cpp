@@ -286,7 +286,7 @@ TEST(FlashPromptLabelTest, AsksTheWindowToFlashTheStatusLine) {
   const auto calls = port.Calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].what, "Flash");
-  EXPECT_EQ(calls[0].control, "标签_提示");
+  EXPECT_EQ(calls[0].control, base::Controls::标签_提示);
 }
 
 }  // namespace

@@ -128,8 +128,8 @@ TEST(FirstStartToSignOutTest, EmptyFolderSignInOneSyncRoundAndSignOut) {
   EXPECT_EQ(view->Shown().back(), "close");
   EXPECT_EQ(state.state.WxSignedIn.load(), 1);
   EXPECT_EQ(state.state.session.Get().MyUserName, "@me");
-  EXPECT_EQ(port.Text("超级按钮_登录"), "退出微信");
-  EXPECT_EQ(port.Text("标签_帐户提示"), "欢迎您：我的昵称 么么哒！");
+  EXPECT_EQ(port.Text(base::Controls::超级按钮_登录), "退出微信");
+  EXPECT_EQ(port.Text(base::Controls::标签_帐户提示), "欢迎您：我的昵称 么么哒！");
   ASSERT_EQ(state.tables.超级列表框_群列表.RowCount(), 1);
   EXPECT_EQ(state.tables.超级列表框_群列表.GetCell(0, 3), "@@group01");
   EXPECT_EQ(
@@ -165,8 +165,8 @@ TEST(FirstStartToSignOutTest, EmptyFolderSignInOneSyncRoundAndSignOut) {
   EXPECT_EQ(sign_out_requests.back().body, "sid=QwErTy12sid&uin=2100123456");
   EXPECT_EQ(state.state.WxSignedIn.load(), 0);
   EXPECT_EQ(state.http.WxCookies.Get(), "");
-  EXPECT_EQ(port.Text("超级按钮_登录"), "微信登录");
-  EXPECT_EQ(port.Text("标签_提示").find("掉线"), std::string::npos);
+  EXPECT_EQ(port.Text(base::Controls::超级按钮_登录), "微信登录");
+  EXPECT_EQ(port.Text(base::Controls::标签_提示).find("掉线"), std::string::npos);
   EXPECT_EQ(webclient::DecideSignInClick(state.state), webclient::SignInClick::kOpenQrWindow);
   EXPECT_EQ(state.threads.RunningCount(), 0u);
 
@@ -219,11 +219,12 @@ TEST(FirstStartToSignOutTest, AGroupTimedSendDueAfterTheSignInIsSentOnce) {
   ASSERT_NE(webclient::RunQrSignInThread(program.client(), view).Release(), 0u);
   const auto armed = [&] {
     for (const auto& call : port.Calls())
-      if (call.what == "SetTimerPeriod" && call.control == "时钟_群定时") return call.text;
+      if (call.what == "SetTimerPeriod" && call.control == base::Controls::时钟_群定时)
+        return call.text;
     return std::string();
   };
   ASSERT_TRUE(testing_support::WaitUntil(
-      server, [&] { return port.Text("标签_提示").starts_with("准备就绪") && !armed().empty(); }));
+      server, [&] { return port.Text(base::Controls::标签_提示).starts_with("准备就绪") && !armed().empty(); }));
   EXPECT_EQ(armed(), "20000");
   const base::Table& rules_table = state.tables.超级列表框_群组_定时规则;
   EXPECT_EQ(rules_table.GetCell(0, 7), "@@group01");

@@ -45,7 +45,8 @@ TEST(ProgramStartTest, AStartListsUnconfirmedPrepaidCodes) {
 
   std::vector<std::string> logged;
   for (const auto& call : port.Calls()) {
-    if (call.what == "AppendLine" && call.control == "编辑框_转帐日志") logged.push_back(call.text);
+    if (call.what == "AppendLine" && call.control == base::Controls::编辑框_转帐日志)
+      logged.push_back(call.text);
   }
   EXPECT_EQ(logged, std::vector<std::string>{
                         "未确认发送的卡密：卡类 月卡 卡密为：A 转帐人：张三 时间：9时"});

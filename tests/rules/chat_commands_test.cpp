@@ -52,7 +52,7 @@ class ChatCommandsTest : public GroupRulesFixture {
       if (request.host != "wx.localhost") asked.push_back(request);
     return asked;
   }
-  Lines LogWithoutTimes(const std::string& control) const {
+  Lines LogWithoutTimes(base::Control control) const {
     Lines lines;
     for (const auto& call : port.Calls())
       if (call.what == "AppendLine" && call.control == control)
@@ -221,7 +221,7 @@ TEST_F(ChatCommandsTest, SwitchWordsSetOnlyThatChatsRows) {
   EXPECT_EQ(RuleChecks(), (Lines{"@@g1=0", "@@other=1", "@@g1=0"}));
   EXPECT_EQ(SentTexts(), (Lines{"功能已开启", "功能已关闭"}));
   EXPECT_EQ(SentTexts("@@none"), (Lines{"功能已关闭"}));
-  EXPECT_TRUE(LogWithoutTimes("编辑框_群组日志").empty());
+  EXPECT_TRUE(LogWithoutTimes(base::Controls::编辑框_群组日志).empty());
   EXPECT_TRUE(ServiceRequests().empty());
 }
 
@@ -234,7 +234,7 @@ TEST_F(ChatCommandsTest, CommandsAreAnsweredOnceWhereSwitchedOn) {
                            ListMessage("@m1", "成员1", "#说个笑话"));
   EXPECT_TRUE(ServiceRequests().empty());
   EXPECT_TRUE(SentTexts().empty());
-  EXPECT_TRUE(LogWithoutTimes("编辑框_群组日志").empty());
+  EXPECT_TRUE(LogWithoutTimes(base::Controls::编辑框_群组日志).empty());
 
   AddCommandRule("@@g1", 1);
   AddCommandRule("@@g1", 1);
@@ -242,7 +242,8 @@ TEST_F(ChatCommandsTest, CommandsAreAnsweredOnceWhereSwitchedOn) {
                            ListMessage("@m1", "成员1", "#说个笑话"));
   EXPECT_EQ(ServiceRequests().size(), 1u);
   EXPECT_EQ(SentTexts(), (Lines{"从前有座山"}));
-  EXPECT_EQ(LogWithoutTimes("编辑框_群组日志"), (Lines{"接口回复：成员1 #说个笑话 成功！ "}));
+  EXPECT_EQ(LogWithoutTimes(base::Controls::编辑框_群组日志),
+            (Lines{"接口回复：成员1 #说个笑话 成功！ "}));
 }
 
 // An empty answer is sent all the same, and the log shows what the send gave.
@@ -252,7 +253,8 @@ TEST_F(ChatCommandsTest, EmptyAnswerIsSentAndItsFailureLogged) {
   rules::HandleChatCommand(client, rules::ChatCommandList::kGroup,
                            ListMessage("@m1", "成员1", "#说个笑话"));
   EXPECT_EQ(SentTexts(), (Lines{""}));
-  EXPECT_EQ(LogWithoutTimes("编辑框_群组日志"), (Lines{"接口回复：成员1 #说个笑话 失败！ "}));
+  EXPECT_EQ(LogWithoutTimes(base::Controls::编辑框_群组日志),
+            (Lines{"接口回复：成员1 #说个笑话 失败！ "}));
 }
 
 // The user's own command in a friend chat carries his own user name as the chat and is not
@@ -266,12 +268,14 @@ TEST_F(ChatCommandsTest, OwnCommandsAreAnsweredInGroupsOnly) {
   rules::HandleChatCommand(client, rules::ChatCommandList::kFriend,
                            ListFriendMessage("小明", "@f1", "#接口菜单"));
   EXPECT_EQ(SentTexts("@f1"), (Lines{rules::ChatCommandHelpText()}));
-  EXPECT_EQ(LogWithoutTimes("编辑框_好友日志"), (Lines{"接口回复：小明 #接口菜单 成功！ "}));
+  EXPECT_EQ(LogWithoutTimes(base::Controls::编辑框_好友日志),
+            (Lines{"接口回复：小明 #接口菜单 成功！ "}));
 
   rules::HandleChatCommand(client, rules::ChatCommandList::kGroup,
                            ListMessage("@me", "我", "#接口菜单"));
   EXPECT_EQ(SentTexts(), (Lines{rules::ChatCommandHelpText()}));
-  EXPECT_EQ(LogWithoutTimes("编辑框_群组日志"), (Lines{"接口回复：我 #接口菜单 成功！ "}));
+  EXPECT_EQ(LogWithoutTimes(base::Controls::编辑框_群组日志),
+            (Lines{"接口回复：我 #接口菜单 成功！ "}));
 }
 
 // The friend intake hands every "#" text to the chat commands, the user's own too, with the
@@ -303,11 +307,11 @@ TEST_F(ChatCommandsTest, FriendIntakeHandsCommandsOver) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     server.ClearRequests();
-    const std::size_t log_before = LogWithoutTimes("编辑框_好友日志").size();
+    const std::size_t log_before = LogWithoutTimes(base::Controls::编辑框_好友日志).size();
     (void)engine.HandleFriendMessage(c.sender, c.receiver, c.text, "12:00:00", "", "");
     WaitForWorkers();
     EXPECT_EQ(SentTexts(c.chat), c.sent);
-    const Lines log = LogWithoutTimes("编辑框_好友日志");
+    const Lines log = LogWithoutTimes(base::Controls::编辑框_好友日志);
     EXPECT_EQ(Lines(log.begin() + static_cast<std::ptrdiff_t>(log_before), log.end()), c.log);
     EXPECT_EQ(RuleChecks(), Lines{c.check});
   }
@@ -320,7 +324,7 @@ TEST_F(ChatCommandsTest, GroupIntakeStartsTheWorker) {
   for (int i = 0; i < 4; ++i) (void)engine.HandleGroupMessage("@m1", "@@g1", "#问", "t", "", "");
   WaitForWorkers();
   EXPECT_EQ(SentTexts(), (Lines(4, "好")));
-  EXPECT_EQ(LogWithoutTimes("编辑框_群组日志").size(), 4u);
+  EXPECT_EQ(LogWithoutTimes(base::Controls::编辑框_群组日志).size(), 4u);
 }
 
 }  // namespace

@@ -25,11 +25,11 @@ class FriendIntakeTest : public FriendRulesFixture {
     std::string banner;
     const auto calls = port.Calls();
     for (std::size_t i = from; i < calls.size(); ++i) {
-      if (calls[i].control == "超级按钮_灯_好友消息" && calls[i].what == "SetHint") {
+      if (calls[i].control == base::Controls::超级按钮_灯_好友消息 && calls[i].what == "SetHint") {
         lamp = true;
         EXPECT_EQ(calls[i].text, "新好友消息");
       }
-      if (calls[i].control == "标签_帐户提示" && calls[i].what == "SetText" &&
+      if (calls[i].control == base::Controls::标签_帐户提示 && calls[i].what == "SetText" &&
           calls[i].text.starts_with("天啊"))
         banner = calls[i].text;
     }
@@ -81,7 +81,7 @@ TEST_F(FriendIntakeTest, MessageIsListedAndAnsweredByWhoSentIt) {
     EXPECT_EQ(lamp, c.lamp);
     EXPECT_EQ(banner, c.banner);
     if (c.lamp)
-      EXPECT_EQ(port.GetButtonColours("超级按钮_灯_好友消息"),
+      EXPECT_EQ(port.GetButtonColours(base::Controls::超级按钮_灯_好友消息),
                 (base::ButtonColours{{255, 80, 128}, {255, 80, 128}, {255, 80, 128}}));
     EXPECT_EQ(SentTexts(c.sender),
               c.answered ? std::vector<std::string>{"收到"} : std::vector<std::string>{});

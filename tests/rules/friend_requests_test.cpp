@@ -115,7 +115,7 @@ TEST_F(FriendRequestTest, IncomingRequestIsListedAndAccepted) {
   EXPECT_EQ(requests().GetRow(0)->cells[0], "1");
   EXPECT_EQ(requests().GetRow(0)->cells[rules::request_row::kState], "已通过");
   EXPECT_EQ(Acceptances(), (std::vector<std::string>{"@stranger v2_ticket/x=="}));
-  EXPECT_EQ(port.Text("标签_帐户提示"), "亲，您的魅力真大呀,有人求您加为好友！");
+  EXPECT_EQ(port.Text(base::Controls::标签_帐户提示), "亲，您的魅力真大呀,有人求您加为好友！");
   EXPECT_EQ(FriendLogLines(), (std::vector<std::string>{"自动通过 小\u2005明 }] 加好友验证成功 "}));
 }
 
@@ -127,7 +127,7 @@ TEST_F(FriendRequestTest, OwnRequestIsOnlyListed) {
   ASSERT_EQ(requests().RowCount(), 1);
   EXPECT_EQ(requests().GetRow(0)->cells[rules::request_row::kState], "未处理");
   EXPECT_TRUE(server.Requests().empty());
-  EXPECT_EQ(port.Text("标签_帐户提示"), "");
+  EXPECT_EQ(port.Text(base::Controls::标签_帐户提示), "");
 }
 
 // Which rules accept a request, whether one greets, the state left and the log.
@@ -289,7 +289,7 @@ TEST_F(FriendRequestTest, MenuAcceptsUnlessAlreadyAccepted) {
     bool said = false, flashed = false;
     const auto calls = port.Calls();
     for (std::size_t i = calls_before; i < calls.size(); ++i) {
-      if (calls[i].control != "标签_提示") continue;
+      if (calls[i].control != base::Controls::标签_提示) continue;
       said =
           said || (calls[i].what == "SetText" && calls[i].text == "已通过验证，无需再次操作....");
       flashed = flashed || calls[i].what == "Flash";

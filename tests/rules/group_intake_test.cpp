@@ -58,7 +58,7 @@ TEST_F(GroupIntakeTest, MessageIsListedAndServedByWhoSentIt) {
   for (const IntakeCase& c : cases) {
     SCOPED_TRACE(c.name);
     server.ClearRequests();
-    port.SetText("标签_帐户提示", "");
+    port.SetText(base::Controls::标签_帐户提示, "");
     const std::size_t calls_before = port.Calls().size();
     const base::RowId id = engine.HandleGroupMessage(
         c.sender, c.group, c.text, "12:00:0" + std::to_string(listed % 10), "https://m", c.marker);
@@ -82,18 +82,18 @@ TEST_F(GroupIntakeTest, MessageIsListedAndServedByWhoSentIt) {
     std::string banner;
     const auto calls = port.Calls();
     for (std::size_t i = calls_before; i < calls.size(); ++i) {
-      if (calls[i].control == "超级按钮_灯_群组消息" && calls[i].what == "SetHint") {
+      if (calls[i].control == base::Controls::超级按钮_灯_群组消息 && calls[i].what == "SetHint") {
         lamp = true;
         EXPECT_EQ(calls[i].text, "新群消息");
       }
-      if (calls[i].control == "标签_帐户提示" && calls[i].what == "SetText" &&
+      if (calls[i].control == base::Controls::标签_帐户提示 && calls[i].what == "SetText" &&
           calls[i].text.starts_with("天啊"))
         banner = calls[i].text;
     }
     EXPECT_EQ(lamp, c.lamp);
     EXPECT_EQ(banner, c.banner);
     if (c.lamp)
-      EXPECT_EQ(port.GetButtonColours("超级按钮_灯_群组消息"),
+      EXPECT_EQ(port.GetButtonColours(base::Controls::超级按钮_灯_群组消息),
                 (base::ButtonColours{{255, 80, 128}, {255, 80, 128}, {255, 80, 128}}));
     EXPECT_EQ(SentTexts(),
               c.workers ? std::vector<std::string>{"收到"} : std::vector<std::string>{});
@@ -170,13 +170,13 @@ TEST_F(GroupIntakeTest, BannerFlashesAsideAndEndsWithTheUsersName) {
   WaitForWorkers();
   std::vector<std::string> colours;
   for (const auto& call : port.Calls())
-    if (call.what == "SetTextColour" && call.control == "标签_帐户提示")
+    if (call.what == "SetTextColour" && call.control == base::Controls::标签_帐户提示)
       colours.push_back(call.text);
   ASSERT_EQ(colours.size(), 31u);
   for (std::size_t i = 0; i < 30; ++i)
     EXPECT_EQ(colours[i], i % 2 == 0 ? "255,80,128" : "192,192,192") << i;
   EXPECT_EQ(colours.back(), "192,192,192");
-  EXPECT_EQ(port.Text("标签_帐户提示"), "我的昵称 您今天真棒！");
+  EXPECT_EQ(port.Text(base::Controls::标签_帐户提示), "我的昵称 您今天真棒！");
 }
 
 // Flashes asked for at the same moment from two threads: each new one replaces the one before,
@@ -196,7 +196,7 @@ TEST_F(GroupIntakeTest, FlashesStartedTogetherLeaveOneRunning) {
   WaitForWorkers();
   int ended = 0;
   for (const auto& call : port.Calls())
-    ended += call.what == "SetText" && call.control == "标签_帐户提示" &&
+    ended += call.what == "SetText" && call.control == base::Controls::标签_帐户提示 &&
              call.text == "我的昵称 您今天真棒！";
   EXPECT_EQ(ended, 1);
 }
@@ -206,8 +206,8 @@ TEST_F(GroupIntakeTest, LampsSwitchOff) {
   rules::SetGroupMessageLamp(port, 0);
   rules::SetFriendMessageLamp(port, 2);
   const base::ButtonColours grey{{192, 192, 192}, {192, 192, 192}, {192, 192, 192}};
-  EXPECT_EQ(port.GetButtonColours("超级按钮_灯_群组消息"), grey);
-  EXPECT_EQ(port.GetButtonColours("超级按钮_灯_好友消息"), grey);
+  EXPECT_EQ(port.GetButtonColours(base::Controls::超级按钮_灯_群组消息), grey);
+  EXPECT_EQ(port.GetButtonColours(base::Controls::超级按钮_灯_好友消息), grey);
   const auto calls = port.Calls();
   EXPECT_EQ(calls[calls.size() - 3].text, "无群消息");
   EXPECT_EQ(calls.back().text, "无好友消息");

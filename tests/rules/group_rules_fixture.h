@@ -92,7 +92,7 @@ class GroupRulesFixture : public ::testing::Test, public testing_support::WebTes
   std::vector<std::string> LogLines() const {
     std::vector<std::string> lines;
     for (const auto& call : port.Calls())
-      if (call.what == "AppendLine" && call.control == "编辑框_群组日志")
+      if (call.what == "AppendLine" && call.control == base::Controls::编辑框_群组日志)
         lines.push_back(call.text);
     return lines;
   }
@@ -101,7 +101,7 @@ class GroupRulesFixture : public ::testing::Test, public testing_support::WebTes
   std::vector<std::string> FriendLogLines() const {
     std::vector<std::string> lines;
     for (const auto& call : port.Calls())
-      if (call.what == "AppendLine" && call.control == "编辑框_好友日志")
+      if (call.what == "AppendLine" && call.control == base::Controls::编辑框_好友日志)
         lines.push_back(WithoutTime(call.text));
     return lines;
   }

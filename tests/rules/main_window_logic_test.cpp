@@ -59,21 +59,22 @@ TEST_F(MainWindowWorkTest, WithoutARuleFolderTheFoldersAreMadeAndNoRuleIsLoaded)
 TEST(MessageLampTest, OnIsPinkOffIsGreyUnderTheMouseToo) {
   struct Case {
     void (*set)(base::WindowPort&, int);
-    const char* lamp;
+    base::Control lamp;
     int state;
     base::Rgb colour;
     const char* hint;
   };
   const Case cases[] = {
-      {rules::SetFriendMessageLamp, "超级按钮_灯_好友消息", 1, kPink, "新好友消息"},
-      {rules::SetFriendMessageLamp, "超级按钮_灯_好友消息", 0, kGrey, "无好友消息"},
-      {rules::SetGroupMessageLamp, "超级按钮_灯_群组消息", 1, kPink, "新群消息"},
-      {rules::SetGroupMessageLamp, "超级按钮_灯_群组消息", 2, kGrey, "无群消息"},
-      {rules::SetTransferMessageLamp, "超级按钮_灯_转帐消息", 1, kPink, "新转帐消息"},
-      {rules::SetTransferMessageLamp, "超级按钮_灯_转帐消息", -1, kGrey, "无转帐消息"},
+      {rules::SetFriendMessageLamp, base::Controls::超级按钮_灯_好友消息, 1, kPink, "新好友消息"},
+      {rules::SetFriendMessageLamp, base::Controls::超级按钮_灯_好友消息, 0, kGrey, "无好友消息"},
+      {rules::SetGroupMessageLamp, base::Controls::超级按钮_灯_群组消息, 1, kPink, "新群消息"},
+      {rules::SetGroupMessageLamp, base::Controls::超级按钮_灯_群组消息, 2, kGrey, "无群消息"},
+      {rules::SetTransferMessageLamp, base::Controls::超级按钮_灯_转帐消息, 1, kPink, "新转帐消息"},
+      {rules::SetTransferMessageLamp, base::Controls::超级按钮_灯_转帐消息, -1, kGrey,
+       "无转帐消息"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.lamp) + " " + std::to_string(c.state));
+    SCOPED_TRACE(std::string(c.lamp.name()) + " " + std::to_string(c.state));
     testing_support::RecordingWindowPort port;
     c.set(port, c.state);
     EXPECT_EQ(port.GetButtonColours(c.lamp), (base::ButtonColours{c.colour, c.colour, c.colour}));
@@ -86,9 +87,9 @@ TEST(MessageLampTest, OnIsPinkOffIsGreyUnderTheMouseToo) {
 
 TEST(MessageLampTest, OpeningAMessagePageGreysNormalAndHotAndKeepsFocused) {
   testing_support::RecordingWindowPort port;
-  port.SetButtonColours("超级按钮_灯_好友消息", {kPink, kPink, {1, 2, 3}});
-  rules::GreyLampBackground(port, "超级按钮_灯_好友消息");
-  EXPECT_EQ(port.GetButtonColours("超级按钮_灯_好友消息"),
+  port.SetButtonColours(base::Controls::超级按钮_灯_好友消息, {kPink, kPink, {1, 2, 3}});
+  rules::GreyLampBackground(port, base::Controls::超级按钮_灯_好友消息);
+  EXPECT_EQ(port.GetButtonColours(base::Controls::超级按钮_灯_好友消息),
             (base::ButtonColours{kGrey, kGrey, {1, 2, 3}}));
 }
 
@@ -106,7 +107,7 @@ TEST(MessageLampTest, StatusLampSaysStoppedOnlyWhenGrey) {
   };
   for (const Case& c : cases) {
     testing_support::RecordingWindowPort port;
-    port.SetButtonColours("超级按钮_灯_状态", {c.normal, kPink, kPink});
+    port.SetButtonColours(base::Controls::超级按钮_灯_状态, {c.normal, kPink, kPink});
     EXPECT_EQ(rules::StatusLampText(port), c.text);
   }
 }

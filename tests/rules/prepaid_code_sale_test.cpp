@@ -131,7 +131,8 @@ TEST_F(CodeSaleTest, UnconfirmedCodesStayListedUntilSettled) {
   rules::ListUnconfirmedCodeSales(app_);
   Codes logged;
   for (const auto& call : port_.Calls()) {
-    if (call.what == "AppendLine" && call.control == "编辑框_转帐日志") logged.push_back(call.text);
+    if (call.what == "AppendLine" && call.control == base::Controls::编辑框_转帐日志)
+      logged.push_back(call.text);
   }
   EXPECT_EQ(
       logged,

@@ -96,7 +96,7 @@ class SystemIntakeTest : public GroupRulesFixture {
     Texts lines;
     const auto calls = port.Calls();
     for (std::size_t i = calls_seen_; i < calls.size(); ++i)
-      if (calls[i].what == "AppendLine" && calls[i].control == "编辑框_群组日志")
+      if (calls[i].what == "AppendLine" && calls[i].control == base::Controls::编辑框_群组日志)
         lines.push_back(WithoutTime(calls[i].text));
     return lines;
   }
@@ -108,7 +108,8 @@ class SystemIntakeTest : public GroupRulesFixture {
   Texts Prompts() const {
     Texts texts;
     for (const auto& call : port.Calls())
-      if (call.control == "标签_提示" && call.what == "SetText" && call.text.starts_with("添加"))
+      if (call.control == base::Controls::标签_提示 && call.what == "SetText" &&
+          call.text.starts_with("添加"))
         texts.push_back(call.text);
     return texts;
   }
@@ -201,7 +202,7 @@ TEST_F(SystemIntakeTest, InvitationsAreCountedAndMembersRecorded) {
                                  {"成员1", "新人乙", kTime, "读书会", "@@g1"},
                                  {"我的昵称", "邀请 丙", kTime, "读书会", "@@g1"}}));
   EXPECT_EQ(Prompts(), Texts(3, "添加邀请入群数据成功"));
-  EXPECT_EQ(port.Text("标签_提示"), "添加邀请入群数据成功");
+  EXPECT_EQ(port.Text(base::Controls::标签_提示), "添加邀请入群数据成功");
 
   Texts recorded;
   for (const webclient::MemberRecordEntry& member :

@@ -72,7 +72,7 @@ class TimedSendsTest : public rules_testing::GroupRulesFixture {
     std::sort(texts.begin(), texts.end());
     return texts;
   }
-  std::vector<std::string> TimerPeriods(const std::string& timer) const {
+  std::vector<std::string> TimerPeriods(base::Control timer) const {
     std::vector<std::string> periods;
     for (const auto& call : port.Calls())
       if (call.what == "SetTimerPeriod" && call.control == timer) periods.push_back(call.text);
@@ -288,8 +288,10 @@ TEST_F(TimedSendsTest, TimerPeriodsFollowTheRulesAndTheSignIn) {
   EXPECT_TRUE(server.RequestsTo(fake::kSendMsgPath).empty());
   EXPECT_EQ(GroupRules().GetCell(0, 11), "");
   EXPECT_EQ(FriendRules().GetCell(0, 10), "");
-  EXPECT_EQ(TimerPeriods("时钟_群定时"), (std::vector<std::string>{"0", "20000", "0"}));
-  EXPECT_EQ(TimerPeriods("时钟_好友定时"), (std::vector<std::string>{"0", "10000", "0"}));
+  EXPECT_EQ(TimerPeriods(base::Controls::时钟_群定时),
+            (std::vector<std::string>{"0", "20000", "0"}));
+  EXPECT_EQ(TimerPeriods(base::Controls::时钟_好友定时),
+            (std::vector<std::string>{"0", "10000", "0"}));
 
   app().state.WxSignedIn = 1;
   clock.Advance(std::chrono::seconds(20));
@@ -309,7 +311,7 @@ TEST_F(TimedSendsTest, LoadsWhileSignedInRunTheTicks) {
   clock.SetLocal(2026, 12, 1, 10, 30, 0);
   engine.LoadGroupRuleFamilies();
   WaitForWorkers();
-  EXPECT_EQ(TimerPeriods("时钟_群定时"), (std::vector<std::string>{"20000"}));
+  EXPECT_EQ(TimerPeriods(base::Controls::时钟_群定时), (std::vector<std::string>{"20000"}));
   EXPECT_EQ(SentTexts("@@g1"), (std::vector<std::string>{"早上好"}));
 
   // In the table and in the file: the friend reload's own tick may run before or after the
@@ -322,8 +324,8 @@ TEST_F(TimedSendsTest, LoadsWhileSignedInRunTheTicks) {
                       1}}));
   engine.ReloadFriendRuleFamilies();
   WaitForWorkers();
-  ASSERT_FALSE(TimerPeriods("时钟_好友定时").empty());
-  EXPECT_EQ(TimerPeriods("时钟_好友定时").front(), "10000");
+  ASSERT_FALSE(TimerPeriods(base::Controls::时钟_好友定时).empty());
+  EXPECT_EQ(TimerPeriods(base::Controls::时钟_好友定时).front(), "10000");
 }
 
 // A refill (a dialog closed, a sign-in) keeps the status of every rule it did not change, so a

@@ -181,14 +181,15 @@ class TransferTest : public GroupRulesFixture {
   Lines TransferLog() const {
     Lines lines;
     for (const auto& call : port.Calls())
-      if (call.what == "AppendLine" && call.control == "编辑框_转帐日志")
+      if (call.what == "AppendLine" && call.control == base::Controls::编辑框_转帐日志)
         lines.push_back(WithoutTime(call.text));
     return lines;
   }
   Lines Banners() const {
     Lines texts;
     for (const auto& call : port.Calls())
-      if (call.what == "SetText" && call.control == "标签_帐户提示") texts.push_back(call.text);
+      if (call.what == "SetText" && call.control == base::Controls::标签_帐户提示)
+        texts.push_back(call.text);
     return texts;
   }
   // Waits for the banners' flashing thread too: up to two flashes of three seconds.
@@ -250,8 +251,8 @@ TEST_F(TransferTest, OutgoingPaymentStartsNothing) {
   engine.HandleTransferMessage("@me", "@p1", PaymentNotice("3.00"), "9:30");
   EXPECT_EQ(app().threads.RunningCount(), 0u);
   for (const auto& call : port.Calls()) {
-    EXPECT_NE(call.control, "超级按钮_灯_转帐消息");
-    EXPECT_NE(call.control, "标签_帐户提示");
+    EXPECT_NE(call.control, base::Controls::超级按钮_灯_转帐消息);
+    EXPECT_NE(call.control, base::Controls::标签_帐户提示);
   }
   EXPECT_TRUE(server.Requests().empty());
 }
@@ -264,7 +265,7 @@ TEST_F(TransferTest, IncomingPaymentLightsLampShowsBothBannersAndRunsWorkers) {
   AddClass("月卡", "1 - 100");
   app().tables.超级列表框_转帐_加群规则.AppendRow({"", "0 - 100", "读书会", "", "@@g1", "7001"}, 1);
   engine.HandleTransferMessage("@p1", "@me", PaymentNotice("10.00"), "9:30");
-  EXPECT_EQ(port.GetButtonColours("超级按钮_灯_转帐消息").normal, rules::kLampPink);
+  EXPECT_EQ(port.GetButtonColours(base::Controls::超级按钮_灯_转帐消息).normal, rules::kLampPink);
   // The replies go out while the first banner still flashes.
   ASSERT_TRUE(server.WaitForRequests(3));
   EXPECT_EQ(Banners(), Lines{"发财啦！收到一笔转帐，赶快用手机领取吧"});
@@ -330,8 +331,8 @@ TEST_F(TransferTest, OnlyMoneyStartsAnything) {
     bool lamp = false, banner = false;
     const auto calls = port.Calls();
     for (std::size_t i = calls_before; i < calls.size(); ++i) {
-      lamp = lamp || calls[i].control == "超级按钮_灯_转帐消息";
-      banner = banner || calls[i].control == "标签_帐户提示";
+      lamp = lamp || calls[i].control == base::Controls::超级按钮_灯_转帐消息;
+      banner = banner || calls[i].control == base::Controls::标签_帐户提示;
     }
     EXPECT_EQ(lamp, c.listed);
     EXPECT_EQ(banner, c.listed);

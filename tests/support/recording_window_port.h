@@ -15,11 +15,13 @@ namespace testing_support {
 // Stands in for the main window in core tests: remembers every call.
 class RecordingWindowPort : public base::WindowPort {
  public:
+  // A write by name, so a test can compare it with a control (call.control == Controls::…) and
+  // a failure prints it; a message box keeps its title in place of a control.
   struct Call {
     std::string what, control, text;
   };
 
-  void SetText(const std::string& control, const std::string& text) override {
+  void SetText(base::Control control, const std::string& text) override {
     Add("SetText", control, text);
     {
       std::lock_guard lock(mutex_);
@@ -27,31 +29,31 @@ class RecordingWindowPort : public base::WindowPort {
     }
     if (on_text_) on_text_(control, text);
   }
-  void SetTextColour(const std::string& control, base::Rgb c) override {
+  void SetTextColour(base::Control control, base::Rgb c) override {
     Add("SetTextColour", control, Rgb(c));
   }
-  void Flash(const std::string& control) override { Add("Flash", control, ""); }
-  void SetButtonColours(const std::string& control, base::ButtonColours colours) override {
+  void Flash(base::Control control) override { Add("Flash", control, ""); }
+  void SetButtonColours(base::Control control, base::ButtonColours colours) override {
     Add("SetButtonColours", control, Rgb(colours.normal));
     std::lock_guard lock(mutex_);
     colours_[control] = colours;
   }
-  void SetHint(const std::string& control, const std::string& hint) override {
+  void SetHint(base::Control control, const std::string& hint) override {
     Add("SetHint", control, hint);
   }
-  void SetEnabled(const std::string& control, bool enabled) override {
+  void SetEnabled(base::Control control, bool enabled) override {
     Add("SetEnabled", control, enabled ? "1" : "0");
   }
-  void AppendLine(const std::string& control, const std::string& line) override {
+  void AppendLine(base::Control control, const std::string& line) override {
     Add("AppendLine", control, line);
   }
-  void SetTimerPeriod(const std::string& control, int ms) override {
+  void SetTimerPeriod(base::Control control, int ms) override {
     Add("SetTimerPeriod", control, std::to_string(ms));
   }
   void ShowMessageBox(const std::string& title, const std::string& text) override {
     Add("ShowMessageBox", title, text);
   }
-  base::ButtonColours GetButtonColours(const std::string& control) const override {
+  base::ButtonColours GetButtonColours(base::Control control) const override {
     std::lock_guard lock(mutex_);
     auto it = colours_.find(control);
     return it == colours_.end() ? base::ButtonColours{} : it->second;
@@ -65,7 +67,7 @@ class RecordingWindowPort : public base::WindowPort {
 
   // Runs on the writing thread after each SetText, so a test can hold a worker at one of its
   // steps. Set before any worker writes.
-  void OnText(std::function<void(const std::string& control, const std::string& text)> hook) {
+  void OnText(std::function<void(base::Control control, const std::string& text)> hook) {
     on_text_ = std::move(hook);
   }
 
@@ -76,7 +78,7 @@ class RecordingWindowPort : public base::WindowPort {
     std::lock_guard lock(mutex_);
     return calls_;
   }
-  std::string Text(const std::string& control) const {
+  std::string Text(base::Control control) const {
     std::lock_guard lock(mutex_);
     auto it = texts_.find(control);
     return it == texts_.end() ? std::string() : it->second;
@@ -86,6 +88,9 @@ class RecordingWindowPort : public base::WindowPort {
   static std::string Rgb(base::Rgb c) {
     return std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue);
   }
+  void Add(std::string what, base::Control control, std::string text) {
+    Add(std::move(what), std::string(control.name()), std::move(text));
+  }
   void Add(std::string what, std::string control, std::string text) {
     std::lock_guard lock(mutex_);
     calls_.push_back({std::move(what), std::move(control), std::move(text)});
@@ -93,10 +98,10 @@ class RecordingWindowPort : public base::WindowPort {
 
   mutable std::mutex mutex_;
   std::vector<Call> calls_;
-  std::map<std::string, std::string> texts_;
-  std::map<std::string, base::ButtonColours> colours_;
+  std::map<base::Control, std::string> texts_;
+  std::map<base::Control, base::ButtonColours> colours_;
   std::thread::id window_thread_ = std::this_thread::get_id();
-  std::function<void(const std::string&, const std::string&)> on_text_;
+  std::function<void(base::Control, const std::string&)> on_text_;
 };
 
 }  // namespace testing_support

@@ -218,7 +218,7 @@ TEST_F(PostListTest, RowActionsWriteTheStatusLineOpenAndCopy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    app().port.SetText("标签_提示", "之前");
+    app().port.SetText(base::Controls::标签_提示, "之前");
     ASSERT_TRUE(TextBecomes("标签_提示", "之前"));
     browser_.opened.clear();
     QGuiApplication::clipboard()->clear();

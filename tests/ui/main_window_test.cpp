@@ -149,7 +149,7 @@ TEST_F(MainWindowTest, StatusLampTellsStoppedFromWorkingInEveryBlinkColour) {
       {kGrey, "软件已停止工作，请重新登录"},
   };
   for (auto [colour, text] : cases) {
-    app().port.SetButtonColours("超级按钮_灯_状态", {colour, colour, colour});
+    app().port.SetButtonColours(base::Controls::超级按钮_灯_状态, {colour, colour, colour});
     Button("超级按钮_灯_状态")->click();
     EXPECT_TRUE(StatusBecomes(QString::fromUtf8(text))) << Status().toStdString();
   }
@@ -159,32 +159,34 @@ TEST_F(MainWindowTest, AMessageLampOpensItsPageAndGoesOff) {
   Open();
   struct Case {
     void (*set)(base::WindowPort&, int);
-    const char* lamp;
+    base::Control lamp;
     int page;
     const char* tabs;
     int inner_page;
     const char* off_hint;
   };
   const Case cases[] = {
-      {rules::SetFriendMessageLamp, "超级按钮_灯_好友消息", 1, "高级选择夹_好友管理", 1,
-       "无好友消息"},
-      {rules::SetGroupMessageLamp, "超级按钮_灯_群组消息", 2, "高级选择夹_群组管理", 1, "无群消息"},
-      {rules::SetTransferMessageLamp, "超级按钮_灯_转帐消息", 3, "高级选择夹_财务管理", 0,
-       "无转帐消息"},
+      {rules::SetFriendMessageLamp, base::Controls::超级按钮_灯_好友消息, 1, "高级选择夹_好友管理",
+       1, "无好友消息"},
+      {rules::SetGroupMessageLamp, base::Controls::超级按钮_灯_群组消息, 2, "高级选择夹_群组管理",
+       1, "无群消息"},
+      {rules::SetTransferMessageLamp, base::Controls::超级按钮_灯_转帐消息, 3,
+       "高级选择夹_财务管理", 0, "无转帐消息"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.lamp);
+    SCOPED_TRACE(c.lamp.c_str());
     c.set(app().port, 1);
     Button("超级按钮_主导航_帐户信息")->click();
-    ui_test::PumpUntil([&] { return Button(c.lamp)->toolTip() != QString::fromUtf8(c.off_hint); });
+    ui_test::PumpUntil(
+        [&] { return Button(c.lamp.c_str())->toolTip() != QString::fromUtf8(c.off_hint); });
 
-    Button(c.lamp)->click();
+    Button(c.lamp.c_str())->click();
 
     EXPECT_EQ(Page(), c.page);
     EXPECT_EQ(InnerPage(c.tabs), c.inner_page);
     EXPECT_EQ(app().port.GetButtonColours(c.lamp), (base::ButtonColours{kGrey, kGrey, kGrey}));
     EXPECT_TRUE(ui_test::PumpUntil(
-        [&] { return Button(c.lamp)->toolTip() == QString::fromUtf8(c.off_hint); }));
+        [&] { return Button(c.lamp.c_str())->toolTip() == QString::fromUtf8(c.off_hint); }));
   }
 }
 
@@ -209,7 +211,7 @@ TEST_F(MainWindowTest, GroupsPageLoadsMembersOfTheFirstGroupOnlyWhenThereAreNone
     SCOPED_TRACE(c.name);
     if (c.group_listed && app().tables.超级列表框_群列表.RowCount() == 0)
       app().tables.超级列表框_群列表.AppendRow({"1", "青岚群", "2", "@@g1"});
-    app().port.SetText("标签_提示", "");
+    app().port.SetText(base::Controls::标签_提示, "");
     Button("超级按钮_主导航_帐户信息")->click();
 
     Button("超级按钮_主导航_群组管理")->click();
@@ -269,7 +271,7 @@ TEST_F(MainWindowTest, ListsShowCheckBoxesOnlyWhereTicksCountAndCaptionEveryShow
 TEST_F(MainWindowTest, LongStatusTextsAreCutWithAnEllipsis) {
   Open();
   const QString long_text = QString(300, QChar(0x5B57));
-  app().port.SetText("标签_提示", long_text.toStdString());
+  app().port.SetText(base::Controls::标签_提示, long_text.toStdString());
   ASSERT_TRUE(StatusBecomes(long_text));
   auto* status = Control<ui::ElidedLabel>("标签_提示");
   ASSERT_NE(status, nullptr);
@@ -277,7 +279,7 @@ TEST_F(MainWindowTest, LongStatusTextsAreCutWithAnEllipsis) {
   EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
   EXPECT_LE(status->fontMetrics().horizontalAdvance(shown), status->contentsRect().width());
   EXPECT_EQ(window_->width(), 800) << "a long text never widens the window";
-  app().port.SetText("标签_提示", "短");
+  app().port.SetText(base::Controls::标签_提示, "短");
   ASSERT_TRUE(StatusBecomes(QStringLiteral("短")));
   EXPECT_EQ(status->ShownText(), QStringLiteral("短"));
 }
@@ -459,20 +461,21 @@ TEST_F(MainWindowTest, ChatCommandTypeBringsItsTargetPageForward) {
 
 TEST_F(MainWindowTest, LogButtonsEmptyTheirOwnBox) {
   Open();
-  const std::pair<const char*, const char*> cases[] = {
-      {"超级按钮_好友_清空日志", "编辑框_好友日志"},
-      {"超级按钮_好友_清空日志1", "编辑框_群组日志"},
-      {"超级按钮_好友_清空日志2", "编辑框_转帐日志"},
+  const std::pair<const char*, base::Control> cases[] = {
+      {"超级按钮_好友_清空日志", base::Controls::编辑框_好友日志},
+      {"超级按钮_好友_清空日志1", base::Controls::编辑框_群组日志},
+      {"超级按钮_好友_清空日志2", base::Controls::编辑框_转帐日志},
   };
   for (auto [button, log] : cases) app().port.AppendLine(log, "一行");
   ASSERT_TRUE(ui_test::PumpUntil(
       [&] { return Control<QPlainTextEdit>("编辑框_转帐日志")->toPlainText() == "一行"; }));
   for (auto [button, log] : cases) {
     Button(button)->click();
-    EXPECT_TRUE(Control<QPlainTextEdit>(log)->toPlainText().isEmpty()) << log;
+    EXPECT_TRUE(Control<QPlainTextEdit>(log.c_str())->toPlainText().isEmpty()) << log;
     for (auto [other_button, other_log] : cases)
       if (other_log != log && std::string(other_button) > button)
-        EXPECT_FALSE(Control<QPlainTextEdit>(other_log)->toPlainText().isEmpty()) << other_log;
+        EXPECT_FALSE(Control<QPlainTextEdit>(other_log.c_str())->toPlainText().isEmpty())
+            << other_log;
   }
 }
 

@@ -153,7 +153,7 @@ TEST_F(QrLoginWindowTest, TheSignInButtonOpensOneWindowOrSignsOut) {
   auto* button = main_window->findChild<QPushButton*>(QStringLiteral("超级按钮_登录"));
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->text(), QStringLiteral("微信登录"));
-  EXPECT_EQ(web_.port.GetButtonColours("超级按钮_登录"),
+  EXPECT_EQ(web_.port.GetButtonColours(base::Controls::超级按钮_登录),
             (base::ButtonColours{{0, 136, 255}, {255, 80, 128}, {0, 136, 255}}));
 
   button->click();

@@ -38,18 +38,17 @@ class QtWindowPortTest : public ::testing::Test {
 TEST_F(QtWindowPortTest, CallsFromAWorkerReachTheNamedControls) {
   std::thread([&] {
     EXPECT_FALSE(port_.IsWindowThread());
-    port_.SetText("标签_提示", "数据库连接失败！");
-    port_.AppendLine("编辑框_群组日志", "第一行");
-    port_.AppendLine("编辑框_群组日志", "第二行");
-    port_.SetText("超级按钮_登录", "退出微信");
-    port_.SetHint("超级按钮_登录", "提示");
-    port_.SetEnabled("超级按钮_登录", false);
-    port_.SetTimerPeriod("时钟_群定时", 20000);
-    port_.SetButtonColours("超级按钮_登录", {{0, 224, 128}, {1, 2, 3}, {4, 5, 6}});
-    port_.SetText("没有这个控件", "x");  // unknown names are ignored
+    port_.SetText(base::Controls::标签_提示, "数据库连接失败！");
+    port_.AppendLine(base::Controls::编辑框_群组日志, "第一行");
+    port_.AppendLine(base::Controls::编辑框_群组日志, "第二行");
+    port_.SetText(base::Controls::超级按钮_登录, "退出微信");
+    port_.SetHint(base::Controls::超级按钮_登录, "提示");
+    port_.SetEnabled(base::Controls::超级按钮_登录, false);
+    port_.SetTimerPeriod(base::Controls::时钟_群定时, 20000);
+    port_.SetButtonColours(base::Controls::超级按钮_登录, {{0, 224, 128}, {1, 2, 3}, {4, 5, 6}});
   }).join();
   EXPECT_TRUE(port_.IsWindowThread());
-  EXPECT_EQ(port_.GetButtonColours("超级按钮_登录").normal, (base::Rgb{0, 224, 128}));
+  EXPECT_EQ(port_.GetButtonColours(base::Controls::超级按钮_登录).normal, (base::Rgb{0, 224, 128}));
   ui_test::PumpUntil([&] { return timer_->isActive(); });
   EXPECT_EQ(label_->text(), QStringLiteral("数据库连接失败！"));
   EXPECT_EQ(log_->toPlainText(), QStringLiteral("第一行\n第二行"));
@@ -57,15 +56,43 @@ TEST_F(QtWindowPortTest, CallsFromAWorkerReachTheNamedControls) {
   EXPECT_EQ(button_->toolTip(), QStringLiteral("提示"));
   EXPECT_FALSE(button_->isEnabled());
   EXPECT_EQ(timer_->interval(), 20000);
-  port_.SetTimerPeriod("时钟_群定时", 0);
+  port_.SetTimerPeriod(base::Controls::时钟_群定时, 0);
   ui_test::PumpUntil([&] { return !timer_->isActive(); });
   EXPECT_FALSE(timer_->isActive());
 }
 
+// Messages the port logs while a test runs.
+QStringList logged;
+void KeepMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
+  logged << message;
+}
+
+// A name the window lacks is a fault of the program, so a debug build stops at it; a release
+// build says so in the log and carries out the other writes.
+TEST_F(QtWindowPortTest, AControlTheWindowLacksStopsADebugBuildAndIsLoggedInARelease) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  logged.clear();
+  const QtMessageHandler before = qInstallMessageHandler(KeepMessage);
+  // The banner is not below this root.
+  EXPECT_DEBUG_DEATH(
+      {
+        port_.SetText(base::Controls::标签_帐户提示, "横幅");
+        port_.SetText(base::Controls::标签_提示, "状态");
+        ui_test::PumpUntil([&] { return port_.PendingWrites() == 0; });
+      },
+      "标签_帐户提示");
+  qInstallMessageHandler(before);
+#ifdef NDEBUG
+  EXPECT_EQ(label_->text(), QStringLiteral("状态"));
+  ASSERT_EQ(logged.size(), 1) << logged.join('\n').toStdString();
+  EXPECT_TRUE(logged.front().contains(QStringLiteral("标签_帐户提示")));
+#endif
+}
+
 TEST_F(QtWindowPortTest, FlashAlternatesAndEndsWhite) {
-  port_.SetTextColour("标签_提示", {0, 0, 0});
+  port_.SetTextColour(base::Controls::标签_提示, {0, 0, 0});
   ui_test::PumpUntil([&] { return TextColour() == QColor(0, 0, 0); });
-  port_.Flash("标签_提示");
+  port_.Flash(base::Controls::标签_提示);
   bool saw_orange = false;
   ui_test::PumpUntil(
       [&] {
@@ -81,10 +108,11 @@ TEST_F(QtWindowPortTest, AWorkerBurstKeepsTheLastValueAndEveryLogLine) {
   constexpr int kWrites = 20000;
   std::thread([&] {
     for (int i = 0; i < kWrites; ++i) {
-      port_.SetText("标签_提示", "第" + std::to_string(i) + "条");
-      port_.SetButtonColours("超级按钮_登录", {{static_cast<std::uint8_t>(i % 200), 0, 0}, {}, {}});
-      port_.SetHint("超级按钮_登录", std::to_string(i));
-      port_.AppendLine("编辑框_群组日志", std::to_string(i));
+      port_.SetText(base::Controls::标签_提示, "第" + std::to_string(i) + "条");
+      port_.SetButtonColours(base::Controls::超级按钮_登录,
+                             {{static_cast<std::uint8_t>(i % 200), 0, 0}, {}, {}});
+      port_.SetHint(base::Controls::超级按钮_登录, std::to_string(i));
+      port_.AppendLine(base::Controls::编辑框_群组日志, std::to_string(i));
     }
   }).join();
   // However long the burst, what waits is one entry per control.
@@ -102,9 +130,9 @@ TEST_F(QtWindowPortTest, AWorkerBurstKeepsTheLastValueAndEveryLogLine) {
 }
 
 TEST_F(QtWindowPortTest, ANewTextReplacesTheLinesAppendedBeforeIt) {
-  port_.AppendLine("编辑框_群组日志", "旧行");
-  port_.SetText("编辑框_群组日志", "操作日志");
-  port_.AppendLine("编辑框_群组日志", "新行");
+  port_.AppendLine(base::Controls::编辑框_群组日志, "旧行");
+  port_.SetText(base::Controls::编辑框_群组日志, "操作日志");
+  port_.AppendLine(base::Controls::编辑框_群组日志, "新行");
   ui_test::PumpUntil([&] { return port_.PendingWrites() == 0; });
   EXPECT_EQ(log_->toPlainText(), QStringLiteral("操作日志\n新行"));
 }

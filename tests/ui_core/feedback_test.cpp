@@ -65,7 +65,7 @@ TEST_P(FeedbackPostTest, JudgesTheOutcomeByTheReplyTitle) {
 
   EXPECT_EQ(forum.client.Post(forum.Root(), "群发 bug", "第一行\r\n二 & 三", forum.port), c.sent);
 
-  EXPECT_EQ(forum.port.Text("标签_提示"),
+  EXPECT_EQ(forum.port.Text(base::Controls::标签_提示),
             c.sent ? "提交成功！非常感谢您的意见，我们会尽快回复，请在论坛查看回复结果！"
                    : "提交失败！请在论坛提交，谢谢！");
   const auto requests = forum.server.RequestsTo(kPostPath);
@@ -106,7 +106,7 @@ TEST(FeedbackPost, AnUnreachableForumFails) {
   FeedbackFixture forum;
   EXPECT_FALSE(forum.client.Post("https://forum.wx.localhost:1", "标题", "内容", forum.port));
   EXPECT_FALSE(forum.client.Post("", "标题", "内容", forum.port));
-  EXPECT_EQ(forum.port.Text("标签_提示"), "提交失败！请在论坛提交，谢谢！");
+  EXPECT_EQ(forum.port.Text(base::Controls::标签_提示), "提交失败！请在论坛提交，谢谢！");
 }
 
 }  // namespace

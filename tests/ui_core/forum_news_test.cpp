@@ -124,7 +124,7 @@ TEST(ForumStatistics, LineCarriesTheStoredValues) {
   base::Guarded<base::ForumValues> values(base::ForumValues{
       .ForumOnlineCount = "87", .ForumMemberCount = "10234", .ForumNewestMember = "小青"});
   ui::ShowForumStatistics(values, forum.port);
-  EXPECT_EQ(forum.port.Text("标签_提示"),
+  EXPECT_EQ(forum.port.Text(base::Controls::标签_提示),
             "会员总数：10234 人；在线人数：87 位；让我们以雷鸣般的掌声欢迎新会员：小青 的加入");
 }
 
@@ -135,7 +135,7 @@ TEST(Announcements, CycleThroughTheListAndRestartAfterAShorterOne) {
   std::vector<std::string> labels, urls;
   for (int tick = 0; tick < 4; ++tick) {
     const ui::ShownAnnouncement shown = ui::ShowNextAnnouncement(values, forum.port);
-    labels.push_back(forum.port.Text("标签70"));
+    labels.push_back(forum.port.Text(base::Controls::标签70));
     urls.push_back(values.Get().AnnouncementUrl);
     EXPECT_EQ(shown.url, urls.back());
   }
@@ -145,10 +145,10 @@ TEST(Announcements, CycleThroughTheListAndRestartAfterAShorterOne) {
   // Index 1 now; a refresh with two entries goes on at 2, then past the end back to 1.
   ui::StoreForumNews(values, ui::ForumNews{.announcements = {"a======甲", "b======乙"}});
   ui::ShowNextAnnouncement(values, forum.port);
-  EXPECT_EQ(forum.port.Text("标签70"), "乙");
+  EXPECT_EQ(forum.port.Text(base::Controls::标签70), "乙");
   ui::StoreForumNews(values, ui::ForumNews{.announcements = {"c======丙"}});
   ui::ShowNextAnnouncement(values, forum.port);
-  EXPECT_EQ(forum.port.Text("标签70"), "丙");
+  EXPECT_EQ(forum.port.Text(base::Controls::标签70), "丙");
   EXPECT_EQ(values.Get().AnnouncementIndex, 1);
 }
 
@@ -165,7 +165,7 @@ TEST(Announcements, EntryShapes) {
     ForumFixture forum;
     base::Guarded<base::ForumValues> values(base::ForumValues{.ForumAnnouncements = {c.entry}});
     ui::ShowNextAnnouncement(values, forum.port);
-    EXPECT_EQ(forum.port.Text("标签70"), c.label) << c.entry;
+    EXPECT_EQ(forum.port.Text(base::Controls::标签70), c.label) << c.entry;
     EXPECT_EQ(values.Get().AnnouncementUrl, c.url) << c.entry;
   }
 }
@@ -175,7 +175,7 @@ TEST(Announcements, NoneGivesTheFailureTextAndChangesNothing) {
   base::Guarded<base::ForumValues> values(
       base::ForumValues{.AnnouncementIndex = 2, .AnnouncementUrl = "kept"});
   EXPECT_FALSE(ui::ShowNextAnnouncement(values, forum.port).shown);
-  EXPECT_EQ(forum.port.Text("标签70"), "读取公告失败，请联系我们反馈该条信息");
+  EXPECT_EQ(forum.port.Text(base::Controls::标签70), "读取公告失败，请联系我们反馈该条信息");
   EXPECT_EQ(values.Get().AnnouncementIndex, 2);
   EXPECT_EQ(values.Get().AnnouncementUrl, "kept");
 }

@@ -85,7 +85,9 @@ class TaskWindowsTest : public ::testing::Test, public testing_support::WebTestF
 
   bool Wrote(const std::string& status) const {
     for (const auto& call : port.Calls())
-      if (call.what == "SetText" && call.control == "标签_提示" && call.text == status) return true;
+      if (call.what == "SetText" && call.control == base::Controls::标签_提示 &&
+          call.text == status)
+        return true;
     return false;
   }
 

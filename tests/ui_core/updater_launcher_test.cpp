@@ -58,7 +58,7 @@ TEST(UpdaterLauncher, ExtractsTheBuiltInUpdaterWritesItsSettingsAndStartsIt) {
   EXPECT_EQ(base::ReadFileBytes(f.dir() / "gx.ini"),
             base::Utf8ToGb18030("[配置]\r\n版本=v1.0.9\r\n文件名=青岚群助\r\nid=1\r\n"
                                 "download=https://bbs.example.com/Software/download/xz.txt\r\n"));
-  EXPECT_EQ(f.port.Text("标签_提示"), "启动在线更新器成功");
+  EXPECT_EQ(f.port.Text(base::Controls::标签_提示), "启动在线更新器成功");
 }
 
 TEST(UpdaterLauncher, AnUpdaterAlreadyThereIsNeitherReplacedNorUnpackedAgain) {
@@ -99,7 +99,8 @@ TEST(UpdaterLauncher, AnUpdaterThatCannotStartLeavesNoSettings) {
         << c.name;
     EXPECT_FALSE(fs::exists(f.dir() / "gx.ini")) << c.name;
     EXPECT_FALSE(fs::exists(f.dir() / "xz.zip")) << c.name;
-    EXPECT_EQ(f.port.Text("标签_提示"), "启动在线更新器失败，可能是您删除程序或修改了程序名称");
+    EXPECT_EQ(f.port.Text(base::Controls::标签_提示),
+              "启动在线更新器失败，可能是您删除程序或修改了程序名称");
   }
 }
 
@@ -126,7 +127,7 @@ TEST(UpdaterLauncher, AFolderThatTakesNoArchiveGivesTheWriteFailure) {
     EXPECT_EQ(launcher.Start("https://bbs.example.com"),
               ui::UpdaterLauncher::Outcome::ArchiveNotWritten)
         << dir;
-    EXPECT_EQ(f.port.Text("标签_提示"), "启动更新器失败，请联系管理员整一下");
+    EXPECT_EQ(f.port.Text(base::Controls::标签_提示), "启动更新器失败，请联系管理员整一下");
     EXPECT_FALSE(fs::exists(dir / "gx.ini"));
   }
   fs::permissions(read_only, fs::perms(0755));

@@ -146,12 +146,12 @@ TEST_F(QrSignInTest, FetchSessionTokensStoresTheTokensAndLightsTheLamp) {
   EXPECT_EQ(web_.app().http.WxCookies.Get(),
             std::string(FakeWeChatSignIn::kTokenCookies) + "; webwxuvid=uv01");
   const base::Rgb green{0, 224, 128};
-  EXPECT_EQ(web_.port.GetButtonColours("超级按钮_灯_状态"),
+  EXPECT_EQ(web_.port.GetButtonColours(base::Controls::超级按钮_灯_状态),
             (base::ButtonColours{green, green, green}));
   bool hinted = false;
   for (const auto& call : web_.port.Calls())
-    hinted |=
-        call.what == "SetHint" && call.control == "超级按钮_灯_状态" && call.text == "工作正常";
+    hinted |= call.what == "SetHint" && call.control == base::Controls::超级按钮_灯_状态 &&
+              call.text == "工作正常";
   EXPECT_TRUE(hinted);
 }
 

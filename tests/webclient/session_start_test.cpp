@@ -128,11 +128,11 @@ TEST(SessionStartTest, RunsItsStepsInOrderWithTheServicesRequests) {
   EXPECT_EQ(session.WxSyncKey, "1_650|2_651|3_652|1000_1480");
   EXPECT_NE(web.app().state.SyncThreadHandle.load(), 0u);
 
-  EXPECT_EQ(web.port.Text("超级按钮_登录"), "退出微信");
-  EXPECT_EQ(web.port.GetButtonColours("超级按钮_登录"),
+  EXPECT_EQ(web.port.Text(base::Controls::超级按钮_登录), "退出微信");
+  EXPECT_EQ(web.port.GetButtonColours(base::Controls::超级按钮_登录),
             (base::ButtonColours{{192, 192, 192}, {255, 0, 0}, {192, 192, 192}}));
-  EXPECT_EQ(web.port.Text("标签_帐户提示"), "欢迎您：我的昵称 么么哒！");
-  EXPECT_TRUE(InOrder(TextsOf(web.port, "标签_提示"),
+  EXPECT_EQ(web.port.Text(base::Controls::标签_帐户提示), "欢迎您：我的昵称 么么哒！");
+  EXPECT_TRUE(InOrder(TextsOf(web.port, base::Controls::标签_提示),
                       {"登录成功，正在读取帐户信息，请稍候...", "群列表读取完成！",
                        "准备就绪！感谢您使用青岚群助软件,祝您工作愉快！"}));
 
@@ -187,7 +187,7 @@ TEST(SessionStartTest, SyncKeysFillTheGroupListBody) {
         << syncs[0].body;
     EXPECT_EQ(nlohmann::ordered_json::parse(syncs[0].body, nullptr, false).is_discarded(), !c.json)
         << syncs[0].body;
-    EXPECT_TRUE(InOrder(TextsOf(web.port, "标签_提示"),
+    EXPECT_TRUE(InOrder(TextsOf(web.port, base::Controls::标签_提示),
                         {"读取群列表失败，请在手机微信上将要操作的群保存到通讯录",
                          "准备就绪！感谢您使用青岚群助软件,祝您工作愉快！"}));
     const auto calls = web.rules.Names();
@@ -209,7 +209,7 @@ TEST_P(UnreadableInitTest, SignsOutWithAMessage) {
   EXPECT_EQ(web.server.RequestsTo("/cgi-bin/mmwebwx-bin/webwxlogout").size(), 1u);
   EXPECT_TRUE(web.server.RequestsTo(FakeWeChatSession::kSyncPath).empty());
   EXPECT_TRUE(web.server.RequestsTo(FakeWeChatSession::kContactPath).empty());
-  const auto prompts = TextsOf(web.port, "标签_提示");
+  const auto prompts = TextsOf(web.port, base::Controls::标签_提示);
   ASSERT_FALSE(prompts.empty());
   EXPECT_EQ(prompts.back(), webclient::kInitUnreadableText);
 }
@@ -238,7 +238,7 @@ TEST(SessionStartTest, NoGroupInTheContactListPinsNothing) {
     EXPECT_TRUE(web.server.RequestsTo(FakeWeChatSession::kSyncPath).empty());
     const auto calls = web.rules.Names();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "LoadGroupRuleFamilies"), 0);
-    const auto prompts = TextsOf(web.port, "标签_提示");
+    const auto prompts = TextsOf(web.port, base::Controls::标签_提示);
     EXPECT_TRUE(InOrder(prompts, {"准备就绪！感谢您使用青岚群助软件,祝您工作愉快！"}));
     EXPECT_FALSE(InOrder(prompts, {"读取群列表失败，请在手机微信上将要操作的群保存到通讯录"}));
   }
@@ -340,7 +340,7 @@ TEST(SessionStartTest, FriendListFinishingAfterTheSessionThread) {
   std::atomic<base::ThreadId> session{0};
   std::atomic<bool> session_ended{false};
   // The friend list waits, right after its request, until the session thread has returned.
-  web.port.OnText([&](const std::string&, const std::string& text) {
+  web.port.OnText([&](base::Control, const std::string& text) {
     if (text != "正在读取好友列表，请稍候...") return;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (session.load() == 0 || web.app().threads.IsRunning(session.load())) {
@@ -352,8 +352,9 @@ TEST(SessionStartTest, FriendListFinishingAfterTheSessionThread) {
   session = webclient::InitializeWebSessionThread(web.client);
   ASSERT_NE(session.load(), 0u);
 
-  ASSERT_TRUE(web.WaitUntil(
-      [&] { return InOrder(TextsOf(web.port, "标签_提示"), {"好友列表读取完成！"}); }));
+  ASSERT_TRUE(web.WaitUntil([&] {
+    return InOrder(TextsOf(web.port, base::Controls::标签_提示), {"好友列表读取完成！"});
+  }));
   EXPECT_TRUE(session_ended);
   EXPECT_EQ(web.app().tables.超级列表框_好友_列表_后台.GetCell(0, 7), "@friend01");
   ASSERT_TRUE(web.WaitUntil([&] {

@@ -73,7 +73,7 @@ class SessionFixture : public testing_support::WebTestFixture {
 
 // The texts one control got through the port, in order.
 inline std::vector<std::string> TextsOf(const testing_support::RecordingWindowPort& port,
-                                        const std::string& control) {
+                                        base::Control control) {
   std::vector<std::string> texts;
   for (const auto& call : port.Calls())
     if (call.what == "SetText" && call.control == control) texts.push_back(call.text);
@@ -91,7 +91,7 @@ inline bool InOrder(const std::vector<std::string>& texts,
 }
 
 inline int CountCalls(const testing_support::RecordingWindowPort& port, const std::string& what,
-                      const std::string& control) {
+                      base::Control control) {
   int count = 0;
   for (const auto& call : port.Calls()) count += call.what == what && call.control == control;
   return count;

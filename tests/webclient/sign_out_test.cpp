@@ -16,20 +16,21 @@ namespace {
 
 using namespace session_test;
 
-const char* const kLamps[] = {"超级按钮_灯_状态", "超级按钮_灯_好友消息", "超级按钮_灯_群组消息",
-                              "超级按钮_灯_转帐消息"};
+constexpr base::Control kLamps[] = {
+    base::Controls::超级按钮_灯_状态, base::Controls::超级按钮_灯_好友消息,
+    base::Controls::超级按钮_灯_群组消息, base::Controls::超级按钮_灯_转帐消息};
 
 void ExpectSignedOutLook(const testing_support::RecordingWindowPort& port) {
   const base::ButtonColours grey{{192, 192, 192}, {192, 192, 192}, {192, 192, 192}};
-  for (const char* lamp : kLamps) EXPECT_EQ(port.GetButtonColours(lamp), grey) << lamp;
+  for (base::Control lamp : kLamps) EXPECT_EQ(port.GetButtonColours(lamp), grey) << lamp;
   bool hint = false;
   for (const auto& call : port.Calls())
     hint = hint || (call.what == "SetHint" && call.control == kLamps[0] && call.text == "没有正常");
   EXPECT_TRUE(hint);
-  EXPECT_EQ(port.Text("超级按钮_登录"), "微信登录");
-  EXPECT_EQ(port.GetButtonColours("超级按钮_登录"),
+  EXPECT_EQ(port.Text(base::Controls::超级按钮_登录), "微信登录");
+  EXPECT_EQ(port.GetButtonColours(base::Controls::超级按钮_登录),
             (base::ButtonColours{{0, 136, 255}, {255, 80, 128}, {0, 136, 255}}));
-  EXPECT_EQ(port.Text("标签_帐户提示"), "亲爱的 好基友，赶快用我吧，我等不急啦");
+  EXPECT_EQ(port.Text(base::Controls::标签_帐户提示), "亲爱的 好基友，赶快用我吧，我等不急啦");
 }
 
 // A stand-in for the synchronisation loop: waits until it is asked to stop.
@@ -194,7 +195,7 @@ TEST(SignOutTest, FromAWorkerDuringASyncRound) {
             1);
   for (auto after = logout + 1; after != requests.end(); ++after)
     ADD_FAILURE() << "after the logout: " << after->path;
-  for (const std::string& text : TextsOf(web.port, "标签_提示"))
+  for (const std::string& text : TextsOf(web.port, base::Controls::标签_提示))
     EXPECT_EQ(text.find("掉线"), std::string::npos) << text;
   ExpectSignedOutLook(web.port);
 }

@@ -17,7 +17,7 @@ namespace fake = testing_support::fake_sync;
 using testing_support::RecordedRequest;
 
 constexpr char kSignedOutText[] = "您已经掉线啦，重新登录！";
-constexpr char kLamp[] = "超级按钮_灯_状态";
+constexpr base::Control kLamp = base::Controls::超级按钮_灯_状态;
 constexpr auto kDeadline = std::chrono::seconds(10);
 
 // Ten times "session ended" after the first: the loop believes it and signs out.
@@ -80,7 +80,7 @@ TEST_P(CheckSyncTest, ReadsSelectorAndBelievesTheSignOutOnlyAfterTenRepeats) {
   // The repeats are the same device asking again.
   for (const RecordedRequest& r : asked)
     EXPECT_EQ(r.QueryValue("deviceid"), asked[0].QueryValue("deviceid"));
-  EXPECT_EQ(port.Text("标签_提示"), c.result == 2 ? kSignedOutText : "");
+  EXPECT_EQ(port.Text(base::Controls::标签_提示), c.result == 2 ? kSignedOutText : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CheckSyncTest,
@@ -137,7 +137,7 @@ TEST_F(SyncLoopTest, ElevenSignedOutAnswersEndTheSession) {
 
   EXPECT_EQ(server.RequestsTo(fake::kSynccheckPath).size(), 11u);
   EXPECT_TRUE(server.RequestsTo(fake::kWebwxsyncPath).empty());
-  EXPECT_EQ(port.Text("标签_提示"), kSignedOutText);
+  EXPECT_EQ(port.Text(base::Controls::标签_提示), kSignedOutText);
   EXPECT_EQ(app().state.WxSignedIn.load(), 0);
   EXPECT_EQ(server.RequestsTo("/cgi-bin/mmwebwx-bin/webwxlogout").size(), 1u);
 }
@@ -204,7 +204,7 @@ TEST_F(SyncLoopTest, EmptyWebwxsyncReplySignsOutWithoutAText) {
   RunLoopToItsEnd();
   EXPECT_EQ(server.RequestsTo(fake::kSynccheckPath).size(), 1u);
   EXPECT_EQ(app().state.WxSignedIn.load(), 0);
-  EXPECT_EQ(port.Text("标签_提示"), "");
+  EXPECT_EQ(port.Text(base::Controls::标签_提示), "");
 }
 
 TEST_F(SyncLoopTest, FriendRequestElementReachesItsIntakeByteForByte) {

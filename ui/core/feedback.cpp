@@ -47,7 +47,8 @@ bool FeedbackClient::Post(const std::string& forum_root, const std::string& titl
         &reply);
     sent = FeedbackReplyShowsThread(DecodeForumPage(body, reply.headers, PageCharset::Utf8), title);
   }
-  port.SetText("标签_提示", std::string(sent ? kFeedbackSentText : kFeedbackFailedText));
+  port.SetText(base::Controls::标签_提示,
+               std::string(sent ? kFeedbackSentText : kFeedbackFailedText));
   return sent;
 }
 

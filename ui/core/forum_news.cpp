@@ -52,7 +52,7 @@ std::string FormatForumStatistics(const base::ForumValues& values) {
 }
 
 void ShowForumStatistics(const base::Guarded<base::ForumValues>& forum, base::WindowPort& port) {
-  port.SetText("标签_提示", FormatForumStatistics(forum.Get()));
+  port.SetText(base::Controls::标签_提示, FormatForumStatistics(forum.Get()));
 }
 
 ShownAnnouncement ShowNextAnnouncement(base::Guarded<base::ForumValues>& forum,
@@ -71,7 +71,8 @@ ShownAnnouncement ShowNextAnnouncement(base::Guarded<base::ForumValues>& forum,
     values.AnnouncementUrl = next.url;
     return next;
   });
-  port.SetText("标签70", shown.shown ? shown.title : std::string(kAnnouncementFailureText));
+  port.SetText(base::Controls::标签70,
+               shown.shown ? shown.title : std::string(kAnnouncementFailureText));
   return shown;
 }
 

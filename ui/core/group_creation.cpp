@@ -12,11 +12,11 @@ std::string CreateNamedGroup(webclient::WebClient& client, const std::string& na
   base::WindowPort& port = client.app.port;
   const std::string group = webclient::CreateChatRoom(client, member_user_names);
   if (group.empty()) {
-    port.SetText("标签_提示", "创建群聊失败，请减少好友勾选数量试试...");
+    port.SetText(base::Controls::标签_提示, "创建群聊失败，请减少好友勾选数量试试...");
     base::FlashPromptLabel(port);
     return {};
   }
-  port.SetText("标签_提示", "创建群聊成功...");
+  port.SetText(base::Controls::标签_提示, "创建群聊成功...");
   if (webclient::ModifyChatRoomTopic(client, name, group) == "成功")
     webclient::LoadGroupList(client, "");
   return group;

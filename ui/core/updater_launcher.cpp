@@ -36,7 +36,7 @@ UpdaterLauncher::Outcome UpdaterLauncher::Start(const std::string& forum_root) {
       written = base::WriteFileAtomically(zip, archive_);
     }
     if (!written) {
-      port_.SetText("标签_提示", std::string(kUpdaterWriteFailedText));
+      port_.SetText(base::Controls::标签_提示, std::string(kUpdaterWriteFailedText));
       return Outcome::ArchiveNotWritten;
     }
     // A failed extraction shows itself when the start below fails.
@@ -45,14 +45,14 @@ UpdaterLauncher::Outcome UpdaterLauncher::Start(const std::string& forum_root) {
   }
   WriteUpdaterSettings(ini, forum_root);
   if (StartDetachedProcess(updater, {std::string(kUpdaterArgument)})) {
-    port_.SetText("标签_提示", std::string(kUpdaterStartedText));
+    port_.SetText(base::Controls::标签_提示, std::string(kUpdaterStartedText));
     return Outcome::Started;
   }
   {
     std::lock_guard file_lock(base::LockForPath(ini));
     std::filesystem::remove(ini, error);
   }
-  port_.SetText("标签_提示", std::string(kUpdaterStartFailedText));
+  port_.SetText(base::Controls::标签_提示, std::string(kUpdaterStartFailedText));
   return Outcome::StartFailed;
 }
 
