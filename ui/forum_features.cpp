@@ -143,7 +143,7 @@ void ForumFeatures::StartUpdater() {
           .Start("updater", [updater = updater_,
                              root = ForumRoot()](std::stop_token) { (void)updater->Start(root); })
           .Release() == 0)
-    app_.port.SetText("标签_提示", kWorkerRefusedText);
+    app_.port.SetText(base::Controls::标签_提示, kWorkerRefusedText);
 }
 
 void ForumFeatures::ShowFeedbackWindow() {
