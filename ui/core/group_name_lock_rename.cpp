@@ -1,0 +1,36 @@
+#include "ui/core/group_name_lock_rename.h"
+
+#include <string>
+
+#include "base/thread_host.h"
+#include "webclient/contact_operations.h"
+
+namespace ui {
+
+using rules::RuleRow;
+
+namespace {
+
+constexpr int kGroupName = 1, kLockedName = 2, kGroupUserName = 6;
+
+const std::string& CellOf(const RuleRow& rule, int column) {
+  static const std::string kEmpty;
+  return column < static_cast<int>(rule.cells.size()) ? rule.cells[static_cast<std::size_t>(column)]
+                                                      : kEmpty;
+}
+
+}  // namespace
+
+void RenameGroupsToLockedNames(webclient::WebClient& client, const std::vector<RuleRow>& rules) {
+  const std::stop_token stop = base::CurrentStopToken();
+  for (const RuleRow& rule : rules) {
+    // A sign-out or the program's end while the renames run: the rest would only fail.
+    if (stop.stop_requested() || client.app.state.WxSignedIn.load() != 1) return;
+    const std::string& locked_name = CellOf(rule, kLockedName);
+    const std::string& group = CellOf(rule, kGroupUserName);
+    if (group.empty() || CellOf(rule, kGroupName) == locked_name) continue;
+    (void)webclient::ModifyChatRoomTopic(client, locked_name, group);
+  }
+}
+
+}  // namespace ui
