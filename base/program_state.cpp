@@ -16,13 +16,6 @@ void ProgramState::Clear() {
   chat.Set({});
   ChatWindowExists = 0;
   BannerFlashThreadHandle = 0;
-  message_view.Set({});
-  FriendBulkSendThreadHandle = 0;
-  FriendBulkSendStopFlag = 0;
-  GroupBulkSendThreadHandle = 0;
-  GroupBulkSendStopFlag = 0;
-  card_stock.Set({});
-  EmojiPageLoaded = 0;
   FeedbackFormHash.Set({});
 }
 

@@ -42,15 +42,6 @@ struct ChatValues {
   std::string ChatPicturePath;
 };
 
-struct MessageViewValues {
-  int MessageViewSourceWindow = 0, MessageViewSourceList = 0;
-};
-
-struct CardStockValues {
-  int CardStockRowIndex = 0;
-  std::string CardStockFilePath;
-};
-
 // Where the web session stands. The sign-in button acts on this, never on its own caption.
 enum class SessionPhase {
   kSignedOut,   // no session: a click opens the QR window
@@ -76,6 +67,8 @@ struct ProgramState {
 
   // DatabaseFileName and DatabasePassword: the member database (AppState::database) and the
   // settings hold them.
+  // The bulk sends' thread handles and stop flags, the message viewer's source, the card-stock
+  // editor's row and file, and EmojiPageLoaded: each window keeps its own while it is open.
 
   Guarded<ForumValues> forum;
 
@@ -85,17 +78,6 @@ struct ProgramState {
 
   // The thread flashing the banner label 标签_帐户提示; a new flash replaces a running one.
   std::atomic<ThreadId> BannerFlashThreadHandle{0};
-
-  Guarded<MessageViewValues> message_view;
-
-  std::atomic<ThreadId> FriendBulkSendThreadHandle{0};
-  std::atomic<int> FriendBulkSendStopFlag{0};
-  std::atomic<ThreadId> GroupBulkSendThreadHandle{0};
-  std::atomic<int> GroupBulkSendStopFlag{0};
-
-  Guarded<CardStockValues> card_stock;
-
-  std::atomic<int> EmojiPageLoaded{0};
 
   Guarded<std::string> FeedbackFormHash;
 

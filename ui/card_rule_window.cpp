@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "base/app_state.h"
-#include "rules/prepaid_classes.h"
+#include "ui/core/prepaid_classes.h"
 #include "ui/table_model.h"
 #include "ui/window_parts.h"
 
@@ -73,24 +73,24 @@ CardRuleWindow::CardRuleWindow(QWidget* owner, base::AppState& app, QTreeView* c
 }
 
 void CardRuleWindow::WriteRow(bool add) {
-  const rules::CardClassInput input{Text(this, "编辑框4"), Text(this, "编辑框1"),
-                                    Text(this, "编辑框2"), Text(this, "编辑框3")};
-  switch (rules::ValidateTransferSellTicketRule(input)) {
-    case rules::CardClassField::kLow:
+  const ui::CardClassInput input{Text(this, "编辑框4"), Text(this, "编辑框1"),
+                                 Text(this, "编辑框2"), Text(this, "编辑框3")};
+  switch (ui::ValidateTransferSellTicketRule(input)) {
+    case ui::CardClassField::kLow:
       findChild<QLineEdit*>("编辑框1")->setFocus();
       return;
-    case rules::CardClassField::kHigh:
+    case ui::CardClassField::kHigh:
       findChild<QLineEdit*>("编辑框2")->setFocus();
       return;
-    case rules::CardClassField::kName:
+    case ui::CardClassField::kName:
       findChild<QLineEdit*>("编辑框4")->setFocus();
       return;
-    case rules::CardClassField::kNone:
+    case ui::CardClassField::kNone:
       break;
   }
   const int selected = cards_ == nullptr ? -1 : SelectedTableRow(cards_);
-  const int row = rules::WriteTransferSellTicketRuleRow(
-      app_, add ? rules::CardClassWrite::kAdd : rules::CardClassWrite::kChange, selected, input);
+  const int row = ui::WriteTransferSellTicketRuleRow(
+      app_, add ? ui::CardClassWrite::kAdd : ui::CardClassWrite::kChange, selected, input);
   if (row < 0) {
     // A name that is taken: the class keeps its name and codes.
     if (!add) findChild<QLineEdit*>("编辑框4")->setFocus();
@@ -101,7 +101,7 @@ void CardRuleWindow::WriteRow(bool add) {
 
 void CardRuleWindow::OnCloseButton() {
   hide();
-  (void)rules::SaveTransferSellTicketRules(app_);
+  (void)ui::SaveTransferSellTicketRules(app_);
   CloseNow();
 }
 

@@ -7,7 +7,7 @@
 
 #include "base/app_state.h"
 #include "rules/prepaid_code_journal.h"
-#include "rules/prepaid_stock_edit.h"
+#include "ui/core/prepaid_stock_edit.h"
 
 namespace ui {
 namespace {
@@ -23,7 +23,7 @@ CardStockWindow::CardStockWindow(QWidget* owner, base::AppState& app, std::strin
     : FramelessWindow(owner, QSize(460, 320)),
       app_(app),
       class_name_(std::move(class_name)),
-      opened_(rules::ReadCardStockText(app, class_name_)) {
+      opened_(ui::ReadCardStockText(app, class_name_)) {
   setObjectName("CardStockWindow");
   setWindowTitle(QStringLiteral("卡密管理"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -47,7 +47,7 @@ CardStockWindow::CardStockWindow(QWidget* owner, base::AppState& app, std::strin
 // Codes whose sale a crash left unconfirmed are listed above the stock, not in it, with a
 // button by which the user says they are settled.
 void CardStockWindow::ShowUnconfirmedCodes(QPlainTextEdit* codes) {
-  const std::string note = rules::UnconfirmedCodesNote(app_, class_name_);
+  const std::string note = ui::UnconfirmedCodesNote(app_, class_name_);
   if (note.empty()) return;
   codes->setGeometry(12, 88, 436, 180);
   auto* list = new QLabel(QString::fromStdString(note), this);
@@ -68,15 +68,15 @@ void CardStockWindow::ShowUnconfirmedCodes(QPlainTextEdit* codes) {
 void CardStockWindow::Tidy() {
   auto* codes = findChild<QPlainTextEdit*>("编辑框1");
   std::string text = codes->toPlainText().toStdString();
-  const int count = rules::TidyCardStockText(text);
+  const int count = ui::TidyCardStockText(text);
   codes->setPlainText(ForEditor(text));
-  findChild<QLabel*>("标签2")->setText(QString::fromStdString(rules::CardStockCountText(count)));
+  findChild<QLabel*>("标签2")->setText(QString::fromStdString(ui::CardStockCountText(count)));
 }
 
 void CardStockWindow::Save() {
   auto* codes = findChild<QPlainTextEdit*>("编辑框1");
   std::string text = codes->toPlainText().toStdString();
-  const std::optional<int> count = rules::SaveCardStock(app_, class_name_, opened_, text);
+  const std::optional<int> count = ui::SaveCardStock(app_, class_name_, opened_, text);
   codes->setPlainText(ForEditor(text));
   if (!count) {
     findChild<QPushButton*>("超级按钮_确定")->setText(QStringLiteral("失败"));

@@ -15,8 +15,8 @@
 #include "base/app_state.h"
 #include "base/file_io.h"
 #include "rules/chat_commands.h"
-#include "rules/chat_openers.h"
-#include "rules/chat_window_sends.h"
+#include "ui/core/chat_opening.h"
+#include "ui/core/chat_window_sends.h"
 #include "ui/core/page_hints.h"
 #include "ui/emoji_picker_window.h"
 #include "ui/main_window.h"
@@ -90,7 +90,7 @@ ChatWindow::ChatWindow(base::AppState& app, const webclient::WebClient& client)
       app_(app),
       client_(client),
       dialogs_{AskPicture, AskIdiomName},
-      life_(std::make_shared<rules::ChatWindowLife>(app)),
+      life_(std::make_shared<ui::ChatWindowLife>(app)),
       outlet_(std::make_shared<WindowOutlet>(this)) {
   setObjectName("ChatWindow");
   setWindowTitle(QStringLiteral("与好友聊天中"));
@@ -156,7 +156,7 @@ void ChatWindow::BuildCommandButtons(QWidget* row) {
 
 void ChatWindow::SetChatTitle(int mode) {
   const base::ChatValues chat = app_.state.chat.Get();
-  const QString title = Q(rules::ChatTitle(mode, chat.ChatPartnerName));
+  const QString title = Q(ui::ChatTitle(mode, chat.ChatPartnerName));
   TitleLabel()->setText(title);
   setWindowTitle(title);
 }
@@ -170,7 +170,7 @@ void ChatWindow::SendText() {
     return;
   }
   send_text_->setEnabled(false);
-  const base::ThreadId started = rules::SendChatWindowTextThread(
+  const base::ThreadId started = ui::SendChatWindowTextThread(
       client_, text.toStdString(), life_, [outlet = outlet_, this](const std::string& result) {
         outlet->Post([this, result] { OnTextSent(result); });
       });
@@ -215,7 +215,7 @@ void ChatWindow::ShowPreview(const std::string& path) {
 void ChatWindow::SendPicture() {
   if (preview_path_.empty()) return;
   const std::string path = app_.state.chat.Get().ChatPicturePath;
-  (void)rules::SendChatWindowPictureThread(
+  (void)ui::SendChatWindowPictureThread(
       client_, life_, [outlet = outlet_, this, path](const std::string& result) {
         outlet->Post([this, path, result] { OnPictureSent(path, result); });
       });

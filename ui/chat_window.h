@@ -14,12 +14,9 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-namespace rules {
-class ChatWindowLife;
-}
-
 namespace ui {
 
+class ChatWindowLife;
 class MainWindow;
 class WindowOutlet;
 
@@ -72,7 +69,7 @@ class ChatWindow : public FramelessWindow {
   base::AppState& app_;
   webclient::WebClient client_;
   ChatWindowDialogs dialogs_;
-  std::shared_ptr<rules::ChatWindowLife> life_;
+  std::shared_ptr<ui::ChatWindowLife> life_;
   std::shared_ptr<WindowOutlet> outlet_;
   QPlainTextEdit* box_ = nullptr;
   QPushButton* send_text_ = nullptr;

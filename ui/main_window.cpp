@@ -13,19 +13,19 @@
 #include <QVBoxLayout>
 
 #include "base/app_state.h"
-#include "rules/main_window_logic.h"
 #include "rules/message_lamps.h"
 #include "rules/timed_sends.h"
 #include "ui/button_look.h"
 #include "ui/chat_openers.h"
 #include "ui/core/emoji_page.h"
+#include "ui/core/main_window_logic.h"
 #include "ui/drawn_pictures.h"
 #include "ui/forum_features.h"
 #include "ui/page_handlers.h"
-#include "ui/task_window_openers.h"
 #include "ui/page_kit.h"
 #include "ui/rule_dialog_buttons.h"
 #include "ui/table_model.h"
+#include "ui/task_window_openers.h"
 #include "webclient/group_list.h"
 #include "webclient/member_records.h"
 #include "webclient/web_client.h"
@@ -91,7 +91,7 @@ MainWindow::MainWindow(base::AppState& app, webclient::WebClient& client, MainWi
   WireTimedSendTimers();
   connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::OnMainPageChanged);
 
-  Timer(this, "时钟1", rules::kForumTimerPeriodMs);
+  Timer(this, "时钟1", ui::kForumTimerPeriodMs);
   Timer(this, "时钟_公告", 0);
   forum_ = new ForumFeatures(*this);
 
@@ -111,14 +111,14 @@ void MainWindow::InitMainWindow() {
   // 2: the first announcement and the statistics line, as far as the start's fetch has come.
   forum_->ShowNewsAtStart();
   // 3, 5 and 8: folders, rule loads and the member database.
-  rules::StartMainWindowWork(app_);
+  ui::StartMainWindowWork(app_);
   // 4: the emoji picker's page, written once and then left to the user.
   (void)WriteEmojiPageIfMissing(app_.paths, app_.settings.forum_root);
   // 6: the recommended posts, then the version check.
   forum_->LoadRecommendedPosts();
   // 7: the announcement rotation of the first page.
   if (auto* timer = Control<QTimer>(QStringLiteral("时钟_公告")))
-    timer->start(rules::kAnnouncementPeriodMs);
+    timer->start(ui::kAnnouncementPeriodMs);
 }
 
 void MainWindow::WireTimedSendTimers() {
@@ -148,11 +148,11 @@ void MainWindow::BuildPages() {
     page->setObjectName(QStringLiteral("高级选择夹_主界面_") + QString::fromUtf8(title));
     pages_->addTab(page, QString::fromUtf8(title));
   }
-  BuildSignInPage(kit, pages_->widget(rules::kPageSignIn));
-  BuildFriendsPage(kit, pages_->widget(rules::kPageFriends));
-  BuildGroupsPage(kit, pages_->widget(rules::kPageGroups));
-  BuildTransfersPage(kit, pages_->widget(rules::kPageTransfers));
-  BuildRecommendedPage(kit, pages_->widget(rules::kPageRecommended));
+  BuildSignInPage(kit, pages_->widget(ui::kPageSignIn));
+  BuildFriendsPage(kit, pages_->widget(ui::kPageFriends));
+  BuildGroupsPage(kit, pages_->widget(ui::kPageGroups));
+  BuildTransfersPage(kit, pages_->widget(ui::kPageTransfers));
+  BuildRecommendedPage(kit, pages_->widget(ui::kPageRecommended));
   connect(Button("超级按钮_登录"), &QPushButton::clicked, this, &MainWindow::OnSignInClicked);
 
   // The log boxes' own buttons.
@@ -215,20 +215,20 @@ int MainWindow::SelectedRow(const char* list) const { return SelectedTableRow(Li
 void MainWindow::ShowPage(int page, const char* nav_button) {
   pages_->setCurrentIndex(page);
   HighlightNavButton(Button(nav_button));
-  for (const rules::NavigationEntry& entry : rules::kNavigation) {
+  for (const ui::NavigationEntry& entry : ui::kNavigation) {
     if (entry.page != page || entry.focus.empty()) continue;
     if (auto* target = Control(Q(entry.focus))) target->setFocus();
   }
 }
 
 void MainWindow::超级按钮_主导航_帐户信息_被单击() {
-  ShowPage(rules::kPageSignIn, "超级按钮_主导航_帐户信息");
+  ShowPage(ui::kPageSignIn, "超级按钮_主导航_帐户信息");
 }
 void MainWindow::超级按钮_主导航_好友管理_被单击() {
-  ShowPage(rules::kPageFriends, "超级按钮_主导航_好友管理");
+  ShowPage(ui::kPageFriends, "超级按钮_主导航_好友管理");
 }
 void MainWindow::超级按钮_主导航_群组管理_被单击() {
-  ShowPage(rules::kPageGroups, "超级按钮_主导航_群组管理");
+  ShowPage(ui::kPageGroups, "超级按钮_主导航_群组管理");
   if (app_.tables.超级列表框_群成员.RowCount() == 0) {
     // The record file may be long: read on a worker, the rows arrive through the table.
     const std::string group = app_.tables.超级列表框_群列表.GetCell(0, base::group_list::kUserName);
@@ -240,13 +240,13 @@ void MainWindow::超级按钮_主导航_群组管理_被单击() {
                })
         .Release();
   }
-  app_.port.SetText(base::Controls::标签_提示, std::string(rules::kSaveGroupsHint));
+  app_.port.SetText(base::Controls::标签_提示, std::string(ui::kSaveGroupsHint));
 }
 void MainWindow::超级按钮_主导航_财务管理_被单击() {
-  ShowPage(rules::kPageTransfers, "超级按钮_主导航_财务管理");
+  ShowPage(ui::kPageTransfers, "超级按钮_主导航_财务管理");
 }
 void MainWindow::超级按钮_主导航_精品推荐_被单击() {
-  ShowPage(rules::kPageRecommended, "超级按钮_主导航_精品推荐");
+  ShowPage(ui::kPageRecommended, "超级按钮_主导航_精品推荐");
 }
 
 void MainWindow::ShowInnerPage(const char* tabs, int page) {
@@ -274,7 +274,7 @@ void MainWindow::超级按钮_群_群成员_被单击() {
   ShowInnerPage("高级选择夹_群组管理", 0);
   HighlightGroupTabButton(Button("超级按钮_群_群成员"));
   const int selected = SelectedRow("超级列表框_群列表");
-  app_.port.SetText(base::Controls::标签_提示, rules::SelectedGroupHint(app_.tables.超级列表框_群列表.GetCell(
+  app_.port.SetText(base::Controls::标签_提示, ui::SelectedGroupHint(app_.tables.超级列表框_群列表.GetCell(
                                      selected, base::group_list::kName)));
 }
 void MainWindow::超级按钮_群_群聊天_被单击() {
@@ -346,14 +346,14 @@ void MainWindow::WireLamps() {
 
 void MainWindow::HighlightNavButton(QPushButton* chosen) {
   int index = 0;
-  for (const rules::NavigationEntry& entry : rules::kNavigation) {
+  for (const ui::NavigationEntry& entry : ui::kNavigation) {
     if (auto* button = Button(std::string(entry.button).c_str()))
       button->setIcon(NavigationPicture(index, false));
     ++index;
   }
   if (chosen == nullptr) return;
   index = 0;
-  for (const rules::NavigationEntry& entry : rules::kNavigation) {
+  for (const ui::NavigationEntry& entry : ui::kNavigation) {
     if (chosen->objectName() == Q(entry.button)) chosen->setIcon(NavigationPicture(index, true));
     ++index;
   }
@@ -361,8 +361,8 @@ void MainWindow::HighlightNavButton(QPushButton* chosen) {
 
 void MainWindow::HighlightSide(std::initializer_list<const char*> panel, QPushButton* chosen) {
   for (const char* name : panel)
-    if (auto* button = Button(name)) ApplyButtonColours(button, rules::kSideOther);
-  if (chosen != nullptr) ApplyButtonColours(chosen, rules::kSideChosen);
+    if (auto* button = Button(name)) ApplyButtonColours(button, ui::kSideOther);
+  if (chosen != nullptr) ApplyButtonColours(chosen, ui::kSideChosen);
 }
 
 void MainWindow::HighlightFriendTabButton(QPushButton* chosen) {
@@ -374,7 +374,7 @@ void MainWindow::HighlightGroupTabButton(QPushButton* chosen) {
 
 void MainWindow::OnMainPageChanged(int page) {
   auto* timer = Control<QTimer>(QStringLiteral("时钟_公告"));
-  const int period = rules::AnnouncementPeriodForPage(page);
+  const int period = ui::AnnouncementPeriodForPage(page);
   if (period > 0) {
     timer->start(period);  // a full period from the return to the page
   } else {

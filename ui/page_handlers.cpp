@@ -8,11 +8,11 @@
 
 #include "base/time_util.h"
 #include "rules/friend_requests.h"
-#include "rules/prepaid_classes.h"
 #include "ui/card_rule_window.h"
 #include "ui/card_stock_window.h"
 #include "ui/core/list_operations.h"
 #include "ui/core/page_hints.h"
+#include "ui/core/prepaid_classes.h"
 #include "ui/friend_search_window.h"
 #include "ui/main_window.h"
 #include "ui/message_filter_windows.h"
@@ -287,14 +287,14 @@ void PageHandlers::WirePrepaidCodes() {
   window_.WireButton("超级按钮_转帐_卡密管理", [this] { OpenStockEditor(); });
   window_.WireMenuItem("卡密管理", "删除选中卡类", [this, &app] {
     DeleteSelectedRow(kCards);
-    (void)rules::SaveTransferSellTicketRules(app);
+    (void)ui::SaveTransferSellTicketRules(app);
   });
   // The rule file keeps the classes until the next save.
   window_.WireButton("超级按钮_转帐_卡密_清空",
                      [&app] { app.tables.超级列表框_转帐_卡密_规则列表.DeleteAllRows(); });
   window_.WireButton("超级按钮_转帐_清空转帐记录", [&app] {
     app.tables.超级列表框_转帐_实时消息.DeleteAllRows();
-    (void)rules::SaveTransferSellTicketRules(app);
+    (void)ui::SaveTransferSellTicketRules(app);
   });
   window_.WireButton("超级按钮_转帐_创建卡类", [this, &app] {
     (new CardRuleWindow(&window_, app, window_.List(kCards)))->show();

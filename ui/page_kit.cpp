@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 #include <string_view>
 
-#include "rules/main_window_logic.h"
 #include "ui/button_look.h"
+#include "ui/core/main_window_logic.h"
 #include "ui/main_window.h"
 #include "ui/table_model.h"
 #include "ui/window_parts.h"
@@ -54,7 +54,7 @@ QPushButton* PageKit::SideButton(QWidget* parent, const char* name, const char* 
       Button(parent, name, caption,
              QRect(4, 8 + slot * (kSideButtonHeight + 8), kSideWidth - 8, kSideButtonHeight));
   button->setProperty("sideButton", true);
-  ApplyButtonColours(button, rules::kSideOther);
+  ApplyButtonColours(button, ui::kSideOther);
   return button;
 }
 

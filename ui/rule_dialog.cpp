@@ -20,9 +20,9 @@
 #include <QVBoxLayout>
 
 #include "base/app_state.h"
-#include "rules/group_picker_search.h"
-#include "rules/rule_dialog_timed.h"
 #include "rules/rule_file.h"
+#include "ui/core/group_picker_search.h"
+#include "ui/core/rule_dialog_timed.h"
 #include "ui/emoji_picker_window.h"
 #include "ui/table_model.h"
 #include "ui/text_box.h"
@@ -31,8 +31,8 @@
 namespace ui {
 namespace {
 
-using rules::ButtonAction;
-using rules::ControlKind;
+using ui::ButtonAction;
+using ui::ControlKind;
 
 constexpr int kTitleRowHeight = 25;
 constexpr int kFillWatchMs = 20;
@@ -54,7 +54,7 @@ QString SystemPickFile(QWidget* parent) { return QFileDialog::getOpenFileName(pa
 RuleDialog* RuleDialog::Open(const RuleDialogContext& context, rules::RuleFamilyId family) {
   RuleDialog* dialog = FindOpen(family);
   if (dialog == nullptr) {
-    const rules::RuleDialogDescription* description = rules::DescribeRuleDialog(family);
+    const ui::RuleDialogDescription* description = ui::DescribeRuleDialog(family);
     if (description == nullptr) return nullptr;
     dialog = new RuleDialog(context, *description);
     dialog->show();
@@ -73,7 +73,7 @@ RuleDialog* RuleDialog::FindOpen(rules::RuleFamilyId family) {
   return nullptr;
 }
 
-RuleDialog::RuleDialog(RuleDialogContext context, const rules::RuleDialogDescription& description)
+RuleDialog::RuleDialog(RuleDialogContext context, const ui::RuleDialogDescription& description)
     : FramelessWindow(nullptr, QSize(description.width, description.height)),
       context_(std::move(context)),
       description_(description),
@@ -144,7 +144,7 @@ void RuleDialog::BuildControls(QWidget* content) {
 
   std::map<int, QHBoxLayout*> rows;
   bool has_text_edit_row = false;
-  for (const rules::DialogControl& control : description_.controls) {
+  for (const ui::DialogControl& control : description_.controls) {
     QHBoxLayout*& row = rows[control.row];
     if (row == nullptr) row = new QHBoxLayout;
     QWidget* widget = BuildControl(control, content);
@@ -170,7 +170,7 @@ void RuleDialog::BuildControls(QWidget* content) {
   }
   if (!has_text_edit_row) column->addStretch(0);
 
-  for (const rules::ComboReaction& reaction : description_.reactions) {
+  for (const ui::ComboReaction& reaction : description_.reactions) {
     auto* combo = qobject_cast<QComboBox*>(controls_[reaction.combo]);
     if (combo == nullptr) continue;
     connect(combo, &QComboBox::activated, this,
@@ -183,7 +183,7 @@ void RuleDialog::BuildControls(QWidget* content) {
   }
 }
 
-QWidget* RuleDialog::BuildControl(const rules::DialogControl& control, QWidget* parent) {
+QWidget* RuleDialog::BuildControl(const ui::DialogControl& control, QWidget* parent) {
   QWidget* widget = nullptr;
   switch (control.kind) {
     case ControlKind::kLabel:
@@ -228,7 +228,7 @@ QWidget* RuleDialog::BuildControl(const rules::DialogControl& control, QWidget* 
 
 void RuleDialog::BuildPicker(QWidget* content) {
   if (!description_.picker) return;
-  const rules::PickerList& picker = *description_.picker;
+  const ui::PickerList& picker = *description_.picker;
   picker_ = std::make_shared<base::Table>(picker.name, picker.columns);
   picker_model_ = new TableModel(*picker_, this);
   picker_view_ = new QTreeView(content);
@@ -240,13 +240,13 @@ void RuleDialog::BuildMenu() {
   if (description_.menu.empty()) return;
   auto* menu = new QMenu(this);
   menu->setObjectName("菜单");
-  for (const rules::MenuItem& item : description_.menu) {
+  for (const ui::MenuItem& item : description_.menu) {
     QAction* action = menu->addAction(Q(item.text));
     connect(action, &QAction::triggered, this, [this, &item] {
-      if (item.action == rules::MenuAction::kDeleteSelected) {
+      if (item.action == ui::MenuAction::kDeleteSelected) {
         const int row = SelectedTableRow(view_);
         if (row >= 0) list_->DeleteRow(row);
-      } else if (item.action == rules::MenuAction::kDeleteAll) {
+      } else if (item.action == ui::MenuAction::kDeleteAll) {
         list_->DeleteAllRows();
       }
     });
@@ -257,8 +257,8 @@ void RuleDialog::BuildMenu() {
 
 void RuleDialog::ApplyClockPresets() {
   const auto now = context_.clock ? context_.clock() : std::chrono::system_clock::now();
-  for (const rules::DialogControl& control : description_.controls) {
-    const std::optional<rules::ControlValue> value = rules::ClockPresetValue(control, now);
+  for (const ui::DialogControl& control : description_.controls) {
+    const std::optional<ui::ControlValue> value = ui::ClockPresetValue(control, now);
     if (!value) continue;
     QWidget* widget = controls_[control.name];
     if (auto* combo = qobject_cast<QComboBox*>(widget))
@@ -294,8 +294,8 @@ void RuleDialog::CheckFillEnded() {
   CloseButton()->setEnabled(true);
 }
 
-rules::ControlValues RuleDialog::Values() const {
-  rules::ControlValues values;
+ui::ControlValues RuleDialog::Values() const {
+  ui::ControlValues values;
   for (const auto& [name, widget] : controls_) {
     if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
       values[name] = {combo->currentText().toStdString(), combo->currentIndex()};
@@ -318,14 +318,14 @@ void RuleDialog::Edit(int mode) {
     if (&table == picker_.get()) return SelectedTableRow(picker_view_);
     return context_.selected_row ? context_.selected_row(table) : -1;
   };
-  const rules::TargetAccess access{table, selected_row};
+  const ui::TargetAccess access{table, selected_row};
   QWidget* busy = description_.button_disabled_while_writing.empty()
                       ? nullptr
                       : controls_[description_.button_disabled_while_writing];
   if (busy != nullptr) busy->setEnabled(false);
-  const rules::EditResult result =
-      rules::EditRules(description_, Values(), access, mode, app.state.WxSignedIn.load() == 1,
-                       *list_, SelectedTableRow(view_));
+  const ui::EditResult result =
+      ui::EditRules(description_, Values(), access, mode, app.state.WxSignedIn.load() == 1, *list_,
+                    SelectedTableRow(view_));
   if (busy != nullptr) busy->setEnabled(true);
   if (!result.focus.empty()) {
     if (QWidget* box = controls_[result.focus]) box->setFocus();
@@ -348,8 +348,8 @@ void RuleDialog::SelectListRow(int row) {
 void RuleDialog::SearchPicker() {
   base::AppState& app = *context_.app;
   if (picker_ == nullptr || app.state.WxSignedIn.load() != 1) return;
-  const rules::PickerList& picker = *description_.picker;
-  const rules::ControlValues values = Values();
+  const ui::PickerList& picker = *description_.picker;
+  const ui::ControlValues values = Values();
   const auto choice = values.find(picker.column_combo);
   const int index = choice == values.end() ? -1 : choice->second.index;
   const base::Table* source = app.tables.Find(picker.source_table);
@@ -364,7 +364,7 @@ void RuleDialog::SearchPicker() {
   auto work = [groups = source->GetAllRows(), column, searched = std::move(searched), search,
                outlet = outlet_, this](std::stop_token) mutable {
     auto rows = std::make_shared<std::vector<std::vector<std::string>>>(
-        rules::SearchGroupsForPicker(groups, column, searched));
+        ui::SearchGroupsForPicker(groups, column, searched));
     outlet->Post([this, search, rows] { ShowPickerRows(search, std::move(*rows)); });
   };
   // Runs on by itself; without a thread the picker stays empty, as for a search finding nothing.
@@ -378,16 +378,16 @@ void RuleDialog::ShowPickerRows(int search, std::vector<std::vector<std::string>
   if (picker_model_->rowCount() > 0) picker_view_->setCurrentIndex(picker_model_->index(0, 0));
 }
 
-void RuleDialog::RunButton(const rules::DialogControl& control) {
+void RuleDialog::RunButton(const ui::DialogControl& control) {
   QWidget* target = control.target.empty() ? nullptr : controls_[control.target];
   switch (control.action) {
     case ButtonAction::kNone:
       break;
     case ButtonAction::kAdd:
-      Edit(rules::kAddRule);
+      Edit(ui::kAddRule);
       break;
     case ButtonAction::kChange:
-      Edit(rules::kChangeRule);
+      Edit(ui::kChangeRule);
       break;
     case ButtonAction::kClearText:
       if (target != nullptr) SetTextOfBox(target, {});
@@ -414,11 +414,11 @@ void RuleDialog::RunButton(const rules::DialogControl& control) {
   }
 }
 
-void RuleDialog::ApplyReaction(const rules::ComboReaction& reaction, int index) {
+void RuleDialog::ApplyReaction(const ui::ComboReaction& reaction, int index) {
   if (index < 0) return;
   const auto item = static_cast<std::size_t>(index);
   if (item < reaction.per_item.size()) {
-    for (const rules::ControlEffect& effect : reaction.per_item[item]) ApplyEffect(effect);
+    for (const ui::ControlEffect& effect : reaction.per_item[item]) ApplyEffect(effect);
   }
   if (item < reaction.main_window_page.size() && !reaction.main_window_page[item].empty() &&
       context_.show_main_page) {
@@ -426,7 +426,7 @@ void RuleDialog::ApplyReaction(const rules::ComboReaction& reaction, int index) 
   }
 }
 
-void RuleDialog::ApplyEffect(const rules::ControlEffect& effect) {
+void RuleDialog::ApplyEffect(const ui::ControlEffect& effect) {
   QWidget* widget = controls_[effect.control];
   if (widget == nullptr) return;
   auto* combo = qobject_cast<QComboBox*>(widget);
@@ -446,10 +446,10 @@ void RuleDialog::ApplyEffect(const rules::ControlEffect& effect) {
 void RuleDialog::OnListClicked() {
   const int row = SelectedTableRow(view_);
   if (row < 0) return;
-  const rules::ListClick& click = description_.list_click;
+  const ui::ListClick& click = description_.list_click;
   if (click.pass_check_to_rule_table) {
     base::Table& rule_table = context_.app->tables.*rules::GetRuleFamily(description_.family).table;
-    rules::PassCheckToRuleTable(*list_, row, rule_table);
+    ui::PassCheckToRuleTable(*list_, row, rule_table);
   }
   for (const auto& [column, box] : click.load_cells) {
     if (QWidget* widget = controls_[box]) SetTextOfBox(widget, Q(list_->GetCell(row, column)));
@@ -487,8 +487,8 @@ void RuleDialog::OnCloseButton() {
 void RuleDialog::SaveOnWorker() {
   hide();
   saving_ = true;
-  save_ = rules::SaveRulesOnWorker(description_, {*context_.app, *context_.rule_engine},
-                                   rules::RuleRowsOf(*list_), context_.ticks);
+  save_ = ui::SaveRulesOnWorker(description_, {*context_.app, *context_.rule_engine},
+                                rules::RuleRowsOf(*list_), context_.ticks);
   // Kept, hidden, until the file is written: one opened meanwhile would read the old file.
   if (save_watch_ == nullptr) {
     save_watch_ = new QTimer(this);

@@ -8,11 +8,11 @@
 
 #include "base/table.h"
 #include "base/thread_host.h"
-#include "rules/rule_dialog_description.h"
-#include "rules/rule_dialog_editing.h"
-#include "rules/rule_dialog_saving.h"
 #include "rules/rule_loaders.h"
 #include "rules/timed_sends.h"
+#include "ui/core/rule_dialog_description.h"
+#include "ui/core/rule_dialog_editing.h"
+#include "ui/core/rule_dialog_saving.h"
 #include "ui/frameless_window.h"
 
 class QPushButton;
@@ -60,7 +60,7 @@ class RuleDialog : public FramelessWindow {
   static RuleDialog* Open(const RuleDialogContext& context, rules::RuleFamilyId family);
   [[nodiscard]] static RuleDialog* FindOpen(rules::RuleFamilyId family);
 
-  RuleDialog(RuleDialogContext context, const rules::RuleDialogDescription& description);
+  RuleDialog(RuleDialogContext context, const ui::RuleDialogDescription& description);
   ~RuleDialog() override;
 
   [[nodiscard]] base::Table& List() const { return *list_; }
@@ -74,7 +74,7 @@ class RuleDialog : public FramelessWindow {
   // True while a worker saves the rules; the dialog waits hidden until it has.
   [[nodiscard]] bool IsSaving() const { return saving_; }
   // The inputs as the edit operation reads them.
-  [[nodiscard]] rules::ControlValues Values() const;
+  [[nodiscard]] ui::ControlValues Values() const;
 
  protected:
   void OnCloseButton() override;
@@ -82,16 +82,16 @@ class RuleDialog : public FramelessWindow {
 
  private:
   void BuildControls(QWidget* content);
-  QWidget* BuildControl(const rules::DialogControl& control, QWidget* parent);
+  QWidget* BuildControl(const ui::DialogControl& control, QWidget* parent);
   void BuildMenu();
   void ApplyClockPresets();
   void BuildPicker(QWidget* content);
   void StartFill();
   void CheckFillEnded();
   void Edit(int mode);
-  void RunButton(const rules::DialogControl& control);
-  void ApplyReaction(const rules::ComboReaction& reaction, int index);
-  void ApplyEffect(const rules::ControlEffect& effect);
+  void RunButton(const ui::DialogControl& control);
+  void ApplyReaction(const ui::ComboReaction& reaction, int index);
+  void ApplyEffect(const ui::ControlEffect& effect);
   void OnListClicked();
   void SelectListRow(int row);
   void SaveOnWorker();
@@ -101,7 +101,7 @@ class RuleDialog : public FramelessWindow {
   void ShowSaveFailure();
 
   RuleDialogContext context_;
-  const rules::RuleDialogDescription& description_;
+  const ui::RuleDialogDescription& description_;
   std::shared_ptr<base::Table> list_;
   TableModel* model_ = nullptr;
   QTreeView* view_ = nullptr;
@@ -114,7 +114,7 @@ class RuleDialog : public FramelessWindow {
   std::map<std::string, QWidget*> controls_;
   base::ThreadId fill_thread_ = 0;
   QTimer* fill_watch_ = nullptr;
-  rules::RuleSave save_;
+  ui::RuleSave save_;
   QTimer* save_watch_ = nullptr;
   bool saving_ = false;
   bool closing_ = false;

@@ -41,10 +41,10 @@ void WireRuleDialogButtons(MainWindow& window) {
     return window.SelectedRow(table.Name().c_str());
   };
   context.show_main_page = [&window](const std::string& page) {
-    if (page == rules::kMainFriendListPage) {
+    if (page == ui::kMainFriendListPage) {
       window.超级按钮_主导航_好友管理_被单击();
       window.超级按钮_好友_好友列表_被单击();
-    } else if (page == rules::kMainGroupPage) {
+    } else if (page == ui::kMainGroupPage) {
       window.超级按钮_主导航_群组管理_被单击();
     }
   };

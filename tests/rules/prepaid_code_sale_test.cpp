@@ -17,7 +17,7 @@
 #include "rule_test_fixture.h"
 #include "rules/prepaid_code_journal.h"
 #include "rules/prepaid_stock.h"
-#include "rules/prepaid_stock_edit.h"
+#include "ui/core/prepaid_stock_edit.h"
 
 namespace {
 
@@ -137,28 +137,28 @@ TEST_F(CodeSaleTest, UnconfirmedCodesStayListedUntilSettled) {
   EXPECT_EQ(
       logged,
       Codes{"未确认发送的卡密：卡类 月卡 卡密为：啊\t%1 转帐人：张三 时间：2024年5月1日12时"});
-  EXPECT_EQ(rules::UnconfirmedCodesNote(app_, "月卡"),
+  EXPECT_EQ(ui::UnconfirmedCodesNote(app_, "月卡"),
             "未确认发送的卡密（不计入库存）：啊\t%1（张三 2024年5月1日12时）");
 
   EXPECT_TRUE(rules::SettleUnconfirmedCodeSales(app_.paths, "月卡"));
   EXPECT_TRUE(rules::RecoverCodeJournals(app_.paths).empty());
-  EXPECT_EQ(rules::UnconfirmedCodesNote(app_, "月卡"), "");
+  EXPECT_EQ(ui::UnconfirmedCodesNote(app_, "月卡"), "");
 }
 
 // The stock editor counts and saves the stock only: a journalled code typed back, or still in
 // the text the editor opened, stays out of the file until it is settled.
 TEST_F(CodeSaleTest, EditorSaveKeepsJournalledCodesOut) {
   ASSERT_TRUE(base::WriteFileAtomically(Stock(), "A\r\nB\r\n"));
-  const std::string opened = rules::ReadCardStockText(app_, "月卡");
+  const std::string opened = ui::ReadCardStockText(app_, "月卡");
   SellInKilledChild(CodeSaleStep::kSent);
   ASSERT_EQ(rules::RecoverCodeJournals(app_.paths).size(), 1u);
   std::string edited = "A\nB\nC\n";
-  EXPECT_EQ(rules::SaveCardStock(app_, "月卡", opened, edited), 2);
+  EXPECT_EQ(ui::SaveCardStock(app_, "月卡", opened, edited), 2);
   EXPECT_EQ(Bytes(Stock()), "B\r\nC\r\n");
 
   ASSERT_TRUE(rules::SettleUnconfirmedCodeSales(app_.paths, "月卡"));
   edited = "A\nB\nC\n";
-  EXPECT_EQ(rules::SaveCardStock(app_, "月卡", rules::ReadCardStockText(app_, "月卡"), edited), 3);
+  EXPECT_EQ(ui::SaveCardStock(app_, "月卡", ui::ReadCardStockText(app_, "月卡"), edited), 3);
   EXPECT_EQ(Bytes(Stock()), "A\r\nB\r\nC\r\n");
 }
 

@@ -14,9 +14,9 @@
 #include "rules/message_lamps.h"
 #include "rules/prepaid_sale.h"
 #include "rules/prepaid_stock.h"
-#include "rules/prepaid_stock_edit.h"
 #include "rules/transfer_notice.h"
 #include "rules/transfer_rules.h"
+#include "ui/core/prepaid_stock_edit.h"
 
 namespace {
 
@@ -531,7 +531,7 @@ TEST_F(TransferTest, EditorSaveDuringSalesLosesAndDoublesNoCode) {
   }
   WriteStock("月卡", original);
   AddClass("月卡", "0 - 100");
-  const std::string opened = rules::ReadCardStockText(app(), "月卡");
+  const std::string opened = ui::ReadCardStockText(app(), "月卡");
   // Each sale holds the file while its code is sent: the save comes after some sales and
   // before others.
   testing_support::ScriptedReply held;
@@ -544,7 +544,7 @@ TEST_F(TransferTest, EditorSaveDuringSalesLosesAndDoublesNoCode) {
   while (SentTexts("@p1").size() < 2 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   std::string edited = opened + "N1\nN2\n";
-  ASSERT_TRUE(rules::SaveCardStock(app(), "月卡", opened, edited).has_value());
+  ASSERT_TRUE(ui::SaveCardStock(app(), "月卡", opened, edited).has_value());
   WaitForWorkers();
   all.push_back("N1");
   all.push_back("N2");

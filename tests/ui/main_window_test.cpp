@@ -20,11 +20,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "rules/main_window_logic.h"
 #include "rules/message_lamps.h"
 #include "support/fake_wechat_session.h"
 #include "support/fake_wechat_sign_in.h"
 #include "support/web_test_fixture.h"
+#include "ui/core/main_window_logic.h"
 #include "ui/drawn_pictures.h"
 #include "ui/elided_label.h"
 #include "ui/exit_confirm_window.h"
@@ -452,11 +452,11 @@ TEST_F(MainWindowTest, ChatCommandTypeBringsItsTargetPageForward) {
   auto* type = dialog->findChild<QComboBox*>(QStringLiteral("组合框1"));
   type->setCurrentIndex(1);
   emit type->activated(1);  // 群组
-  EXPECT_EQ(Page(), rules::kPageGroups);
+  EXPECT_EQ(Page(), ui::kPageGroups);
   Control<QTabWidget>("高级选择夹_好友管理")->setCurrentIndex(3);
   type->setCurrentIndex(0);
   emit type->activated(0);  // 好友: the friend list of the friend page
-  EXPECT_EQ(Page(), rules::kPageFriends);
+  EXPECT_EQ(Page(), ui::kPageFriends);
   EXPECT_EQ(InnerPage("高级选择夹_好友管理"), 0);
   delete dialog;
 }

@@ -132,8 +132,8 @@ TEST_F(TransferRuleDialogsTest, ChatCommandTypeSwitchesTargetsAndMainPage) {
   Choose(dialog, "组合框2", 2);
   Choose(dialog, "组合框1", 0);  // 好友: the friend items again, from the first
   EXPECT_EQ(targets->currentText(), QStringLiteral("所有的好友"));
-  EXPECT_EQ(shown_pages, (std::vector<std::string>{std::string(rules::kMainGroupPage),
-                                                   std::string(rules::kMainFriendListPage)}));
+  EXPECT_EQ(shown_pages, (std::vector<std::string>{std::string(ui::kMainGroupPage),
+                                                   std::string(ui::kMainFriendListPage)}));
 }
 
 TEST_F(TransferRuleDialogsTest, EmojiPickerAppendsToBothTransferBoxes) {

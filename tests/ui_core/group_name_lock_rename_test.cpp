@@ -1,0 +1,127 @@
+#include "ui/core/group_name_lock_rename.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "base/file_io.h"
+#include "support/fake_wechat_send.h"
+#include "support/web_test_fixture.h"
+#include "ui/core/rule_dialog_guards.h"
+#include "ui/core/rule_dialog_saving.h"
+
+namespace {
+
+namespace fake = testing_support::fake_send;
+using testing_support::RecordedRequest;
+using testing_support::ScriptedReply;
+using Cells = std::vector<std::string>;
+
+constexpr char kOldFile[] = "[configure]\r\ntotal=0\r\n";
+
+// Three lock rules: 甲 keeps its name, 乙 is to become 乙二, 丙 (unchecked) 丙二.
+const std::vector<rules::RuleRow> kRules = {
+    {{"1", "甲", "甲", "只恢复群名", "是", "{name}别改", "@@a", "11"}, 1},
+    {{"2", "乙", "乙二", "恢复并移出", "否", "", "@@b", "12"}, 1},
+    {{"3", "丙", "丙二", "只恢复群名", "否", "", "@@c", "13"}, 0},
+};
+
+// What the fake service saw of one rename, and the rule file as it stood at that moment.
+struct SeenRename {
+  std::string method, host, query, new_name, group;
+  bool file_untouched;
+};
+
+class GroupNameLockRenameTest : public ::testing::Test, public testing_support::WebTestFixture {
+ protected:
+  GroupNameLockRenameTest() {
+    fake::ScriptAll(server);
+    auto& groups = app().tables.超级列表框_群列表;
+    groups.AppendRow({"1", "甲", "3", "@@a", "11"});
+    groups.AppendRow({"2", "乙", "3", "@@b", "12"});
+    groups.AppendRow({"3", "丙", "3", "@@c", "13"});
+    file_ = rules::RuleFilePath(app().paths, rules::GetRuleFamily(rules::RuleFamilyId::kGroupLock));
+    std::filesystem::create_directories(file_.parent_path());
+    EXPECT_TRUE(base::WriteFileAtomically(file_, kOldFile));
+  }
+
+  // Saves the rules as the dialog's "×" does, answering every rename with `ret`.
+  void SaveOnWorker(int ret) {
+    server.Handle(fake::kUpdateChatRoomPath, [this, ret](const RecordedRequest& request) {
+      const nlohmann::json body = nlohmann::json::parse(request.body);
+      std::lock_guard lock(mutex_);
+      seen_.push_back({request.method, request.host, request.query, body.value("NewTopic", ""),
+                       body.value("ChatRoomName", ""),
+                       base::ReadFileBytes(file_).value_or("") == kOldFile});
+      ScriptedReply reply;
+      reply.body = fake::RetText(ret);
+      return reply;
+    });
+    const ui::RuleSave save = ui::SaveRulesOnWorker(ui::GroupNameLockDialog(),
+                                                    webclient::WebClient{app(), rules}, kRules, {});
+    ASSERT_NE(save.thread, 0u);
+    ASSERT_TRUE(app().threads.Join(save.thread, std::chrono::seconds(20)));
+    EXPECT_TRUE(save.saved->load());
+  }
+  // The rules of the file as written, and the rule table the save refilled.
+  void ExpectSavedAsListed() {
+    const std::vector<rules::RuleRow> stored =
+        rules::ReadRuleFile(rules::GetRuleFamily(rules::RuleFamilyId::kGroupLock), file_);
+    ASSERT_EQ(stored.size(), kRules.size());
+    for (std::size_t i = 0; i < kRules.size(); ++i) {
+      EXPECT_EQ(stored[i].cells, kRules[i].cells) << i;  // names from before the renames
+      EXPECT_EQ(stored[i].check, kRules[i].check) << i;
+    }
+    EXPECT_EQ(app().tables.超级列表框_群组_锁定群名规则.RowCount(), 3);
+  }
+
+  std::filesystem::path file_;
+  std::mutex mutex_;
+  std::vector<SeenRename> seen_;
+};
+
+// Every rule whose group name differs from its locked name is renamed, checked or not, in list
+// order; the file is written once, after the renames, whatever they answered.
+TEST_F(GroupNameLockRenameTest, RenamesDifferingGroupsThenWritesTheFileOnce) {
+  SignIn();
+  for (const int ret : {0, 1}) {
+    SCOPED_TRACE(ret);
+    EXPECT_TRUE(base::WriteFileAtomically(file_, kOldFile));
+    {
+      std::lock_guard lock(mutex_);
+      seen_.clear();
+    }
+    SaveOnWorker(ret);
+    std::lock_guard lock(mutex_);
+    ASSERT_EQ(seen_.size(), 2u);
+    const std::string host = hosts().main_web.substr(0, hosts().main_web.find(':'));
+    const std::vector<std::pair<std::string, std::string>> renames = {{"乙二", "@@b"},
+                                                                      {"丙二", "@@c"}};
+    for (std::size_t i = 0; i < seen_.size(); ++i) {
+      EXPECT_EQ(seen_[i].method, "POST");
+      EXPECT_EQ(seen_[i].host, host);
+      EXPECT_EQ(seen_[i].query, "fun=modtopic");
+      EXPECT_EQ(std::make_pair(seen_[i].new_name, seen_[i].group), renames[i]);
+      EXPECT_TRUE(seen_[i].file_untouched) << "the file was written before rename " << i;
+    }
+    ExpectSavedAsListed();
+  }
+  // Only the confirmed renames reach the other rule files.
+  std::vector<Cells> follows;
+  for (const auto& call : rules.Calls())
+    if (call[0] == "RenameGroupInRuleFiles") follows.push_back(call);
+  EXPECT_EQ(follows, (std::vector<Cells>{{"RenameGroupInRuleFiles", "@@b", "乙二"},
+                                         {"RenameGroupInRuleFiles", "@@c", "丙二"}}));
+}
+
+TEST_F(GroupNameLockRenameTest, SignedOutSavesWithoutRenaming) {
+  SaveOnWorker(0);
+  EXPECT_TRUE(seen_.empty());
+  ExpectSavedAsListed();
+}
+
+}  // namespace

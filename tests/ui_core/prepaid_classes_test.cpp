@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rules/prepaid_stock.h"
+#include "rules/rule_test_fixture.h"
+#include "ui/core/prepaid_classes.h"
+#include "ui/core/prepaid_stock_edit.h"
+
+namespace {
+
+using ui::CardClassField;
+using ui::CardClassInput;
+using ui::CardClassWrite;
+
+const CardClassInput kDefaults{"月卡", "0.01", "1",
+                               "这里是发卡成功后再次发送的附加内容，如果不需留空即可\n"
+                               "卡密名称：卡密分类名称，不可为空，如：月卡，年卡等\n"
+                               "转帐金额：取值范围为最小金额，中间金额，最大金额"};
+
+class PrepaidClasses : public rules_testing::RuleFixture {
+ protected:
+  base::Table& cards() { return app_.tables.超级列表框_转帐_卡密_规则列表; }
+  std::filesystem::path Stock(const std::string& name) {
+    return *rules::StockFilePath(app_.paths, name);
+  }
+  std::filesystem::path RuleFile() { return app_.paths.rule_dir / "TransferSellTicket .ini"; }
+  int Add(const std::string& name) {
+    CardClassInput input = kDefaults;
+    input.name = name;
+    return ui::WriteTransferSellTicketRuleRow(app_, CardClassWrite::kAdd, -1, input);
+  }
+  int Rename(int row, const std::string& name) {
+    CardClassInput input = kDefaults;
+    input.name = name;
+    return ui::WriteTransferSellTicketRuleRow(app_, CardClassWrite::kChange, row, input);
+  }
+};
+
+TEST_F(PrepaidClasses, FirstEmptyOrUnsafeBoxTakesTheFocus) {
+  const std::pair<CardClassInput, CardClassField> cases[] = {
+      {{"月卡", "0.01", "1", ""}, CardClassField::kNone},
+      {{"", "", "", ""}, CardClassField::kLow},
+      {{"", "0.01", "", ""}, CardClassField::kHigh},
+      {{"", "0.01", "1", ""}, CardClassField::kName},
+      {{"../x", "0.01", "1", ""}, CardClassField::kName},
+      {{"a/b", "0.01", "1", ""}, CardClassField::kName},
+  };
+  for (const auto& [input, field] : cases) {
+    EXPECT_EQ(ui::ValidateTransferSellTicketRule(input), field) << input.name;
+    EXPECT_EQ(ui::WriteTransferSellTicketRuleRow(app_, CardClassWrite::kAdd, -1, input) >= 0,
+              field == CardClassField::kNone);
+  }
+  EXPECT_EQ(cards().RowCount(), 1);
+}
+
+TEST_F(PrepaidClasses, AddedDefaultClassIsSavedAsTheGoldenFile) {
+  ASSERT_EQ(Add("月卡"), 0);
+  const base::Row row = *cards().GetRow(0);
+  EXPECT_EQ(row.check, 1);
+  EXPECT_EQ(row.cells[0], "1");
+  EXPECT_EQ(row.cells[3], "0");
+  ASSERT_TRUE(ui::SaveTransferSellTicketRules(app_));
+  std::string golden =
+      rules_testing::BytesOf(rules_testing::GoldenPath("TransferSellTicket new class.ini"));
+  const std::string marker = "@PROGRAM@";
+  golden.replace(golden.find(marker), marker.size(), folder_.path().string());
+  EXPECT_EQ(rules_testing::BytesOf(RuleFile()), golden);
+
+  cards().DeleteAllRows();
+  ASSERT_TRUE(ui::SaveTransferSellTicketRules(app_));
+  EXPECT_EQ(rules_testing::BytesOf(RuleFile()), "[configure]\r\ntotal=0\r\n");
+}
+
+TEST_F(PrepaidClasses, RenameMovesTheStockFileOnlyToAFreeName) {
+  ASSERT_EQ(Add("月卡"), 0);
+  WriteText(Stock("月卡"), "M1\r\n");
+  ASSERT_EQ(Rename(0, "周卡"), 0);
+  EXPECT_FALSE(std::filesystem::exists(Stock("月卡")));
+  EXPECT_EQ(rules_testing::BytesOf(Stock("周卡")), "M1\r\n");
+  EXPECT_EQ(cards().GetCell(0, 1), "周卡");
+  EXPECT_EQ(cards().GetCell(0, 8), Stock("周卡").string());
+
+  // Refused: an unsafe name, a name another row holds, a name whose file exists.
+  ASSERT_EQ(Add("季卡"), 1);
+  WriteText(Stock("年卡"), "Y1\r\n");
+  for (const std::string name : {"../x", "季卡", "年卡"}) {
+    EXPECT_EQ(Rename(0, name), -1) << name;
+    EXPECT_EQ(cards().GetCell(0, 1), "周卡");
+    EXPECT_EQ(rules_testing::BytesOf(Stock("周卡")), "M1\r\n");
+  }
+  EXPECT_EQ(rules_testing::BytesOf(Stock("年卡")), "Y1\r\n");
+  // Same name, other fields: no move needed.
+  EXPECT_EQ(Rename(0, "周卡"), 0);
+  EXPECT_EQ(ui::WriteTransferSellTicketRuleRow(app_, CardClassWrite::kChange, -1, kDefaults), -1);
+}
+
+struct TidyCase {
+  std::string text;
+  std::string tidy;
+  int count;
+};
+
+TEST(PrepaidStockTidy, OneCodePerCrLfLine) {
+  const TidyCase cases[] = {
+      {"A1\r\n\r\n\r\nB2\r\n\r\nC3", "A1\r\nB2\r\nC3\r\n", 3},  // blank lines, no final break
+      {"A1\nB2\nC3\n", "A1\r\nB2\r\nC3\r\n", 3},                // LF only, as an edit box gives
+      {"A1\n \nC3", "A1\r\n \r\nC3\r\n", 3},                    // a blank code stays a code
+      {"\r\n\n", "", 0},
+      {"", "", 0},
+  };
+  for (const TidyCase& c : cases) {
+    std::string text = c.text;
+    EXPECT_EQ(ui::TidyCardStockText(text), c.count) << c.text;
+    EXPECT_EQ(text, c.tidy);
+  }
+  EXPECT_EQ(ui::CardStockCountText(3), "当前共有：3 条，请每行添加一条卡密，否则无法识别。");
+}
+
+TEST_F(PrepaidClasses, SavedStockCountReachesTheClassRowWhereverItMoved) {
+  ASSERT_EQ(Add("月卡"), 0);
+  ASSERT_EQ(Add("周卡"), 1);
+  const std::string opened = ui::ReadCardStockText(app_, "周卡");
+  EXPECT_EQ(opened, "");
+  cards().DeleteRow(0);  // the row above the edited one goes while the editor is open
+  std::string edited = "W1\n\nW2\nW3";
+  EXPECT_EQ(ui::SaveCardStock(app_, "周卡", opened, edited), 3);
+  EXPECT_EQ(edited, "W1\r\nW2\r\nW3\r\n");
+  EXPECT_EQ(rules_testing::BytesOf(Stock("周卡")), "W1\r\nW2\r\nW3\r\n");
+  EXPECT_EQ(cards().GetCell(0, 3), "3");
+  EXPECT_EQ(cards().GetCell(0, 9), "W1");
+
+  // A stock file that cannot be written keeps the old one and the count.
+  std::filesystem::remove_all(app_.paths.secret_key_dir);
+  std::filesystem::create_directories(app_.paths.secret_key_dir / "周卡.txt");
+  edited = "X1";
+  EXPECT_EQ(ui::SaveCardStock(app_, "周卡", opened, edited), std::nullopt);
+  EXPECT_EQ(cards().GetCell(0, 3), "3");
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+#include "ui/core/group_name_lock_rename.h"
+
+#include <string>
+
+#include "base/tables.h"
+#include "base/thread_host.h"
+#include "webclient/contact_operations.h"
+
+namespace ui {
+
+using rules::RuleRow;
+
+namespace {
+
+namespace name_lock = base::group_lock_rule;
+
+const std::string& CellOf(const RuleRow& rule, int column) {
+  static const std::string kEmpty;
+  return column < static_cast<int>(rule.cells.size()) ? rule.cells[static_cast<std::size_t>(column)]
+                                                      : kEmpty;
+}
+
+}  // namespace
+
+void RenameGroupsToLockedNames(webclient::WebClient& client, const std::vector<RuleRow>& rules) {
+  const std::stop_token stop = base::CurrentStopToken();
+  for (const RuleRow& rule : rules) {
+    // A sign-out or the program's end while the renames run: the rest would only fail.
+    if (stop.stop_requested() || client.app.state.WxSignedIn.load() != 1) return;
+    const std::string& locked_name = CellOf(rule, name_lock::kTitle);
+    const std::string& group = CellOf(rule, name_lock::kUserName);
+    if (group.empty() || CellOf(rule, name_lock::kName) == locked_name) continue;
+    (void)webclient::ModifyChatRoomTopic(client, locked_name, group);
+  }
+}
+
+}  // namespace ui

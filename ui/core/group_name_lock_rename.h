@@ -1,0 +1,19 @@
+#pragma once
+
+#include <vector>
+
+#include "rules/rule_file.h"
+#include "webclient/web_client.h"
+
+namespace ui {
+
+// Closing the group-name lock dialog gives every locked group its locked name back before the
+// rules are saved: each rule, checked or not, whose group name (column 1) differs from its
+// locked name (column 2) sends one rename of its group (user name in column 6), in list order,
+// each waited for. The results are not used: a failed rename leaves the group as it was and its
+// rule is saved all the same. Renames are sent only while signed in and stop early when the
+// worker is asked to stop; a rule that names no current group (empty user name) sends nothing.
+void RenameGroupsToLockedNames(webclient::WebClient& client,
+                               const std::vector<rules::RuleRow>& rules);
+
+}  // namespace ui

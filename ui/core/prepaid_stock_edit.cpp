@@ -1,0 +1,123 @@
+#include "ui/core/prepaid_stock_edit.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "base/encoding.h"
+#include "base/file_io.h"
+#include "rules/prepaid_code_journal.h"
+#include "rules/prepaid_stock.h"
+
+namespace ui {
+
+using rules::CodeJournalEntry;
+using rules::CodeJournalPath;
+using rules::ReadCodeJournal;
+using rules::SplitStockCodes;
+using rules::StockFilePath;
+using rules::UnconfirmedCodeSales;
+
+namespace {
+
+namespace prepaid = base::prepaid_class;
+
+std::vector<std::string> SplitAtLineBreaks(const std::string& text) {
+  std::vector<std::string> pieces;
+  std::string piece;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (!piece.empty()) pieces.push_back(std::move(piece));
+      piece.clear();
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      piece += text[i];
+    }
+  }
+  if (!piece.empty()) pieces.push_back(std::move(piece));
+  return pieces;
+}
+
+std::string JoinCodes(const std::vector<std::string>& codes) {
+  std::string text;
+  for (const std::string& code : codes) text += code + "\r\n";
+  return text;
+}
+
+// The codes of `opened` that `current` no longer holds, with their multiplicity.
+std::map<std::string, int> SoldSince(const std::string& opened, const std::string& current) {
+  std::map<std::string, int> sold;
+  for (std::string& code : SplitStockCodes(opened)) ++sold[std::move(code)];
+  for (const std::string& code : SplitStockCodes(current)) {
+    auto it = sold.find(code);
+    if (it != sold.end() && --it->second == 0) sold.erase(it);
+  }
+  return sold;
+}
+
+}  // namespace
+
+int TidyCardStockText(std::string& text) {
+  const std::vector<std::string> codes = SplitAtLineBreaks(text);
+  text = JoinCodes(codes);
+  return static_cast<int>(codes.size());
+}
+
+std::string CardStockCountText(int count) {
+  return "当前共有：" + std::to_string(count) + " 条，请每行添加一条卡密，否则无法识别。";
+}
+
+std::string ReadCardStockText(const base::AppState& app, const std::string& class_name) {
+  const auto path = StockFilePath(app.paths, class_name);
+  if (!path) return {};
+  std::lock_guard lock(base::LockForPath(*path));
+  return base::ReadGbkTextFile(*path).value_or("");
+}
+
+std::string UnconfirmedCodesNote(const base::AppState& app, const std::string& class_name) {
+  std::string note;
+  for (const CodeJournalEntry& entry : UnconfirmedCodeSales(app.paths, class_name)) {
+    note += note.empty() ? "未确认发送的卡密（不计入库存）：" : "；";
+    note += base::Gb18030ToUtf8(entry.code) + "（" + entry.payer + " " + entry.time + "）";
+  }
+  return note;
+}
+
+std::optional<int> SaveCardStock(base::AppState& app, const std::string& class_name,
+                                 const std::string& opened, std::string& edited) {
+  TidyCardStockText(edited);
+  const auto path = StockFilePath(app.paths, class_name);
+  if (!path) return std::nullopt;
+  std::lock_guard lock(base::LockForPath(*path));
+  const std::string current = base::ReadGbkTextFile(*path).value_or("");
+  std::map<std::string, int> sold = SoldSince(opened, current);
+  // A code that may have reached a buyer stays out of the stock until the user settles it.
+  std::set<std::string> journalled;
+  for (const CodeJournalEntry& entry : ReadCodeJournal(CodeJournalPath(*path))) {
+    journalled.insert(base::Gb18030ToUtf8(entry.code));
+  }
+  std::vector<std::string> codes;
+  for (std::string& code : SplitAtLineBreaks(edited)) {
+    if (journalled.contains(code)) continue;
+    auto it = sold.find(code);
+    if (it != sold.end()) {
+      if (--it->second == 0) sold.erase(it);
+      continue;
+    }
+    codes.push_back(std::move(code));
+  }
+  const std::string text = JoinCodes(codes);
+  if (!base::WriteGbkTextFileAtomically(*path, text)) return std::nullopt;
+  edited = text;
+  const int count = static_cast<int>(codes.size());
+  // Still under the file's lock, so a sale's count cannot land between the file and this one.
+  app.tables.超级列表框_转帐_卡密_规则列表.SetCellsWhere(
+      prepaid::kName, class_name,
+      {{prepaid::kStock, std::to_string(count)},
+       {prepaid::kNextCode, codes.empty() ? "" : codes.front()}});
+  return count;
+}
+
+}  // namespace ui
