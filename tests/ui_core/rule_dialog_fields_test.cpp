@@ -12,12 +12,12 @@
 
 #include "rule_dialog_test_support.h"
 #include "rules/rule_catalogue.h"
-#include "rules/rule_dialog_description.h"
-#include "rules/rule_dialog_parts.h"
+#include "ui/core/rule_dialog_description.h"
+#include "ui/core/rule_dialog_parts.h"
 
 namespace {
 
-using rules::PartKind;
+using ui::PartKind;
 using rules::RuleFamilyId;
 using P = PartKind;
 
@@ -33,7 +33,7 @@ struct FamilyCase {
   std::vector<Source> sources;  // one per key of the family's file
 };
 
-const std::string kReplyBox = rules::kReplyBox;
+const std::string kReplyBox = ui::kReplyBox;
 
 const std::vector<Source> kAnswerSources = {
     {"NickName", P::kTargetName},       {"keyword", P::kText, "编辑框_收到关键字"},
@@ -121,10 +121,10 @@ TEST(RuleDialogFields, EachKeyTakesItsValueFromItsOwnControl) {
   for (const FamilyCase& c : kCases) {
     const rules::RuleFamily& family = rules::GetRuleFamily(c.family);
     SCOPED_TRACE(std::string(family.file_name));
-    const rules::RuleDialogDescription& dialog = rule_dialog_test::Dialog(c.family);
+    const ui::RuleDialogDescription& dialog = rule_dialog_test::Dialog(c.family);
 
-    std::map<int, const rules::CellSource*> cells;
-    for (const rules::CellSource& cell : dialog.cells) {
+    std::map<int, const ui::CellSource*> cells;
+    for (const ui::CellSource& cell : dialog.cells) {
       EXPECT_TRUE(cells.emplace(cell.column, &cell).second)
           << "column " << cell.column << " written twice";
     }
@@ -145,7 +145,7 @@ TEST(RuleDialogFields, EachKeyTakesItsValueFromItsOwnControl) {
         ADD_FAILURE() << key << ": the dialog writes nothing into column " << field.column;
         continue;
       }
-      const rules::CellPart& part = cell->second->parts.front();
+      const ui::CellPart& part = cell->second->parts.front();
       EXPECT_EQ(part.kind, source->second.kind)
           << key << " (column " << field.column << ") comes from the wrong kind of input";
       EXPECT_EQ(part.value, source->second.value)
@@ -174,7 +174,7 @@ TEST(RuleDialogFields, TheLoaderLooksUpTargetsWhereTheDialogWroteThem) {
     if (family.lookup == rules::UserNameLookup::kNone) continue;
     SCOPED_TRACE(std::string(family.file_name));
     std::map<PartKind, int> target_columns;
-    for (const rules::CellSource& cell : rule_dialog_test::Dialog(c.family).cells) {
+    for (const ui::CellSource& cell : rule_dialog_test::Dialog(c.family).cells) {
       if (!cell.parts.empty()) target_columns.emplace(cell.parts.front().kind, cell.column);
     }
     EXPECT_EQ(target_columns[P::kTargetName], family.name_column);
