@@ -16,6 +16,17 @@ using rules_testing::WithoutTime;
 using Lines = std::vector<std::string>;
 namespace fake = testing_support::fake_send;
 
+// The starters of the three group families a message runs through.
+using Starter = base::ThreadId (*)(const webclient::WebClient&, base::RowId, const std::string&);
+const Starter kGuardStarters[] = {
+    &rules::ApplyGroupAnswerRulesThread,
+    [](const webclient::WebClient& c, base::RowId row, const std::string& group) {
+      return rules::ApplyGroupAdvertisementRulesThread(c, row, group);
+    },
+    [](const webclient::WebClient& c, base::RowId row, const std::string& group) {
+      return rules::ApplyGroupHarassRulesThread(c, row, group);
+    }};
+
 class GroupRuleWorkersTest : public GroupRulesFixture {
  protected:
   webclient::WebClient client = engine.Client();
@@ -127,16 +138,7 @@ TEST_F(GroupRuleWorkersTest, NoWorkerStartsForAGroupWithoutRules) {
   AddAnswerRule("你好", "模糊", "回复");
   AddAdRule("你好", "");
   AddFloodRule("按行", "0");
-  using Starter = base::ThreadId (*)(const webclient::WebClient&, base::RowId, const std::string&);
-  const Starter starters[] = {
-      &rules::ApplyGroupAnswerRulesThread,
-      [](const webclient::WebClient& c, base::RowId row, const std::string& group) {
-        return rules::ApplyGroupAdvertisementRulesThread(c, row, group);
-      },
-      [](const webclient::WebClient& c, base::RowId row, const std::string& group) {
-        return rules::ApplyGroupHarassRulesThread(c, row, group);
-      }};
-  for (const Starter start : starters) {
+  for (const Starter start : kGuardStarters) {
     EXPECT_NE(start(client, ListMessage("@m1", "成员1", "你好"), "@@g1"), 0u);
     EXPECT_EQ(start(client, ListMessage("@m1", "成员1", "你好", "12:00:00", "@@other"), "@@other"),
               0u);
@@ -151,16 +153,7 @@ TEST_F(GroupRuleWorkersTest, AWorkerWithoutAThreadLeavesItsMessageAndTheNextIsAn
   AddAnswerRule("你好", "模糊", "回复");
   AddAdRule("广告", "");
   AddFloodRule("按行", "0");
-  using Starter = base::ThreadId (*)(const webclient::WebClient&, base::RowId, const std::string&);
-  const Starter starters[] = {
-      &rules::ApplyGroupAnswerRulesThread,
-      [](const webclient::WebClient& c, base::RowId row, const std::string& group) {
-        return rules::ApplyGroupAdvertisementRulesThread(c, row, group);
-      },
-      [](const webclient::WebClient& c, base::RowId row, const std::string& group) {
-        return rules::ApplyGroupHarassRulesThread(c, row, group);
-      }};
-  for (const Starter start : starters) {
+  for (const Starter start : kGuardStarters) {
     app().threads.RefuseNextThreads(1);
     base::ThreadId started = 1;
     EXPECT_NO_THROW(started = start(client, ListMessage("@m1", "成员1", "你好"), "@@g1"));
