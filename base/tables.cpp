@@ -1,5 +1,6 @@
 #include "base/tables.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 
@@ -335,6 +336,14 @@ Table* Tables::Find(std::string_view control_name) {
   for (Table* table : All())
     if (table->Name() == control_name) return table;
   return nullptr;
+}
+
+std::vector<std::string> CellsByName(std::initializer_list<std::pair<int, std::string>> cells) {
+  int count = 0;
+  for (const auto& [column, text] : cells) count = std::max(count, column + 1);
+  std::vector<std::string> row(static_cast<std::size_t>(count));
+  for (const auto& [column, text] : cells) row[static_cast<std::size_t>(column)] = text;
+  return row;
 }
 
 }  // namespace base

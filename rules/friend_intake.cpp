@@ -1,4 +1,5 @@
 // The friend message and friend request intakes of the rule engine.
+#include "base/tables.h"
 #include "rules/engine.h"
 
 #include "rules/friend_answer_rules.h"
@@ -39,7 +40,12 @@ base::RowId Engine::HandleFriendMessage(const std::string& sender, const std::st
 
   base::Table& list = app_.tables.超级列表框_好友_聊天消息;
   const base::RowId row =
-      list.AppendNumberedRow({"", sender_name, receiver_name, text, time, sender, media_address});
+      list.AppendNumberedRow(base::CellsByName({{friend_row::kSenderName, sender_name},
+                                                {friend_row::kReceiverName, receiver_name},
+                                                {friend_row::kText, text},
+                                                {friend_row::kTime, time},
+                                                {friend_row::kSender, sender},
+                                                {friend_row::kMedia, media_address}}));
 
   if (text.starts_with('#'))
     StartChatCommand(list, row);

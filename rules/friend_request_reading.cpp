@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/json_text.h"
+#include "base/tables.h"
 #include "base/text.h"
 #include "base/time_util.h"
 #include "rules/friend_requests.h"
@@ -55,10 +56,16 @@ FriendRequest ReadFriendRequest(const std::string& element) {
 }
 
 std::vector<std::string> FriendRequestCells(const FriendRequest& request) {
-  return {"",           request.nick_name, request.account,
-          request.sex,  request.place,     request.greeting,
-          request.time, request.user_name, request.ticket,
-          "未处理"};
+  namespace row = base::request_row;
+  return base::CellsByName({{row::kNickName, request.nick_name},
+                            {row::kAccount, request.account},
+                            {row::kSex, request.sex},
+                            {row::kPlace, request.place},
+                            {row::kGreeting, request.greeting},
+                            {row::kTime, request.time},
+                            {row::kUserName, request.user_name},
+                            {row::kTicket, request.ticket},
+                            {row::kState, "未处理"}});
 }
 
 }  // namespace rules

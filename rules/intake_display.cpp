@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/tables.h"
 #include "base/time_util.h"
 #include "rules/message_lamps.h"
 
@@ -57,8 +58,13 @@ base::ThreadId FlashAccountBanner(base::AppState& app, std::vector<std::string> 
 void AppendChatContentRow(base::AppState& app, const std::string& sender,
                           const std::string& message, const std::string& state,
                           const std::string& time) {
-  (void)app.tables.超级列表框_聊天内容.InsertFilledRow(0, {"", sender, message, state, time}, 0,
-                                                       base::Table::Numbering::kRowCount);
+  namespace line = base::chat_line;
+  (void)app.tables.超级列表框_聊天内容.InsertFilledRow(0,
+                                                       base::CellsByName({{line::kSender, sender},
+                                                                          {line::kText, message},
+                                                                          {line::kState, state},
+                                                                          {line::kTime, time}}),
+                                                       0, base::Table::Numbering::kRowCount);
 }
 
 }  // namespace rules

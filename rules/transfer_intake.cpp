@@ -1,4 +1,5 @@
 // The transfer intake of the rule engine: every type-49 app message.
+#include "base/tables.h"
 #include "rules/engine.h"
 
 #include "base/time_util.h"
@@ -34,9 +35,16 @@ void Engine::HandleTransferMessage(const std::string& from, const std::string& t
   const std::string payer = incoming ? name : kOwnName;
   const std::string payee = incoming ? kOwnName : name;
 
-  const base::RowId row = app_.tables.超级列表框_转帐_实时消息.AppendNumberedRow(
-      {"", incoming ? "收入" : "支出", payee, payer, notice.amount, notice.transaction_id, time,
-       "未收款", other});
+  const base::RowId row = app_.tables.超级列表框_转帐_实时消息.AppendNumberedRow(base::CellsByName({
+      {transfer_row::kType, incoming ? "收入" : "支出"},
+      {transfer_row::kPayee, payee},
+      {transfer_row::kPayer, payer},
+      {transfer_row::kAmount, notice.amount},
+      {transfer_row::kTransaction, notice.transaction_id},
+      {transfer_row::kTime, time},
+      {transfer_row::kState, "未收款"},
+      {transfer_row::kOtherParty, other},
+  }));
   if (!incoming) return;
 
   SetTransferMessageLamp(app_.port, 1);

@@ -9,6 +9,7 @@
 
 #include "base/http_request.h"
 #include "base/json_text.h"
+#include "base/tables.h"
 #include "base/text.h"
 #include "base/thread_host.h"
 #include "base/time_util.h"
@@ -253,8 +254,11 @@ void LoadGroupsFromSync(WebClient& client, const std::string& sync_body,
     const std::vector<MatchedMember> members = MembersOf(group);
     const auto stable_id = stable_ids.find(group.user_name);
     (void)group_table.AppendNumberedRow(
-        {"", group.name, std::to_string(members.size()), group.user_name,
-         stable_id == stable_ids.end() ? std::string() : stable_id->second});
+        base::CellsByName({{base::group_list::kName, group.name},
+                           {base::group_list::kMemberCount, std::to_string(members.size())},
+                           {base::group_list::kUserName, group.user_name},
+                           {base::group_list::kSeq,
+                            stable_id == stable_ids.end() ? std::string() : stable_id->second}}));
     std::vector<MemberRecordEntry> entries = FetchGroupMembers(client, group.user_name, members);
     record_writer = WriteRecordAside(client, group.user_name, std::move(entries), record_writer);
     if (SessionEnding(client)) break;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/tables.h"
 #include "rules/intake_display.h"
 #include "webclient/send_message.h"
 
@@ -64,10 +65,23 @@ std::string SendChatWindowText(webclient::WebClient& client, const base::ChatVal
   window.WriteIfOpen([&] { AppendChatContentRow(client.app, kMe, text, result, time); });
   if (result == kSent) {
     base::Tables& tables = client.app.tables;
-    base::Table& list =
-        chat.ChatMode == 1 ? tables.超级列表框_好友_聊天消息 : tables.超级列表框_群组_实时消息;
-    (void)list.AppendNumberedRow(
-        {"", kMe, chat.ChatPartnerName, text, time, chat.ChatPartnerUserName});
+    if (chat.ChatMode == 1) {
+      namespace row = base::friend_row;
+      (void)tables.超级列表框_好友_聊天消息.AppendNumberedRow(
+          base::CellsByName({{row::kSenderName, kMe},
+                             {row::kReceiverName, chat.ChatPartnerName},
+                             {row::kText, text},
+                             {row::kTime, time},
+                             {row::kSender, chat.ChatPartnerUserName}}));
+    } else {
+      namespace row = base::group_row;
+      (void)tables.超级列表框_群组_实时消息.AppendNumberedRow(
+          base::CellsByName({{row::kSenderNick, kMe},
+                             {row::kGroupName, chat.ChatPartnerName},
+                             {row::kText, text},
+                             {row::kTime, time},
+                             {row::kGroup, chat.ChatPartnerUserName}}));
+    }
   }
   return result;
 }

@@ -1,6 +1,7 @@
 #include "ui/core/recommended_posts.h"
 
 #include "base/regex_matcher.h"
+#include "base/tables.h"
 #include "ui/core/forum_page.h"
 #include "ui/core/update_check.h"
 
@@ -104,7 +105,10 @@ bool RecommendedPostsLoader::Append(std::uint64_t generation, const std::vector<
   std::lock_guard lock(mutex_);
   if (generation != generation_) return false;
   for (const ForumPost& post : posts)
-    table_.AppendRow({std::to_string(table_.RowCount() + 1), post.title, post.link});
+    table_.AppendRow(
+        base::CellsByName({{base::post_list::kNumber, std::to_string(table_.RowCount() + 1)},
+                           {base::post_list::kTitle, post.title},
+                           {base::post_list::kLink, post.link}}));
   return true;
 }
 
