@@ -12,11 +12,8 @@ void ProgramState::Clear() {
   send_templates.Set({});
   WxUploadCounter = 0;
   WxVerifyUserBodyTemplate.Set({});
-  forum.Set({});
-  chat.Set({});
   ChatWindowExists = 0;
   BannerFlashThreadHandle = 0;
-  FeedbackFormHash.Set({});
 }
 
 }  // namespace base

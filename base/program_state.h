@@ -3,7 +3,6 @@
 #include <atomic>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "base/guarded.h"
 #include "base/thread_host.h"
@@ -27,19 +26,6 @@ struct QrSignInValues {
 
 struct SendTemplateValues {
   std::string WxSendMsgUrl, WxSendMsgBodyTemplate, WxUploadBodyTemplate, WxUploadHeaderTemplate;
-};
-
-struct ForumValues {
-  std::string ForumOnlineCount, ForumMemberCount, ForumNewestMember;
-  std::vector<std::string> ForumAnnouncements;
-  int AnnouncementIndex = 0;
-  std::string AnnouncementUrl;
-};
-
-struct ChatValues {
-  std::string ChatPartnerUserName, ChatPartnerName;
-  int ChatMode = 0;
-  std::string ChatPicturePath;
 };
 
 // Where the web session stands. The sign-in button acts on this, never on its own caption.
@@ -67,19 +53,16 @@ struct ProgramState {
 
   // DatabaseFileName and DatabasePassword: the member database (AppState::database) and the
   // settings hold them.
-  // The bulk sends' thread handles and stop flags, the message viewer's source, the card-stock
-  // editor's row and file, and EmojiPageLoaded: each window keeps its own while it is open.
+  // What only windows use is kept by them: the chat partner and chosen picture (the main
+  // window), the forum's news (its forum features), the feedback form's token (the feedback
+  // client), the bulk sends' thread handles and stop flags, the message viewer's source, the
+  // card-stock editor's row and file, and EmojiPageLoaded.
 
-  Guarded<ForumValues> forum;
-
-  Guarded<ChatValues> chat;
   // 1 while the chat window is open: the intakes then mirror every message into its list.
   std::atomic<int> ChatWindowExists{0};
 
   // The thread flashing the banner label 标签_帐户提示; a new flash replaces a running one.
   std::atomic<ThreadId> BannerFlashThreadHandle{0};
-
-  Guarded<std::string> FeedbackFormHash;
 
   // One sign-out at a time, and one friend-list load at a time (two loads would interleave the
   // rows of the same tables).
@@ -89,7 +72,7 @@ struct ProgramState {
   // refills the one that read the lists last is the one that stays.
   std::mutex rule_table_refill_mutex;
 
-  // Back to the start values: every text empty, every number 0, the announcement list empty.
+  // Back to the start values: every text empty, every number 0.
   void Clear();
 };
 

@@ -11,7 +11,7 @@ namespace ui {
 namespace {
 
 void OpenChat(MainWindow& main, const ui::ChatOpener& opener) {
-  if (!ui::TakeChatPartner(main.app(), opener, main.SelectedRow(opener.list))) return;
+  if (!ui::TakeChatPartner(main.app(), *main.chat(), opener, main.SelectedRow(opener.list))) return;
   ChatWindow::Open(main)->SetChatTitle(opener.mode);
   main.app().port.SetText(base::Controls::标签_提示, std::string(ui::kChatOpenedText));
 }

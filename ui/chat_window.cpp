@@ -72,7 +72,7 @@ std::optional<QString> AskIdiomName(QWidget* parent) {
 ChatWindow* ChatWindow::Open(MainWindow& main) {
   QPointer<ChatWindow>& open = OpenWindow();
   if (open == nullptr) {
-    open = new ChatWindow(main.app(), main.client());
+    open = new ChatWindow(main.app(), main.client(), main.chat());
     // Without an owner, yet gone before the main window's program state.
     connect(&main, &QObject::destroyed, open, [window = open.data()] { delete window; });
   }
@@ -85,12 +85,14 @@ ChatWindow* ChatWindow::Open(MainWindow& main) {
 
 ChatWindow* ChatWindow::FindOpen() { return OpenWindow(); }
 
-ChatWindow::ChatWindow(base::AppState& app, const webclient::WebClient& client)
+ChatWindow::ChatWindow(base::AppState& app, const webclient::WebClient& client,
+                       std::shared_ptr<ChatState> chat)
     : FramelessWindow(nullptr, QSize(500, 450)),
       app_(app),
       client_(client),
       dialogs_{AskPicture, AskIdiomName},
-      life_(std::make_shared<ui::ChatWindowLife>(app)),
+      chat_(std::move(chat)),
+      life_(std::make_shared<ui::ChatWindowLife>(app, chat_)),
       outlet_(std::make_shared<WindowOutlet>(this)) {
   setObjectName("ChatWindow");
   setWindowTitle(QStringLiteral("与好友聊天中"));
@@ -155,7 +157,7 @@ void ChatWindow::BuildCommandButtons(QWidget* row) {
 }
 
 void ChatWindow::SetChatTitle(int mode) {
-  const base::ChatValues chat = app_.state.chat.Get();
+  const ChatValues chat = chat_->Get();
   const QString title = Q(ui::ChatTitle(mode, chat.ChatPartnerName));
   TitleLabel()->setText(title);
   setWindowTitle(title);
@@ -189,7 +191,7 @@ void ChatWindow::ChoosePicture() {
   if (name.isEmpty()) name = last_picture_name_;
   last_picture_name_ = name;
   const std::string path = name.isEmpty() ? std::string() : LocalPath(name).string();
-  app_.state.chat.Update([&](base::ChatValues& chat) { chat.ChatPicturePath = path; });
+  chat_->Update([&](ChatValues& chat) { chat.ChatPicturePath = path; });
   ShowPreview(path);
 }
 
@@ -214,7 +216,7 @@ void ChatWindow::ShowPreview(const std::string& path) {
 
 void ChatWindow::SendPicture() {
   if (preview_path_.empty()) return;
-  const std::string path = app_.state.chat.Get().ChatPicturePath;
+  const std::string path = chat_->Get().ChatPicturePath;
   (void)ui::SendChatWindowPictureThread(
       client_, life_, [outlet = outlet_, this, path](const std::string& result) {
         outlet->Post([this, path, result] { OnPictureSent(path, result); });

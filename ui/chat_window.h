@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "ui/core/chat_state.h"
 #include "ui/frameless_window.h"
 #include "webclient/web_client.h"
 
@@ -40,7 +41,8 @@ class ChatWindow : public FramelessWindow {
   // The open chat window, nullptr when there is none.
   [[nodiscard]] static ChatWindow* FindOpen();
 
-  ChatWindow(base::AppState& app, const webclient::WebClient& client);
+  ChatWindow(base::AppState& app, const webclient::WebClient& client,
+             std::shared_ptr<ChatState> chat);
   ~ChatWindow() override;
 
   // Title after the mode (1 a single user, 2 a group) and the partner's display name.
@@ -69,6 +71,7 @@ class ChatWindow : public FramelessWindow {
   base::AppState& app_;
   webclient::WebClient client_;
   ChatWindowDialogs dialogs_;
+  const std::shared_ptr<ChatState> chat_;
   std::shared_ptr<ui::ChatWindowLife> life_;
   std::shared_ptr<WindowOutlet> outlet_;
   QPlainTextEdit* box_ = nullptr;

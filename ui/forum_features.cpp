@@ -26,9 +26,10 @@ ForumFeatures::ForumFeatures(MainWindow& window)
     : QObject(&window),
       window_(window),
       app_(window.app()),
+      news_(std::make_shared<base::Guarded<ForumValues>>()),
       updater_(std::make_shared<UpdaterLauncher>(app_.paths.program_dir,
                                                  window.options().updater_archive, app_.port)),
-      feedback_(std::make_shared<FeedbackClient>(app_.http, app_.state.FeedbackFormHash)) {
+      feedback_(std::make_shared<FeedbackClient>(app_.http)) {
   // The program's start fetches the news before the window shows them.
   StartNewsFetch();
   posts_ = std::make_unique<RecommendedPostsLoader>(
@@ -44,6 +45,8 @@ ForumFeatures::~ForumFeatures() {
   posts_.reset();  // stops its loads and waits for them
 }
 
+const FeedbackClient& ForumFeatures::Feedback() const { return *feedback_; }
+
 std::string ForumFeatures::ForumRoot() const { return app_.settings.forum_root; }
 
 void ForumFeatures::WireControls() {
@@ -51,8 +54,7 @@ void ForumFeatures::WireControls() {
           &ForumFeatures::OnForumTimer);
   connect(window_.Control<QTimer>(QStringLiteral("时钟_公告")), &QTimer::timeout, this,
           &ForumFeatures::OnAnnouncementTimer);
-  window_.WireButton("超级按钮1",
-                     [this] { OpenForumAddress(app_.state.forum.Get().AnnouncementUrl); });
+  window_.WireButton("超级按钮1", [this] { OpenForumAddress(news_->Get().AnnouncementUrl); });
   window_.WireButton("图形按钮1", [this] { OpenWebsite(); });
 
   QTreeView* posts = window_.List("超级列表框_精品推荐");
@@ -78,9 +80,9 @@ void ForumFeatures::WireControls() {
 }
 
 void ForumFeatures::ShowNewsAtStart() {
-  app_.state.forum.Update([](base::ForumValues& v) { v.AnnouncementIndex = 0; });
-  (void)ShowNextAnnouncement(app_.state.forum, app_.port);
-  ShowForumStatistics(app_.state.forum, app_.port);
+  news_->Update([](ForumValues& v) { v.AnnouncementIndex = 0; });
+  (void)ShowNextAnnouncement(*news_, app_.port);
+  ShowForumStatistics(*news_, app_.port);
 }
 
 void ForumFeatures::LoadRecommendedPosts() { posts_->Refresh(ForumRoot()); }
@@ -89,23 +91,19 @@ void ForumFeatures::StartNewsFetch() {
   base::AppState& app = app_;
   // Runs on by itself; a fetch that cannot start now is made on the next tick.
   (void)app_.threads
-      .Start("forum news",
-             [&app, root = ForumRoot()](std::stop_token) {
-               FetchForumNews(app.http, root, app.state.forum);
-             })
+      .Start("forum news", [&app, root = ForumRoot(), news = news_](
+                               std::stop_token) { FetchForumNews(app.http, root, *news); })
       .Release();
 }
 
 void ForumFeatures::OnForumTimer() {
   // The line shows the values of the previous fetch; this fetch serves the next tick. Showing
   // them reads memory only, so it needs no worker of its own.
-  ShowForumStatistics(app_.state.forum, app_.port);
+  ShowForumStatistics(*news_, app_.port);
   StartNewsFetch();
 }
 
-void ForumFeatures::OnAnnouncementTimer() {
-  (void)ShowNextAnnouncement(app_.state.forum, app_.port);
-}
+void ForumFeatures::OnAnnouncementTimer() { (void)ShowNextAnnouncement(*news_, app_.port); }
 
 void ForumFeatures::OpenForumAddress(std::string_view address) const {
   if (const auto url = ResolveForumAddress(ForumRoot(), address)) OpenInBrowser(*url);

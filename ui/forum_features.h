@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "base/guarded.h"
+#include "ui/core/forum_news.h"
 #include "ui/core/post_list_actions.h"
 
 namespace base {
@@ -26,7 +28,8 @@ class UpdaterLauncher;
 // read of the forum runs on a worker; the window thread only shows what came back.
 //
 // Lives as long as the main window; its destructor stops the post loads and closes the windows
-// it opened. The updater and the feedback client are shared with the workers that use them.
+// it opened. The news, the updater and the feedback client are shared with the workers that use
+// them.
 class ForumFeatures : public QObject {
   Q_OBJECT
 
@@ -46,6 +49,10 @@ class ForumFeatures : public QObject {
   // 时钟_公告.
   void OnAnnouncementTimer();
 
+  // The forum's values as the first page shows them now.
+  [[nodiscard]] ForumValues News() const { return news_->Get(); }
+  [[nodiscard]] const FeedbackClient& Feedback() const;
+
  private:
   void WireControls();
   // The news of the forum's home page, on a worker.
@@ -64,6 +71,7 @@ class ForumFeatures : public QObject {
 
   MainWindow& window_;
   base::AppState& app_;
+  const std::shared_ptr<base::Guarded<ForumValues>> news_;
   std::shared_ptr<UpdaterLauncher> updater_;
   std::shared_ptr<FeedbackClient> feedback_;
   std::unique_ptr<RecommendedPostsLoader> posts_;

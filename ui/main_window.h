@@ -3,8 +3,10 @@
 #include <QPointer>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string_view>
 
+#include "ui/core/chat_state.h"
 #include "ui/frameless_window.h"
 
 class QAction;
@@ -52,6 +54,8 @@ class MainWindow : public FramelessWindow {
   [[nodiscard]] base::AppState& app() const { return app_; }
   [[nodiscard]] webclient::WebClient& client() const { return client_; }
   [[nodiscard]] const MainWindowOptions& options() const { return options_; }
+  // Whom the chat window talks to: the openers write it, the chat window and its sends read it.
+  [[nodiscard]] const std::shared_ptr<ChatState>& chat() const { return chat_; }
 
   // Lookups by control name; nullptr when there is none.
   template <class T = QWidget>
@@ -128,6 +132,8 @@ class MainWindow : public FramelessWindow {
   base::AppState& app_;
   webclient::WebClient& client_;
   MainWindowOptions options_;
+  // Shared with the sends still under way, which may end after this window.
+  const std::shared_ptr<ChatState> chat_ = std::make_shared<ChatState>();
   QTabWidget* pages_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;
   QPointer<QrLoginWindow> qr_window_;

@@ -314,8 +314,8 @@ void PageHandlers::WireMessageLists() {
   for (const char* list : {kFriendLive, kGroupLive})
     OnClick(list, [this, list] {
       // Both message lists keep the sender's name and the text in the same columns.
-      static_assert(base::friend_row::kSenderName == base::group_row::kSenderNick &&
-                    base::friend_row::kText == base::group_row::kText);
+      static_assert(int{base::friend_row::kSenderName} == int{base::group_row::kSenderNick} &&
+                    int{base::friend_row::kText} == int{base::group_row::kText});
       const std::string sender = SelectedCell(list, base::group_row::kSenderNick);
       if (!sender.empty()) Status(sender + " 说：" + SelectedCell(list, base::group_row::kText));
     });

@@ -19,7 +19,7 @@ TEST(AppStateTest, FreeGlobalsAtExitStopsWorkersFirstAndRunsOnce) {
   testing_support::TempFolder folder;
   base::AppState app{base::Paths(folder.path()), port};
   app.state.session.Update([](auto& s) { s.MyUserName = "@me"; });
-  app.state.forum.Update([](auto& f) { f.ForumAnnouncements = {"a", "b"}; });
+  app.state.qr.Update([](auto& q) { q.QrUuid = "u1"; });
   app.state.WxSignedIn = 1;
   app.http.WxCookies.Set("wxuin=1; wxsid=s");
   std::atomic<bool> saw_values_while_running{false};
@@ -37,7 +37,7 @@ TEST(AppStateTest, FreeGlobalsAtExitStopsWorkersFirstAndRunsOnce) {
   EXPECT_TRUE(saw_values_while_running);
   EXPECT_TRUE(app.AllWorkersStopped());
   EXPECT_EQ(app.state.session.Get().MyUserName, "");
-  EXPECT_TRUE(app.state.forum.Get().ForumAnnouncements.empty());
+  EXPECT_EQ(app.state.qr.Get().QrUuid, "");
   EXPECT_EQ(app.state.WxSignedIn, 0);
   EXPECT_EQ(app.http.WxCookies.Get(), "");
   app.state.WxSignedIn = 1;

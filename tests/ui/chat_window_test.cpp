@@ -169,7 +169,7 @@ TEST_F(ChatWindowUiTest, OpensOneWindowAndRetargetsIt) {
   EXPECT_EQ(ui::ChatWindow::FindOpen(), chat);
   EXPECT_EQ(In<QLabel>(chat, "标签2")->text(), QStringLiteral("正在 读书会 群里聊天中..."));
   EXPECT_EQ(app().tables.超级列表框_聊天内容.RowCount(), 1);
-  const base::ChatValues state = app().state.chat.Get();
+  const ui::ChatValues state = window_->chat()->Get();
   EXPECT_EQ(state.ChatPartnerUserName, "@@g1");
   EXPECT_EQ(state.ChatMode, 2);
 
@@ -233,23 +233,23 @@ TEST_F(ChatWindowUiTest, PictureIsChosenPreviewedAndSent) {
   choose->click();
   EXPECT_TRUE(preview->isVisible());
   EXPECT_FALSE(preview->pixmap().isNull());
-  EXPECT_EQ(app().state.chat.Get().ChatPicturePath, picture_.string());
+  EXPECT_EQ(window_->chat()->Get().ChatPicturePath, picture_.string());
   chosen_.clear();
   choose->click();  // cancelled: the last name again
   EXPECT_TRUE(preview->isVisible());
-  EXPECT_EQ(app().state.chat.Get().ChatPicturePath, picture_.string());
+  EXPECT_EQ(window_->chat()->Get().ChatPicturePath, picture_.string());
 
   fail_ = true;
   send->click();
   ASSERT_TRUE(ui_test::PumpUntil([&] { return Conversation().size() == 1; }));
   ui_test::PumpUntil([] { return false; }, 50);
   EXPECT_TRUE(preview->isVisible());
-  EXPECT_EQ(app().state.chat.Get().ChatPicturePath, picture_.string());
+  EXPECT_EQ(window_->chat()->Get().ChatPicturePath, picture_.string());
 
   fail_ = false;
   send->click();
   ASSERT_TRUE(ui_test::PumpUntil([&] { return !preview->isVisible(); }));
-  EXPECT_EQ(app().state.chat.Get().ChatPicturePath, "");
+  EXPECT_EQ(window_->chat()->Get().ChatPicturePath, "");
   EXPECT_EQ(Conversation().front(), "2 我 " + picture_.string() + " 成功！");
   send->click();
   ui_test::PumpUntil([] { return false; }, 100);
@@ -332,7 +332,7 @@ TEST_F(ChatWindowUiTest, EveryOpenerIsWired) {
     QTreeView* view = window_->List(c.list);
     ASSERT_TRUE(ui_test::PumpUntil([&] { return ui::SelectTableRow(view, 0); }));
     emit view->doubleClicked(view->currentIndex());
-    EXPECT_EQ(app().state.chat.Get().ChatPartnerUserName, c.partner);
+    EXPECT_EQ(window_->chat()->Get().ChatPartnerUserName, c.partner);
     EXPECT_NE(ui::ChatWindow::FindOpen(), nullptr);
   }
 }

@@ -23,6 +23,7 @@
 #include "support/temp_folder.h"
 #include "support/web_test_fixture.h"
 #include "ui/about_window.h"
+#include "ui/core/feedback.h"
 #include "ui/feedback_window.h"
 #include "ui/main_window.h"
 #include "ui/qt_window_port.h"
@@ -108,6 +109,7 @@ class ForumFeaturesTest : public ::testing::Test,
   T* Control(const char* name) const {
     return window_->Control<T>(QString::fromUtf8(name));
   }
+  const ui::ForumFeatures& Forum() const { return *window_->findChild<ui::ForumFeatures*>(); }
   QString Text(const char* label) const { return Control<QLabel>(label)->text(); }
   bool TextBecomes(const char* label, const QString& text) {
     return ui_test::PumpUntil([&] { return Text(label) == text; });
@@ -131,8 +133,7 @@ TEST_F(ForumFeaturesTest, AnnouncementsCycleOnTicksAndOpenOnlyWebAddresses) {
                                  Announcement("javascript:alert(1)", "公告三"))));
   Open();
   ASSERT_TRUE(server.WaitForRequests(1));
-  ASSERT_TRUE(
-      ui_test::PumpUntil([&] { return app().state.forum.Get().ForumAnnouncements.size() == 3; }));
+  ASSERT_TRUE(ui_test::PumpUntil([&] { return Forum().News().ForumAnnouncements.size() == 3; }));
 
   struct Step {
     const char* label;
@@ -420,10 +421,14 @@ TEST_F(FeedbackTest, ChineseTitlePostsWithTheForumsOwnCookiesAndReportsTheOutcom
     server.ClearRequests();
     server.Reply("/forum.php",
                  ScriptedReply{.body = c.reply, .content_type = "text/html; charset=utf-8"});
-    app().state.FeedbackFormHash.Set("");
+    // Each window fetches the token anew; its post waits for it.
+    const size_t fetches = server.RequestsTo("/forum-43-1.html").size();
     QPointer<ui::FeedbackWindow> window = OpenFeedback();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(ui_test::PumpUntil([&] { return app().state.FeedbackFormHash.Get() == "ab12"; }));
+    ASSERT_TRUE(ui_test::PumpUntil([&] {
+      return server.RequestsTo("/forum-43-1.html").size() == fetches + 1 &&
+             Forum().Feedback().FormHash() == "ab12";
+    }));
     window->findChild<QLineEdit*>("编辑框_标题")->setText("意见 反馈");
     window->findChild<QPlainTextEdit*>("编辑框_内容")->setPlainText("第一行\n第二行");
     auto* submit = window->findChild<QPushButton*>("超级按钮2");

@@ -51,6 +51,7 @@ class ChatWindowTest : public rules_testing::FriendRulesFixture {
     });
     server.Handle(fake::kSendMsgImgPath, [this](const RecordedRequest& request) {
       const auto body = nlohmann::json::parse(request.body, nullptr, false);
+      if (hold_next_.exchange(false)) (void)release_.wait_for(std::chrono::seconds(10));
       return Reply(request.method == "POST" && request.host == "wx.localhost" && body.is_object() &&
                    body["Msg"]["MediaId"] == "@crypt_m1");
     });
@@ -67,10 +68,10 @@ class ChatWindowTest : public rules_testing::FriendRulesFixture {
   ~ChatWindowTest() override { Release(); }
 
   void Chat(const std::string& user_name, const std::string& name, int mode) {
-    app().state.chat.Update([&](base::ChatValues& chat) {
-      chat.ChatPartnerUserName = user_name;
-      chat.ChatPartnerName = name;
-      chat.ChatMode = mode;
+    chat->Update([&](ui::ChatValues& values) {
+      values.ChatPartnerUserName = user_name;
+      values.ChatPartnerName = name;
+      values.ChatMode = mode;
     });
   }
 
@@ -86,7 +87,8 @@ class ChatWindowTest : public rules_testing::FriendRulesFixture {
   }
 
   webclient::WebClient client = engine.Client();
-  std::shared_ptr<ui::ChatWindowLife> window = std::make_shared<ui::ChatWindowLife>(app());
+  std::shared_ptr<ui::ChatState> chat = std::make_shared<ui::ChatState>();
+  std::shared_ptr<ui::ChatWindowLife> window = std::make_shared<ui::ChatWindowLife>(app(), chat);
   std::filesystem::path picture_ = dir() / "图片.png";
   std::atomic<bool> fail_{false};
   std::atomic<bool> released_{false};
@@ -153,23 +155,23 @@ TEST_F(ChatWindowTest, OpenersTakeThePartnerOfTheSelectedRowOrSayWhyNot) {
     SCOPED_TRACE(c.name);
     Chat("@before", "之前", 2);
     const std::size_t from = port.Calls().size();
-    const bool taken = ui::TakeChatPartner(app(), c.opener, c.row);
-    const base::ChatValues chat = app().state.chat.Get();
+    const bool taken = ui::TakeChatPartner(app(), *chat, c.opener, c.row);
+    const ui::ChatValues now = chat->Get();
     std::vector<std::string> calls;
     const auto all = port.Calls();
     for (std::size_t i = from; i < all.size(); ++i)
       calls.push_back(all[i].what + " " + all[i].control + " " + all[i].text);
     if (c.refusal.empty()) {
       EXPECT_TRUE(taken);
-      EXPECT_EQ(chat.ChatPartnerUserName, c.user_name);
-      EXPECT_EQ(chat.ChatPartnerName, c.partner_name);
-      EXPECT_EQ(chat.ChatMode, c.mode);
+      EXPECT_EQ(now.ChatPartnerUserName, c.user_name);
+      EXPECT_EQ(now.ChatPartnerName, c.partner_name);
+      EXPECT_EQ(now.ChatMode, c.mode);
       EXPECT_TRUE(calls.empty());
     } else {
       EXPECT_FALSE(taken);
-      EXPECT_EQ(chat.ChatPartnerUserName, "@before");
-      EXPECT_EQ(chat.ChatPartnerName, "之前");
-      EXPECT_EQ(chat.ChatMode, 2);
+      EXPECT_EQ(now.ChatPartnerUserName, "@before");
+      EXPECT_EQ(now.ChatPartnerName, "之前");
+      EXPECT_EQ(now.ChatMode, 2);
       EXPECT_EQ(calls,
                 (std::vector<std::string>{"SetText 标签_提示 " + c.refusal, "Flash 标签_提示 "}));
     }
@@ -200,7 +202,7 @@ TEST_F(ChatWindowTest, SentTextIsListedInTheConversationAndTheRealTimeList) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Chat(c.user_name, c.partner_name, c.mode);
-    EXPECT_EQ(ui::SendChatWindowText(client, app().state.chat.Get(), text, *window), "成功！");
+    EXPECT_EQ(ui::SendChatWindowText(client, chat->Get(), text, *window), "成功！");
     ++conversation;
     const std::vector<std::string> top = Cells(t.超级列表框_聊天内容, 0);
     ASSERT_EQ(top.size(), 5u);
@@ -223,7 +225,7 @@ TEST_F(ChatWindowTest, SentTextIsListedInTheConversationAndTheRealTimeList) {
 TEST_F(ChatWindowTest, FailedTextIsListedAsFailedOnlyInTheConversation) {
   fail_ = true;
   Chat("@f1", "小明", 1);
-  EXPECT_EQ(ui::SendChatWindowText(client, app().state.chat.Get(), "你好", *window), "失败！");
+  EXPECT_EQ(ui::SendChatWindowText(client, chat->Get(), "你好", *window), "失败！");
   EXPECT_EQ(Cells(app().tables.超级列表框_聊天内容, 0)[3], "失败！");
   EXPECT_EQ(app().tables.超级列表框_好友_聊天消息.RowCount(), 0);
 }
@@ -250,14 +252,13 @@ TEST_F(ChatWindowTest, PictureIsUploadedThenSentAndGivenUpOnlyWhenSent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fail_ = c.fail;
-    app().state.chat.Update([&](base::ChatValues& chat) { chat.ChatPicturePath = c.chosen; });
-    const base::ChatValues at_click = app().state.chat.Get();
+    chat->Update([&](ui::ChatValues& values) { values.ChatPicturePath = c.chosen; });
+    const ui::ChatValues at_click = chat->Get();
     if (!c.chosen_meanwhile.empty())
-      app().state.chat.Update(
-          [&](base::ChatValues& chat) { chat.ChatPicturePath = c.chosen_meanwhile; });
+      chat->Update([&](ui::ChatValues& values) { values.ChatPicturePath = c.chosen_meanwhile; });
     const int rows = app().tables.超级列表框_聊天内容.RowCount();
     EXPECT_EQ(ui::SendChatWindowPicture(client, at_click, *window), c.result);
-    EXPECT_EQ(app().state.chat.Get().ChatPicturePath, c.left_chosen);
+    EXPECT_EQ(chat->Get().ChatPicturePath, c.left_chosen);
     EXPECT_EQ(server.RequestsTo(fake::kSendMsgImgPath).size(), c.sends);
     EXPECT_EQ(server.RequestsTo(fake::kUploadPath).size(), c.sends);
     if (c.result.empty()) {
@@ -278,19 +279,40 @@ TEST_F(ChatWindowTest, PictureIsUploadedThenSentAndGivenUpOnlyWhenSent) {
   EXPECT_EQ(app().tables.超级列表框_好友_聊天消息.RowCount(), 0);
 }
 
+// The main and chat windows go while a picture is on its way: the send still ends, gives up its
+// picture in the chat state it shares with them, and that state goes with the send.
+TEST_F(ChatWindowTest, APictureSendOutlivesItsWindows) {
+  Chat("@f1", "小明", 1);
+  chat->Update([&](ui::ChatValues& values) { values.ChatPicturePath = picture_.string(); });
+  hold_next_ = true;
+  std::atomic<bool> sent{false};
+  ASSERT_NE(ui::SendChatWindowPictureThread(
+                client, window, [&sent](const std::string& result) { sent = result == "成功！"; }),
+            0u);
+  ASSERT_TRUE(server.WaitForRequests(2));  // the upload, then the held picture message
+  const std::weak_ptr<ui::ChatState> shared = chat;
+  window->Close();
+  window.reset();
+  chat.reset();
+  Release();
+  WaitForWorkers();
+  EXPECT_TRUE(sent);
+  EXPECT_TRUE(shared.expired());
+}
+
 // The chat is re-targeted while a send waits for the service: that send's rows keep the partner
 // of its click, and the next send goes to the new partner.
 TEST_F(ChatWindowTest, SendKeepsThePartnerOfItsClick) {
   base::Tables& t = app().tables;
   t.超级列表框_好友_列表_名单.AppendRow({"1", "小明", "", "", "", "", "", "@f1"});
   t.超级列表框_好友_列表_名单.AppendRow({"2", "李四", "", "", "", "", "", "@f2"});
-  ASSERT_TRUE(ui::TakeChatPartner(app(), ui::kFriendListChat, 0));
+  ASSERT_TRUE(ui::TakeChatPartner(app(), *chat, ui::kFriendListChat, 0));
   hold_next_ = true;
   std::atomic<int> done{0};
   const auto count = [&done](const std::string&) { ++done; };
   ASSERT_NE(ui::SendChatWindowTextThread(client, "第一句", window, count), 0u);
   ASSERT_TRUE(server.WaitForRequests(1));
-  ASSERT_TRUE(ui::TakeChatPartner(app(), ui::kFriendListChat, 1));
+  ASSERT_TRUE(ui::TakeChatPartner(app(), *chat, ui::kFriendListChat, 1));
   Release();
   WaitForWorkers();
   ASSERT_NE(ui::SendChatWindowTextThread(client, "第二句", window, count), 0u);
@@ -326,7 +348,7 @@ TEST_F(ChatWindowTest, ClosedWindowCollectsNoRows) {
   EXPECT_EQ(app().tables.超级列表框_好友_聊天消息.GetCell(2, 3), "关了才回来");
 
   conversation.AppendRow({"1", "旧", "旧", "成功", ""});
-  ui::ChatWindowLife next(app());
+  ui::ChatWindowLife next(app(), chat);
   EXPECT_EQ(app().state.ChatWindowExists.load(), 1);
   EXPECT_EQ(conversation.RowCount(), 0);
   next.Close();

@@ -16,8 +16,12 @@ constexpr char kPostQuery[] = "mod=post&action=newthread&fid=43&extra=&topicsubm
 
 struct FeedbackFixture : ForumFixture {
   FeedbackFixture() { http.WxCookies.Set("wxuin=1; wxsid=abc"); }
-  base::Guarded<std::string> form_hash;
-  ui::FeedbackClient client{http, form_hash};
+  // The client holds `token`, as a fetch of a board page that shows it leaves it.
+  void FetchToken(const std::string& token) {
+    server.Reply("/forum-43-1.html", ScriptedReply{.body = "<a href=\"?formhash=" + token + "\">"});
+    client.FetchFormHash(Root());
+  }
+  ui::FeedbackClient client{http};
 };
 
 TEST(FeedbackFormHash, IsReadFromTheBoardWithTheForumsOwnCookies) {
@@ -30,7 +34,7 @@ TEST(FeedbackFormHash, IsReadFromTheBoardWithTheForumsOwnCookies) {
 
   forum.client.FetchFormHash(forum.Root());
 
-  EXPECT_EQ(forum.form_hash.Get(), "9f3ab27c");
+  EXPECT_EQ(forum.client.FormHash(), "9f3ab27c");
   const auto requests = forum.server.RequestsTo("/forum-43-1.html");
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "GET");
@@ -42,10 +46,11 @@ TEST(FeedbackFormHash, IsReadFromTheBoardWithTheForumsOwnCookies) {
 
 TEST(FeedbackFormHash, AnUnreadableBoardLeavesNoToken) {
   FeedbackFixture forum;
-  forum.form_hash.Set("old");
+  forum.FetchToken("old");
+  ASSERT_EQ(forum.client.FormHash(), "old");
   forum.server.Reply("/forum-43-1.html", ScriptedReply{.body = "<html>no token</html>"});
   forum.client.FetchFormHash(forum.Root());
-  EXPECT_EQ(forum.form_hash.Get(), "");
+  EXPECT_EQ(forum.client.FormHash(), "");
 }
 
 struct PostCase {
@@ -59,7 +64,7 @@ class FeedbackPostTest : public ::testing::TestWithParam<PostCase> {};
 TEST_P(FeedbackPostTest, JudgesTheOutcomeByTheReplyTitle) {
   const PostCase& c = GetParam();
   FeedbackFixture forum;
-  forum.form_hash.Set("9f3ab27c");
+  forum.FetchToken("9f3ab27c");
   forum.client.Cookies().Set("auth=xyz");
   forum.server.Reply(kPostPath, c.reply);
 

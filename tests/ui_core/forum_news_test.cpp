@@ -33,12 +33,12 @@ TEST_P(ForumNewsTest, ReadsStatisticsAndAnnouncements) {
   const HomeCase& c = GetParam();
   ForumFixture forum;
   forum.server.Reply("/", c.reply);
-  base::Guarded<base::ForumValues> values(base::ForumValues{
+  base::Guarded<ui::ForumValues> values(ui::ForumValues{
       .ForumOnlineCount = "old", .ForumAnnouncements = {"old======old"}, .AnnouncementIndex = 1});
 
   ui::FetchForumNews(forum.http, forum.Root(), values);
 
-  const base::ForumValues got = values.Get();
+  const ui::ForumValues got = values.Get();
   EXPECT_EQ(got.ForumOnlineCount, c.online);
   EXPECT_EQ(got.ForumMemberCount, c.members);
   EXPECT_EQ(got.ForumNewestMember, c.newest);
@@ -96,7 +96,7 @@ TEST(ForumNewsRequest, IsAPlainGetWithoutCookiesAndKeepsNone) {
   ForumFixture forum;
   forum.server.Reply("/", ScriptedReply{.body = "x", .headers = {{"Set-Cookie", "f=1; path=/"}}});
   forum.http.WxCookies.Set("wxuin=1; wxsid=abc");
-  base::Guarded<base::ForumValues> values;
+  base::Guarded<ui::ForumValues> values;
 
   ui::FetchForumNews(forum.http, forum.Root(), values);
 
@@ -111,8 +111,8 @@ TEST(ForumNewsRequest, IsAPlainGetWithoutCookiesAndKeepsNone) {
 TEST(ForumNewsRequest, NoForumOrAnUnreachableOneEmptiesTheValues) {
   for (const std::string root : {"", "https://forum.wx.localhost:1", "ftp://forum.wx.localhost"}) {
     ForumFixture forum;
-    base::Guarded<base::ForumValues> values(
-        base::ForumValues{.ForumMemberCount = "5", .ForumAnnouncements = {"a======b"}});
+    base::Guarded<ui::ForumValues> values(
+        ui::ForumValues{.ForumMemberCount = "5", .ForumAnnouncements = {"a======b"}});
     ui::FetchForumNews(forum.http, root, values);
     EXPECT_EQ(values.Get().ForumMemberCount, "") << root;
     EXPECT_TRUE(values.Get().ForumAnnouncements.empty()) << root;
@@ -121,7 +121,7 @@ TEST(ForumNewsRequest, NoForumOrAnUnreachableOneEmptiesTheValues) {
 
 TEST(ForumStatistics, LineCarriesTheStoredValues) {
   ForumFixture forum;
-  base::Guarded<base::ForumValues> values(base::ForumValues{
+  base::Guarded<ui::ForumValues> values(ui::ForumValues{
       .ForumOnlineCount = "87", .ForumMemberCount = "10234", .ForumNewestMember = "小青"});
   ui::ShowForumStatistics(values, forum.port);
   EXPECT_EQ(forum.port.Text(base::Controls::标签_提示),
@@ -130,8 +130,8 @@ TEST(ForumStatistics, LineCarriesTheStoredValues) {
 
 TEST(Announcements, CycleThroughTheListAndRestartAfterAShorterOne) {
   ForumFixture forum;
-  base::Guarded<base::ForumValues> values(
-      base::ForumValues{.ForumAnnouncements = {"u1======一", "u2======二", "u3======三"}});
+  base::Guarded<ui::ForumValues> values(
+      ui::ForumValues{.ForumAnnouncements = {"u1======一", "u2======二", "u3======三"}});
   std::vector<std::string> labels, urls;
   for (int tick = 0; tick < 4; ++tick) {
     const ui::ShownAnnouncement shown = ui::ShowNextAnnouncement(values, forum.port);
@@ -163,7 +163,7 @@ TEST(Announcements, EntryShapes) {
   };
   for (const Case& c : cases) {
     ForumFixture forum;
-    base::Guarded<base::ForumValues> values(base::ForumValues{.ForumAnnouncements = {c.entry}});
+    base::Guarded<ui::ForumValues> values(ui::ForumValues{.ForumAnnouncements = {c.entry}});
     ui::ShowNextAnnouncement(values, forum.port);
     EXPECT_EQ(forum.port.Text(base::Controls::标签70), c.label) << c.entry;
     EXPECT_EQ(values.Get().AnnouncementUrl, c.url) << c.entry;
@@ -172,8 +172,8 @@ TEST(Announcements, EntryShapes) {
 
 TEST(Announcements, NoneGivesTheFailureTextAndChangesNothing) {
   ForumFixture forum;
-  base::Guarded<base::ForumValues> values(
-      base::ForumValues{.AnnouncementIndex = 2, .AnnouncementUrl = "kept"});
+  base::Guarded<ui::ForumValues> values(
+      ui::ForumValues{.AnnouncementIndex = 2, .AnnouncementUrl = "kept"});
   EXPECT_FALSE(ui::ShowNextAnnouncement(values, forum.port).shown);
   EXPECT_EQ(forum.port.Text(base::Controls::标签70), "读取公告失败，请联系我们反馈该条信息");
   EXPECT_EQ(values.Get().AnnouncementIndex, 2);

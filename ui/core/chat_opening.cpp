@@ -26,7 +26,7 @@ ChatOpener OpenChatWithTransferPartner(int name_column) {
           true};
 }
 
-bool TakeChatPartner(base::AppState& app, const ChatOpener& opener, int row) {
+bool TakeChatPartner(base::AppState& app, ChatState& chat, const ChatOpener& opener, int row) {
   const base::Table* list = app.tables.Find(opener.list);
   // One read of the row, so that its two cells belong together whatever the workers do.
   const std::optional<base::Row> selected = list != nullptr ? list->GetRow(row) : std::nullopt;
@@ -43,10 +43,10 @@ bool TakeChatPartner(base::AppState& app, const ChatOpener& opener, int row) {
     const std::string me = app.state.session.Get().MyUserName;
     if (name == "我" || (!me.empty() && user_name == me)) return Refuse(app, kChatWithSelfText);
   }
-  app.state.chat.Update([&](base::ChatValues& chat) {
-    chat.ChatPartnerUserName = user_name;
-    chat.ChatPartnerName = name;
-    chat.ChatMode = opener.mode;
+  chat.Update([&](ChatValues& values) {
+    values.ChatPartnerUserName = user_name;
+    values.ChatPartnerName = name;
+    values.ChatMode = opener.mode;
   });
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include "base/app_state.h"
 #include "base/tables.h"
+#include "ui/core/chat_state.h"
 
 namespace ui {
 
@@ -56,12 +57,12 @@ inline constexpr ChatOpener kFriendRequestChat{"超级列表框_好友_监控_�
 // (与转帐人聊天 and a double click).
 [[nodiscard]] ChatOpener OpenChatWithTransferPartner(int name_column);
 
-// Makes the partner of the list's row at `row` (-1: none selected) the chat partner: user name,
-// display name and mode replaced in one step, so a send starting meanwhile never mixes two
+// Makes the partner of the list's row at `row` (-1: none selected) the partner in `chat`: user
+// name, display name and mode replaced in one step, so a send starting meanwhile never mixes two
 // partners. When the row names nobody, or (in a list that holds the user's own side) the user
 // himself, says why on the status line with its flash, leaves the chat state as it was and
 // returns false.
-bool TakeChatPartner(base::AppState& app, const ChatOpener& opener, int row);
+bool TakeChatPartner(base::AppState& app, ChatState& chat, const ChatOpener& opener, int row);
 
 // The chat window's title for the mode and the partner's display name.
 [[nodiscard]] std::string ChatTitle(int mode, const std::string& partner_name);

@@ -31,7 +31,8 @@ base::ThreadId StartSend(const webclient::WebClient& client, const char* name,
 
 }  // namespace
 
-ChatWindowLife::ChatWindowLife(base::AppState& app) : app_(app) {
+ChatWindowLife::ChatWindowLife(base::AppState& app, std::shared_ptr<ChatState> chat)
+    : app_(app), chat_(std::move(chat)) {
   app_.tables.超级列表框_聊天内容.DeleteAllRows();
   app_.state.ChatWindowExists = 1;
 }
@@ -58,7 +59,7 @@ std::string FormatAsText(const base::DateTime& local) {
 
 std::string FormatNowAsText() { return FormatAsText(base::CurrentLocalDateTime()); }
 
-std::string SendChatWindowText(webclient::WebClient& client, const base::ChatValues& chat,
+std::string SendChatWindowText(webclient::WebClient& client, const ChatValues& chat,
                                const std::string& text, ChatWindowLife& window) {
   const std::string result = webclient::SendTextMessage(client, text, chat.ChatPartnerUserName);
   const std::string time = FormatNowAsText();
@@ -86,7 +87,7 @@ std::string SendChatWindowText(webclient::WebClient& client, const base::ChatVal
   return result;
 }
 
-std::string SendChatWindowPicture(webclient::WebClient& client, const base::ChatValues& chat,
+std::string SendChatWindowPicture(webclient::WebClient& client, const ChatValues& chat,
                                   ChatWindowLife& window) {
   const std::string& path = chat.ChatPicturePath;
   if (path.empty()) return {};
@@ -94,7 +95,7 @@ std::string SendChatWindowPicture(webclient::WebClient& client, const base::Chat
   const std::string time = FormatNowAsText();
   window.WriteIfOpen([&] { AppendChatContentRow(client.app, kMe, path, result, time); });
   if (result == kSent)
-    client.app.state.chat.Update([&](base::ChatValues& now) {
+    window.Chat().Update([&](ChatValues& now) {
       if (now.ChatPicturePath == path) now.ChatPicturePath.clear();
     });
   return result;
@@ -102,9 +103,10 @@ std::string SendChatWindowPicture(webclient::WebClient& client, const base::Chat
 
 base::ThreadId SendChatWindowTextThread(const webclient::WebClient& client, std::string text,
                                         std::shared_ptr<ChatWindowLife> window, ChatSendDone done) {
+  ChatValues chat = window->Chat().Get();
   return StartSend(
       client, "SendChatWindowText",
-      [chat = client.app.state.chat.Get(), text = std::move(text), window = std::move(window)](
+      [chat = std::move(chat), text = std::move(text), window = std::move(window)](
           webclient::WebClient& worker) { return SendChatWindowText(worker, chat, text, *window); },
       std::move(done));
 }
@@ -112,10 +114,12 @@ base::ThreadId SendChatWindowTextThread(const webclient::WebClient& client, std:
 base::ThreadId SendChatWindowPictureThread(const webclient::WebClient& client,
                                            std::shared_ptr<ChatWindowLife> window,
                                            ChatSendDone done) {
+  ChatValues chat = window->Chat().Get();
   return StartSend(
       client, "SendChatWindowPicture",
-      [chat = client.app.state.chat.Get(), window = std::move(window)](
-          webclient::WebClient& worker) { return SendChatWindowPicture(worker, chat, *window); },
+      [chat = std::move(chat), window = std::move(window)](webclient::WebClient& worker) {
+        return SendChatWindowPicture(worker, chat, *window);
+      },
       std::move(done));
 }
 

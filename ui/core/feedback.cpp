@@ -23,8 +23,7 @@ bool FeedbackReplyShowsThread(std::string_view reply, std::string_view title) {
   return reply.find("<title>" + std::string(title)) != std::string_view::npos;
 }
 
-FeedbackClient::FeedbackClient(base::HttpContext& http, base::Guarded<std::string>& form_hash)
-    : http_(http), form_hash_(form_hash) {}
+FeedbackClient::FeedbackClient(base::HttpContext& http) : http_(http) {}
 
 void FeedbackClient::FetchFormHash(const std::string& forum_root) {
   const auto url = ResolveForumAddress(forum_root, kFeedbackBoardPath);

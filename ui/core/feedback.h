@@ -35,7 +35,7 @@ inline constexpr std::string_view kFeedbackFailedText = "提交失败！请在�
 // thread may call it.
 class FeedbackClient {
  public:
-  FeedbackClient(base::HttpContext& http, base::Guarded<std::string>& form_hash);
+  explicit FeedbackClient(base::HttpContext& http);
 
   // FetchFeedbackFormHash: reads the board page and stores its token (empty when unreadable).
   void FetchFormHash(const std::string& forum_root);
@@ -45,10 +45,12 @@ class FeedbackClient {
             base::WindowPort& port);
 
   [[nodiscard]] base::CookieJar& Cookies() { return cookies_; }
+  // The token of the last fetch; empty before the first.
+  [[nodiscard]] std::string FormHash() const { return form_hash_.Get(); }
 
  private:
   base::HttpContext& http_;
-  base::Guarded<std::string>& form_hash_;
+  base::Guarded<std::string> form_hash_;
   base::CookieJar cookies_;
 };
 

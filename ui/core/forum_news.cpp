@@ -30,8 +30,8 @@ ForumNews ParseForumHomePage(std::string_view page) {
   return news;
 }
 
-void StoreForumNews(base::Guarded<base::ForumValues>& forum, ForumNews news) {
-  forum.Update([&](base::ForumValues& values) {
+void StoreForumNews(base::Guarded<ForumValues>& forum, ForumNews news) {
+  forum.Update([&](ForumValues& values) {
     values.ForumOnlineCount = std::move(news.online_count);
     values.ForumMemberCount = std::move(news.member_count);
     values.ForumNewestMember = std::move(news.newest_member);
@@ -40,24 +40,23 @@ void StoreForumNews(base::Guarded<base::ForumValues>& forum, ForumNews news) {
 }
 
 void FetchForumNews(base::HttpContext& http, const std::string& forum_root,
-                    base::Guarded<base::ForumValues>& forum) {
+                    base::Guarded<ForumValues>& forum) {
   const auto url = ResolveForumAddress(forum_root, "/");
   const std::string page = url ? FetchForumPage(http, *url, PageCharset::Gbk) : std::string();
   StoreForumNews(forum, ParseForumHomePage(page));
 }
 
-std::string FormatForumStatistics(const base::ForumValues& values) {
+std::string FormatForumStatistics(const ForumValues& values) {
   return "会员总数：" + values.ForumMemberCount + " 人；在线人数：" + values.ForumOnlineCount +
          " 位；让我们以雷鸣般的掌声欢迎新会员：" + values.ForumNewestMember + " 的加入";
 }
 
-void ShowForumStatistics(const base::Guarded<base::ForumValues>& forum, base::WindowPort& port) {
+void ShowForumStatistics(const base::Guarded<ForumValues>& forum, base::WindowPort& port) {
   port.SetText(base::Controls::标签_提示, FormatForumStatistics(forum.Get()));
 }
 
-ShownAnnouncement ShowNextAnnouncement(base::Guarded<base::ForumValues>& forum,
-                                       base::WindowPort& port) {
-  ShownAnnouncement shown = forum.Update([](base::ForumValues& values) {
+ShownAnnouncement ShowNextAnnouncement(base::Guarded<ForumValues>& forum, base::WindowPort& port) {
+  ShownAnnouncement shown = forum.Update([](ForumValues& values) {
     ShownAnnouncement next;
     const int count = static_cast<int>(values.ForumAnnouncements.size());
     if (count == 0) return next;

@@ -6,10 +6,18 @@
 
 #include "base/guarded.h"
 #include "base/http_context.h"
-#include "base/program_state.h"
 #include "base/window_port.h"
 
 namespace ui {
+
+// What the main window shows of the forum: the statistics and announcements of the last fetch,
+// and the announcement on show.
+struct ForumValues {
+  std::string ForumOnlineCount, ForumMemberCount, ForumNewestMember;
+  std::vector<std::string> ForumAnnouncements;
+  int AnnouncementIndex = 0;
+  std::string AnnouncementUrl;
+};
 
 // The forum's statistics and announcements, read from its home page.
 struct ForumNews {
@@ -30,13 +38,13 @@ inline constexpr std::string_view kAnnouncementFailureText = "读取公告失败
 // one step (all empty when the page cannot be read). The position of the announcement on show is
 // kept.
 void FetchForumNews(base::HttpContext& http, const std::string& forum_root,
-                    base::Guarded<base::ForumValues>& forum);
-void StoreForumNews(base::Guarded<base::ForumValues>& forum, ForumNews news);
+                    base::Guarded<ForumValues>& forum);
+void StoreForumNews(base::Guarded<ForumValues>& forum, ForumNews news);
 
 // The statistics line of 标签_提示.
-[[nodiscard]] std::string FormatForumStatistics(const base::ForumValues& values);
+[[nodiscard]] std::string FormatForumStatistics(const ForumValues& values);
 // ShowForumStatistics: writes that line from the values stored now.
-void ShowForumStatistics(const base::Guarded<base::ForumValues>& forum, base::WindowPort& port);
+void ShowForumStatistics(const base::Guarded<ForumValues>& forum, base::WindowPort& port);
 
 // What an announcement tick shows.
 struct ShownAnnouncement {
@@ -46,7 +54,6 @@ struct ShownAnnouncement {
 };
 // ShowNextAnnouncement: moves AnnouncementIndex on by one (back to 1 past the end), sets
 // AnnouncementUrl and writes 标签70; with no announcements writes the failure text only.
-ShownAnnouncement ShowNextAnnouncement(base::Guarded<base::ForumValues>& forum,
-                                       base::WindowPort& port);
+ShownAnnouncement ShowNextAnnouncement(base::Guarded<ForumValues>& forum, base::WindowPort& port);
 
 }  // namespace ui
