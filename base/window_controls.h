@@ -56,7 +56,8 @@ struct Controls {
   static constexpr Control 时钟_群定时{"时钟_群定时"};
   static constexpr Control 时钟_好友定时{"时钟_好友定时"};
 
-  // All of the above, for the check that the window has each of them.
+  // All of the above, for the check that the window has each of them; the core tests' stand-in
+  // for the window refuses a write to a control missing here.
   static constexpr std::array kAll{
       标签_提示,
       标签_帐户提示,

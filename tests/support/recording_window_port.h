@@ -1,5 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -12,7 +15,8 @@
 
 namespace testing_support {
 
-// Stands in for the main window in core tests: remembers every call.
+// Stands in for the main window in core tests: remembers every call. A write to a control the
+// main window's check does not know (one missing from Controls::kAll) fails the test.
 class RecordingWindowPort : public base::WindowPort {
  public:
   // A write by name, so a test can compare it with a control (call.control == Controls::…) and
@@ -89,6 +93,8 @@ class RecordingWindowPort : public base::WindowPort {
     return std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue);
   }
   void Add(std::string what, base::Control control, std::string text) {
+    if (std::ranges::find(base::Controls::kAll, control) == base::Controls::kAll.end())
+      ADD_FAILURE() << what << " on " << control << ", which Controls::kAll does not list";
     Add(std::move(what), std::string(control.name()), std::move(text));
   }
   void Add(std::string what, std::string control, std::string text) {
