@@ -135,6 +135,22 @@ bool WriteCodeJournal(const std::filesystem::path& journal,
   return !error;
 }
 
+bool MoveCodeJournal(const std::filesystem::path& from_stock, const std::filesystem::path& to_stock,
+                     std::string_view class_name) {
+  const std::filesystem::path from = CodeJournalPath(from_stock);
+  std::vector<CodeJournalEntry> moving = ReadCodeJournal(from);
+  if (moving.empty()) return true;
+  const std::filesystem::path to = CodeJournalPath(to_stock);
+  std::vector<CodeJournalEntry> entries = ReadCodeJournal(to);
+  for (CodeJournalEntry& entry : moving) {
+    entry.class_name = class_name;
+    entries.push_back(std::move(entry));
+  }
+  // The new journal is written before the old one goes: a crash in between leaves the entries in
+  // both, listed twice but sold by neither class.
+  return WriteCodeJournal(to, entries) && WriteCodeJournal(from, {});
+}
+
 std::string StockHash(std::string_view bytes) {
   std::uint64_t hash = 14695981039346656037ULL;
   for (const char c : bytes) {

@@ -37,6 +37,13 @@ struct CodeJournalEntry {
 bool WriteCodeJournal(const std::filesystem::path& journal,
                       const std::vector<CodeJournalEntry>& entries);
 
+// A class renamed: the entries of the journal beside `from_stock` join those of the journal
+// beside `to_stock`, under the new class name, so that its codes stay out of the renamed class's
+// stock and are settled there. The caller holds both stock files' locks. False when they could
+// not be moved; they then stay where they were.
+bool MoveCodeJournal(const std::filesystem::path& from_stock, const std::filesystem::path& to_stock,
+                     std::string_view class_name);
+
 // Tells two contents of a stock file apart (FNV-1a, 64 bits, as hexadecimal).
 [[nodiscard]] std::string StockHash(std::string_view bytes);
 // A new sale id: random, 16 hexadecimal digits.

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "rules/prepaid_code_journal.h"
 #include "rules/prepaid_stock.h"
 #include "rules/rule_test_fixture.h"
 #include "ui/core/prepaid_classes.h"
@@ -97,6 +98,40 @@ TEST_F(PrepaidClasses, RenameMovesTheStockFileOnlyToAFreeName) {
   // Same name, other fields: no move needed.
   EXPECT_EQ(Rename(0, "周卡"), 0);
   EXPECT_EQ(ui::WriteTransferSellTicketRuleRow(app_, CardClassWrite::kChange, -1, kDefaults), -1);
+}
+
+// Codes whose sale was never confirmed belong to the class, not to its file's old name: after a
+// rename they are listed, kept out of the stock and settled under the new name.
+TEST_F(PrepaidClasses, RenameTakesTheUnconfirmedCodesAlong) {
+  const auto journal_of = [&](const std::string& name) {
+    return rules::CodeJournalPath(Stock(name));
+  };
+  const auto unconfirmed = [&](const std::string& name) {
+    std::vector<std::string> listed;
+    for (const rules::CodeJournalEntry& entry : rules::UnconfirmedCodeSales(app_.paths, name))
+      listed.push_back(entry.class_name + ":" + entry.code);
+    return listed;
+  };
+  ASSERT_EQ(Add("月卡"), 0);
+  WriteText(Stock("月卡"), "M1\r\n");
+  ASSERT_TRUE(rules::WriteCodeJournal(journal_of("月卡"),
+                                      {{"a1", "", "月卡", "U1", "张三", "2026-1-1 9:0:0"}}));
+  // An earlier class of the new name left a code unsettled, and no stock file.
+  ASSERT_TRUE(rules::WriteCodeJournal(journal_of("周卡"),
+                                      {{"a0", "", "周卡", "U0", "李四", "2025-1-1 9:0:0"}}));
+
+  ASSERT_EQ(Rename(0, "周卡"), 0);
+  EXPECT_FALSE(std::filesystem::exists(journal_of("月卡")));
+  EXPECT_EQ(unconfirmed("周卡"), (std::vector<std::string>{"周卡:U0", "周卡:U1"}));
+  std::string edited = "M1\nU1\nN1\n";
+  EXPECT_EQ(ui::SaveCardStock(app_, "周卡", "M1\r\n", edited), 2);
+  EXPECT_EQ(rules_testing::BytesOf(Stock("周卡")), "M1\r\nN1\r\n");
+
+  // A refused rename moves nothing.
+  WriteText(Stock("年卡"), "Y1\r\n");
+  EXPECT_EQ(Rename(0, "年卡"), -1);
+  EXPECT_EQ(unconfirmed("周卡"), (std::vector<std::string>{"周卡:U0", "周卡:U1"}));
+  EXPECT_FALSE(std::filesystem::exists(journal_of("年卡")));
 }
 
 struct TidyCase {

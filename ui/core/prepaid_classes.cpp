@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/file_io.h"
+#include "rules/prepaid_code_journal.h"
 #include "rules/prepaid_stock.h"
 #include "rules/rule_catalogue.h"
 #include "rules/rule_file.h"
@@ -33,14 +34,20 @@ bool NameHeldByOtherRow(const base::Table& table, const std::string& name, int r
 }
 
 // Moves the old class's stock file to the new name under both files' locks, so no sale takes a
-// code from a file half way through the move. False when the move must not happen.
-bool MoveStockFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+// code from a file half way through the move, and its journal with it, so codes never confirmed
+// stay out of the class's stock under its new name. False when the move must not happen.
+bool MoveStockFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                   const std::string& class_name) {
   std::scoped_lock lock(base::LockForPath(from), base::LockForPath(to));
   std::error_code error;
   if (std::filesystem::exists(std::filesystem::symlink_status(to, error))) return false;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(from, error))) return true;
-  std::filesystem::rename(from, to, error);
-  return !error;
+  if (std::filesystem::exists(std::filesystem::symlink_status(from, error))) {
+    std::filesystem::rename(from, to, error);
+    if (error) return false;
+  }
+  // A journal that cannot move stays where it was; its codes are still listed at each start.
+  (void)rules::MoveCodeJournal(from, to, class_name);
+  return true;
 }
 
 }  // namespace
@@ -78,7 +85,7 @@ int WriteTransferSellTicketRuleRow(base::AppState& app, CardClassWrite mode, int
     if (NameHeldByOtherRow(table, input.name, selected_row)) return -1;
     // A name loaded from a rule file may name no file of ours; then there is nothing to move.
     if (const auto old_path = StockFilePath(app.paths, old_name)) {
-      if (!MoveStockFile(*old_path, *path)) return -1;
+      if (!MoveStockFile(*old_path, *path, input.name)) return -1;
     }
   }
   // The row is followed by its id: a sale or a deletion may move it meanwhile.
