@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdio>
 #include <thread>
 
 #include "ui_test_support.h"
@@ -61,10 +62,12 @@ TEST_F(QtWindowPortTest, CallsFromAWorkerReachTheNamedControls) {
   EXPECT_FALSE(timer_->isActive());
 }
 
-// Messages the port logs while a test runs.
+// Messages the port logs while a test runs; they still reach the error output, where a death
+// test looks for the reason of the death.
 QStringList logged;
 void KeepMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
   logged << message;
+  std::fprintf(stderr, "%s\n", qUtf8Printable(message));
 }
 
 // A name the window lacks is a fault of the program, so a debug build stops at it; a release
