@@ -77,11 +77,17 @@ constexpr Caption kFullFriendList[] = {
 
 // 超级列表框_群组_实时消息
 constexpr Caption kGroupMessages[] = {
-    {group_row::kNumber, "序号", 50},       {group_row::kSenderNick, "发送人", 90},
-    {group_row::kGroupName, "接收群", 90},  {group_row::kText, "内容", 320},
-    {group_row::kTime, "时间", 140},        {group_row::kGroup, "标识", 0},
-    {group_row::kMedia, "img", 0},          {group_row::kSender, "成员标识", 0},
-    {group_row::kInvitee, "被邀人标识", 0}, {group_row::kMemberCount, "群成员数量", 0},
+    {group_row::kNumber, "序号", 50},
+    {group_row::kSenderNick, "发送人", 90},
+    {group_row::kGroupName, "接收群", 90},
+    {group_row::kText, "内容", 320},
+    {group_row::kTime, "时间", 140},
+    {group_row::kGroup, "标识", 0},
+    {group_row::kMedia, "img", 0},
+    {group_row::kSender, "成员标识", 0},
+    {group_row::kInvitee, "被邀人标识", 0},
+    {group_row::kMemberCount, "群成员数量", 0},
+    {group_row::kNoticeSender, "通知人标识", 0},
 };
 
 // 超级列表框_好友_聊天消息

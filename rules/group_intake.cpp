@@ -37,15 +37,16 @@ base::RowId Engine::HandleGroupMessage(const std::string& sender, const std::str
   const std::string nick = own ? kOwnName : nick_names_.Find(app_.paths, group, sender);
 
   base::Table& list = app_.tables.超级列表框_群组_实时消息;
-  const base::RowId row =
-      list.AppendNumberedRow(base::CellsByName({{base::group_row::kSenderNick, nick},
-                                                {base::group_row::kGroupName, group_name},
-                                                {base::group_row::kText, text},
-                                                {base::group_row::kTime, time},
-                                                {base::group_row::kGroup, group},
-                                                {base::group_row::kMedia, media_address},
-                                                {base::group_row::kSender, sender}}));
   const bool composed = kind == RowKind::kComposed;
+  const base::RowId row = list.AppendNumberedRow(
+      base::CellsByName({{base::group_row::kSenderNick, nick},
+                         {base::group_row::kGroupName, group_name},
+                         {base::group_row::kText, text},
+                         {base::group_row::kTime, time},
+                         {base::group_row::kGroup, group},
+                         {base::group_row::kMedia, media_address},
+                         {base::group_row::kSender, sender},
+                         {base::group_row::kNoticeSender, composed ? sender : std::string()}}));
   const bool command = !composed && text.starts_with('#');
   // A reply is what the sender waits for: its worker starts before the rest is shown.
   if (!command && !own) (void)ApplyGroupAnswerRulesThread(client_, row, group);

@@ -511,6 +511,24 @@ TEST_F(SystemIntakeTest, ComposedRowsPassTheAutoReplyOnly) {
   }
 }
 
+// A notice's rows are no messages of its sender either when his own messages are counted: the
+// inviter of three who writes once in the same second has posted one message, the renamer who
+// writes twice two.
+TEST_F(SystemIntakeTest, TheFloodGuardCountsOnlyTheMessagesOfTheSecondOfANotice) {
+  app().tables.超级列表框_群组_炸群规则.AppendRow(
+      {"1", "读书会", "按秒", "1", "2", "只移出群", "{name}刷屏", "@@g1", "7001"}, 1);
+  Notice("\"成员1\"邀请\"新人甲\"、\"新人乙\"、\"邀请 丙\"加入了群聊");
+  Notice("\"成员3\"修改群名为“书友会”");
+  ASSERT_EQ(app().tables.超级列表框_群组_实时消息.RowCount(), 4);
+  (void)engine.HandleGroupMessage("@m1", "@@g1", "欢迎", kTime, "");
+  (void)engine.HandleGroupMessage("@m3", "@@g1", "改好了", kTime, "");
+  WaitForWorkers();
+  EXPECT_TRUE(Removed().empty());
+  (void)engine.HandleGroupMessage("@m3", "@@g1", "好了", kTime, "");
+  WaitForWorkers();
+  EXPECT_EQ(Removed(), Texts{"@m3"});
+}
+
 struct OnceCase {
   const char* name;
   std::string notice, mode;
