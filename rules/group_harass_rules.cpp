@@ -55,7 +55,9 @@ void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row,
       const std::string& time = message->time;
       const int rows =
           list.CountRowsWhere(group_row::kTime, time, group_row::kSender, message->sender);
-      // Messages, too, have an empty notice sender: a sender without a name is counted by rows.
+      // Rows first: a notice row listed between the two reads makes the count one short, never
+      // one over. Messages, too, have an empty notice sender: a sender without a name is counted
+      // by rows.
       const int notices = message->sender.empty()
                               ? 0
                               : list.CountRowsWhere(group_row::kTime, time,
