@@ -225,21 +225,31 @@ int main(int argc, char** argv) {
   for (const int rows : {1000, 100000}) {
     base::Table list("list", web.app().tables.超级列表框_群组_实时消息.Columns());
     std::vector<std::vector<std::string>> cells;
-    for (int r = 0; r < rows; ++r)
-      cells.push_back({std::to_string(r + 1), "n", "群", "t", r % 97 == 0 ? "09:30:15" : "09:30:14",
-                       GroupName(0), "", r % 3 == 0 ? "@flooder" : "@other"});
+    namespace row = base::group_row;
+    for (int r = 0; r < rows; ++r) {
+      const std::string sender = r % 3 == 0 ? "@flooder" : "@other";
+      cells.push_back(base::CellsByName({{row::kNumber, std::to_string(r + 1)},
+                                         {row::kSenderNick, "n"},
+                                         {row::kGroupName, "群"},
+                                         {row::kText, "t"},
+                                         {row::kTime, r % 97 == 0 ? "09:30:15" : "09:30:14"},
+                                         {row::kGroup, GroupName(0)},
+                                         {row::kSender, sender},
+                                         {row::kMessageSender, sender}}));
+    }
     list.ReplaceAllRows(cells);
     // The first count of a list sets up what later counts read, once per list and refill, as
     // the program's first message does: timed apart from the counts of every later message.
     const auto first_start = Clock::now();
-    (void)list.CountRowsWhere(4, "09:30:15", 7, "@flooder", 1000000);
+    (void)list.CountRowsWhere(row::kTime, "09:30:15", row::kMessageSender, "@flooder", 1000000);
     const double first_us =
         std::chrono::duration<double, std::micro>(Clock::now() - first_start).count();
     const int repeats = 2000;  // the same for both lengths, so that both figures mean the same
     int found = 0;
     const auto start = Clock::now();
     for (int i = 0; i < repeats; ++i)
-      found += list.CountRowsWhere(4, "09:30:15", 7, "@flooder", 1000000);
+      found +=
+          list.CountRowsWhere(row::kTime, "09:30:15", row::kMessageSender, "@flooder", 1000000);
     const double us =
         std::chrono::duration<double, std::micro>(Clock::now() - start).count() / repeats;
     std::printf("按秒 count   %6d rows: %.3f us per message (%d matching; first count %.0f us)\n",

@@ -45,25 +45,15 @@ void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row,
   const int lines = base::CountOccurrences(message->text, "<br/>");
 
   // Every "按秒" rule counts the sender's messages of the message's second from 0, stopping at
-  // its threshold: the same as the full count capped at the threshold. The rows the program
-  // composed from his notices (a rename, a line per member he invited) are no messages of his
-  // and are not counted. The count is taken once for all rules instead of once per rule, which
-  // over a long list and many rules was most of this worker's time.
+  // its threshold: the same as the full count capped at the threshold. The rows composed from
+  // his notices (a rename, a line per member he invited) are no messages of his and are not
+  // counted. The count is taken once for all rules instead of once per rule, which over a long
+  // list and many rules was most of this worker's time.
   std::optional<int> sender_messages_in_second;
   const auto count_up_to = [&](int threshold) {
-    if (!sender_messages_in_second) {
-      const std::string& time = message->time;
-      const int rows =
-          list.CountRowsWhere(group_row::kTime, time, group_row::kSender, message->sender);
-      // Rows first: a notice row listed between the two reads makes the count one short, never
-      // one over. Messages, too, have an empty notice sender: a sender without a name is counted
-      // by rows.
-      const int notices = message->sender.empty()
-                              ? 0
-                              : list.CountRowsWhere(group_row::kTime, time,
-                                                    group_row::kNoticeSender, message->sender);
-      sender_messages_in_second = std::max(rows - notices, 0);
-    }
+    if (!sender_messages_in_second)
+      sender_messages_in_second = list.CountRowsWhere(group_row::kTime, message->time,
+                                                      group_row::kMessageSender, message->sender);
     return threshold > 0 ? std::min(*sender_messages_in_second, threshold)
                          : *sender_messages_in_second;
   };

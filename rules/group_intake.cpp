@@ -46,7 +46,7 @@ base::RowId Engine::HandleGroupMessage(const std::string& sender, const std::str
                          {base::group_row::kGroup, group},
                          {base::group_row::kMedia, media_address},
                          {base::group_row::kSender, sender},
-                         {base::group_row::kNoticeSender, composed ? sender : std::string()}}));
+                         {base::group_row::kMessageSender, composed ? std::string() : sender}}));
   const bool command = !composed && text.starts_with('#');
   // A reply is what the sender waits for: its worker starts before the rest is shown.
   if (!command && !own) (void)ApplyGroupAnswerRulesThread(client_, row, group);

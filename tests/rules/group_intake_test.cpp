@@ -70,7 +70,7 @@ TEST_F(GroupIntakeTest, MessageIsListedAndServedByWhoSentIt) {
     const std::string time = "12:00:0" + std::to_string((listed - 1) % 10);
     EXPECT_EQ(row->cells,
               (std::vector<std::string>{std::to_string(listed), c.nick, c.group_name, c.text, time,
-                                        c.group, "https://m", c.sender, "", "", ""}));
+                                        c.group, "https://m", c.sender, "", "", c.sender}));
     const std::optional<base::Row> group = app().tables.超级列表框_群列表.GetRow(0);
     if (c.group == "@@g1") {
       EXPECT_EQ(group->cells[7], c.nick);

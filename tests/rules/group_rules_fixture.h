@@ -65,8 +65,15 @@ class GroupRulesFixture : public ::testing::Test, public testing_support::WebTes
   base::RowId ListMessage(const std::string& sender, const std::string& nick,
                           const std::string& text, const std::string& time = "12:00:00",
                           const std::string& group = "@@g1") {
+    namespace row = base::group_row;
     return app().tables.超级列表框_群组_实时消息.AppendNumberedRow(
-        {"", nick, "读书会", text, time, group, "", sender});
+        base::CellsByName({{row::kSenderNick, nick},
+                           {row::kGroupName, "读书会"},
+                           {row::kText, text},
+                           {row::kTime, time},
+                           {row::kGroup, group},
+                           {row::kSender, sender},
+                           {row::kMessageSender, sender}}));
   }
 
   // The texts the service was asked to send, in order, with their receivers.
@@ -109,6 +116,5 @@ class GroupRulesFixture : public ::testing::Test, public testing_support::WebTes
   testing_support::ManualClock clock;
   rules::Engine engine;
 };
-
 
 }  // namespace rules_testing
