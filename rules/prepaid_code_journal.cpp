@@ -135,20 +135,31 @@ bool WriteCodeJournal(const std::filesystem::path& journal,
   return !error;
 }
 
-bool MoveCodeJournal(const std::filesystem::path& from_stock, const std::filesystem::path& to_stock,
-                     std::string_view class_name) {
+bool MoveStockAndJournal(const std::filesystem::path& from_stock,
+                         const std::filesystem::path& to_stock, std::string_view class_name) {
   const std::filesystem::path from = CodeJournalPath(from_stock);
-  std::vector<CodeJournalEntry> moving = ReadCodeJournal(from);
-  if (moving.empty()) return true;
   const std::filesystem::path to = CodeJournalPath(to_stock);
-  std::vector<CodeJournalEntry> entries = ReadCodeJournal(to);
-  for (CodeJournalEntry& entry : moving) {
-    entry.class_name = class_name;
-    entries.push_back(std::move(entry));
+  std::vector<CodeJournalEntry> moving = ReadCodeJournal(from);
+  const std::vector<CodeJournalEntry> before = ReadCodeJournal(to);
+  if (!moving.empty()) {
+    std::vector<CodeJournalEntry> entries = before;
+    for (CodeJournalEntry& entry : moving) {
+      entry.class_name = class_name;
+      entries.push_back(std::move(entry));
+    }
+    if (!WriteCodeJournal(to, entries)) return false;
   }
-  // The new journal is written before the old one goes: a crash in between leaves the entries in
-  // both, listed twice but sold by neither class.
-  return WriteCodeJournal(to, entries) && WriteCodeJournal(from, {});
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::symlink_status(from_stock, error))) {
+    std::filesystem::rename(from_stock, to_stock, error);
+    if (error) {
+      if (!moving.empty()) (void)WriteCodeJournal(to, before);
+      return false;
+    }
+  }
+  // Left behind when it cannot go: its codes are then listed under the old name as well.
+  if (!moving.empty()) (void)WriteCodeJournal(from, {});
+  return true;
 }
 
 std::string StockHash(std::string_view bytes) {

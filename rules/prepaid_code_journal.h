@@ -37,12 +37,14 @@ struct CodeJournalEntry {
 bool WriteCodeJournal(const std::filesystem::path& journal,
                       const std::vector<CodeJournalEntry>& entries);
 
-// A class renamed: the entries of the journal beside `from_stock` join those of the journal
-// beside `to_stock`, under the new class name, so that its codes stay out of the renamed class's
-// stock and are settled there. The caller holds both stock files' locks. False when they could
-// not be moved; they then stay where they were.
-bool MoveCodeJournal(const std::filesystem::path& from_stock, const std::filesystem::path& to_stock,
-                     std::string_view class_name);
+// A class renamed: moves its stock file from `from_stock` to `to_stock` (when it has one) and
+// the entries of its journal into the journal of the new name, under the new class name, so its
+// unconfirmed codes stay out of the renamed class's stock and are settled there. The new journal
+// is written first and the old one goes last: a crash in between leaves the entries under both
+// names, listed twice and sold by neither. The caller holds both stock files' locks and has made
+// sure `to_stock` does not exist. False, with nothing moved, when a step fails.
+bool MoveStockAndJournal(const std::filesystem::path& from_stock,
+                         const std::filesystem::path& to_stock, std::string_view class_name);
 
 // Tells two contents of a stock file apart (FNV-1a, 64 bits, as hexadecimal).
 [[nodiscard]] std::string StockHash(std::string_view bytes);

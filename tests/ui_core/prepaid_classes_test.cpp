@@ -132,6 +132,15 @@ TEST_F(PrepaidClasses, RenameTakesTheUnconfirmedCodesAlong) {
   EXPECT_EQ(Rename(0, "年卡"), -1);
   EXPECT_EQ(unconfirmed("周卡"), (std::vector<std::string>{"周卡:U0", "周卡:U1"}));
   EXPECT_FALSE(std::filesystem::exists(journal_of("年卡")));
+
+  // Nor does one whose codes cannot reach the new name's journal: the class keeps its name, its
+  // stock file and its codes.
+  std::filesystem::create_directory(journal_of("半年卡"));
+  EXPECT_EQ(Rename(0, "半年卡"), -1);
+  EXPECT_EQ(cards().GetCell(0, 1), "周卡");
+  EXPECT_EQ(rules_testing::BytesOf(Stock("周卡")), "M1\r\nN1\r\n");
+  EXPECT_FALSE(std::filesystem::exists(Stock("半年卡")));
+  EXPECT_EQ(unconfirmed("周卡"), (std::vector<std::string>{"周卡:U0", "周卡:U1"}));
 }
 
 struct TidyCase {

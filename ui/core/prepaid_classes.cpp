@@ -41,13 +41,7 @@ bool MoveStockFile(const std::filesystem::path& from, const std::filesystem::pat
   std::scoped_lock lock(base::LockForPath(from), base::LockForPath(to));
   std::error_code error;
   if (std::filesystem::exists(std::filesystem::symlink_status(to, error))) return false;
-  if (std::filesystem::exists(std::filesystem::symlink_status(from, error))) {
-    std::filesystem::rename(from, to, error);
-    if (error) return false;
-  }
-  // A journal that cannot move stays where it was; its codes are still listed at each start.
-  (void)rules::MoveCodeJournal(from, to, class_name);
-  return true;
+  return rules::MoveStockAndJournal(from, to, class_name);
 }
 
 }  // namespace
