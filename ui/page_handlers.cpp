@@ -197,12 +197,12 @@ void PageHandlers::WireGroupPage() {
 }
 
 void PageHandlers::RefreshGroups() {
-  base::AppState& app = window_.app();
-  webclient::ClearMemberRecords(app.paths);
-  app.tables.超级列表框_群列表.DeleteAllRows();
+  // All of it on the worker: the records are files, and without a worker the groups stay.
   StartUntied(
       "LoadGroupList",
       [client = window_.client()](std::stop_token) mutable {
+        webclient::ClearMemberRecords(client.app.paths);
+        client.app.tables.超级列表框_群列表.DeleteAllRows();
         webclient::LoadGroupList(client, "");
       },
       kWorkerRefusedText);

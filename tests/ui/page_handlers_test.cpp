@@ -181,12 +181,15 @@ TEST_F(PageHandlersTest, RemarkAndRenameResultsReachTheRowOfTheUserName) {
   }
 }
 
-// A click whose worker finds no thread says so on the status line, sends nothing and lets
-// nothing out of the slot; the page then works as before.
+// A click whose worker finds no thread says so on the status line, sends nothing, changes no
+// list or record and lets nothing out of the slot; the page then works as before.
 TEST_F(PageHandlersTest, AClickWhoseWorkerFindsNoThreadSaysSoAndThePageGoesOn) {
   SignIn();
   app().tables.超级列表框_好友_列表_名单.ReplaceAllRows({Friend("1", "甲", "旧甲", "@a")});
   app().tables.超级列表框_群列表.ReplaceAllRows({{"1", "群一", "3", "@@g1"}});
+  const std::filesystem::path record = *webclient::MemberRecordPath(app().paths, "@@g1");
+  ASSERT_TRUE(webclient::StartMemberRecord(app().paths, "@@g1"));
+  ASSERT_TRUE(std::filesystem::exists(record));
   server.Handle(fake::kOplogPath, [](const RecordedRequest&) {
     ScriptedReply reply;
     reply.body = fake::RetText(0);
@@ -217,6 +220,9 @@ TEST_F(PageHandlersTest, AClickWhoseWorkerFindsNoThreadSaysSoAndThePageGoesOn) {
     EXPECT_TRUE(StatusBecomes(c.status));
     EXPECT_EQ(app().threads.RunningCount(), 0u);
     EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(app().tables.超级列表框_群列表.RowCount(), 1);
+    EXPECT_EQ(app().tables.超级列表框_好友_列表_名单.RowCount(), 1);
+    EXPECT_TRUE(std::filesystem::exists(record));
   }
   Handlers().SendRemark("@a", "甲", "新甲");
   EXPECT_TRUE(StatusBecomes("修改备注成功啦！甲 的备注名已修改为：新甲"));
@@ -528,7 +534,8 @@ TEST_F(PageHandlersTest, PrepaidClassAndStockEditorsWriteTheTableAndTheFiles) {
   In<QPushButton>(editor, "超级按钮_修改")->click();  // the added row is the selected one
   EXPECT_EQ(cards.GetCell(0, 1), "周卡");
   In<QPushButton>(editor, "超级按钮2")->click();
-  EXPECT_TRUE(ui_test::PumpUntil([&] { return window_->findChild<ui::CardRuleWindow*>() == nullptr; }));
+  EXPECT_TRUE(
+      ui_test::PumpUntil([&] { return window_->findChild<ui::CardRuleWindow*>() == nullptr; }));
   EXPECT_NE(ReadBytes(app().paths.rule_dir / "TransferSellTicket .ini").find("total=1\r\n"),
             std::string::npos);
 
@@ -541,7 +548,8 @@ TEST_F(PageHandlersTest, PrepaidClassAndStockEditorsWriteTheTableAndTheFiles) {
   EXPECT_EQ(In<QLabel>(stock, "标签2")->text(),
             QStringLiteral("当前共有：3 条，请每行添加一条卡密，否则无法识别。"));
   In<QPushButton>(stock, "超级按钮_确定")->click();
-  EXPECT_TRUE(ui_test::PumpUntil([&] { return window_->findChild<ui::CardStockWindow*>() == nullptr; }));
+  EXPECT_TRUE(
+      ui_test::PumpUntil([&] { return window_->findChild<ui::CardStockWindow*>() == nullptr; }));
   EXPECT_EQ(ReadBytes(app().paths.secret_key_dir / "周卡.txt"), "K1\r\nK2\r\nK3\r\n");
   EXPECT_EQ(cards.GetCell(0, 3), "3");
 
@@ -555,7 +563,8 @@ TEST_F(PageHandlersTest, PrepaidClassAndStockEditorsWriteTheTableAndTheFiles) {
   EXPECT_EQ(In<QPushButton>(stock, "超级按钮_确定")->text(), QStringLiteral("失败"));
   EXPECT_EQ(cards.GetCell(0, 3), "3");
   stock->CloseNow();
-  EXPECT_TRUE(ui_test::PumpUntil([&] { return window_->findChild<ui::CardStockWindow*>() == nullptr; }));
+  EXPECT_TRUE(
+      ui_test::PumpUntil([&] { return window_->findChild<ui::CardStockWindow*>() == nullptr; }));
 
   // A code a crash left unconfirmed is listed apart until the user says it is settled.
   std::filesystem::remove(app().paths.secret_key_dir / "周卡.txt");
