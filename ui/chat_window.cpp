@@ -91,8 +91,7 @@ ChatWindow::ChatWindow(base::AppState& app, const webclient::WebClient& client,
       app_(app),
       client_(client),
       dialogs_{AskPicture, AskIdiomName},
-      chat_(std::move(chat)),
-      life_(std::make_shared<ui::ChatWindowLife>(app, chat_)),
+      life_(std::make_shared<ui::ChatWindowLife>(app, std::move(chat))),
       outlet_(std::make_shared<WindowOutlet>(this)) {
   setObjectName("ChatWindow");
   setWindowTitle(QStringLiteral("与好友聊天中"));
@@ -157,7 +156,7 @@ void ChatWindow::BuildCommandButtons(QWidget* row) {
 }
 
 void ChatWindow::SetChatTitle(int mode) {
-  const ChatValues chat = chat_->Get();
+  const ChatValues chat = life_->Chat().Get();
   const QString title = Q(ui::ChatTitle(mode, chat.ChatPartnerName));
   TitleLabel()->setText(title);
   setWindowTitle(title);
@@ -191,7 +190,7 @@ void ChatWindow::ChoosePicture() {
   if (name.isEmpty()) name = last_picture_name_;
   last_picture_name_ = name;
   const std::string path = name.isEmpty() ? std::string() : LocalPath(name).string();
-  chat_->Update([&](ChatValues& chat) { chat.ChatPicturePath = path; });
+  life_->Chat().Update([&](ChatValues& chat) { chat.ChatPicturePath = path; });
   ShowPreview(path);
 }
 
@@ -216,7 +215,7 @@ void ChatWindow::ShowPreview(const std::string& path) {
 
 void ChatWindow::SendPicture() {
   if (preview_path_.empty()) return;
-  const std::string path = chat_->Get().ChatPicturePath;
+  const std::string path = life_->Chat().Get().ChatPicturePath;
   (void)ui::SendChatWindowPictureThread(
       client_, life_, [outlet = outlet_, this, path](const std::string& result) {
         outlet->Post([this, path, result] { OnPictureSent(path, result); });

@@ -71,7 +71,6 @@ class ChatWindow : public FramelessWindow {
   base::AppState& app_;
   webclient::WebClient client_;
   ChatWindowDialogs dialogs_;
-  const std::shared_ptr<ChatState> chat_;
   std::shared_ptr<ui::ChatWindowLife> life_;
   std::shared_ptr<WindowOutlet> outlet_;
   QPlainTextEdit* box_ = nullptr;

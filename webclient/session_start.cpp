@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -70,19 +69,13 @@ base::ThreadId InitializeWebSessionThread(WebClient client) {
   // Until the synchronisation loop takes over, the session is carried by this thread: its handle
   // is the one a sign-out stops. The thread writes it itself, before its first request, so that
   // the loop's handle written later on the same thread always wins.
-  auto own_id = std::make_shared<std::promise<base::ThreadId>>();
-  std::shared_future<base::ThreadId> id = own_id->get_future().share();
-  const base::ThreadId started = client.app.threads
-                                     .Start("session start",
-                                            [client, id](std::stop_token) mutable {
-                                              const base::ThreadId self = id.get();
-                                              if (self == 0) return;
-                                              client.app.state.SyncThreadHandle = self;
-                                              InitializeWebSession(client);
-                                            })
-                                     .Release();  // stopped by its handle in the program state
-  own_id->set_value(started);
-  return started;
+  return client.app.threads
+      .Start("session start",
+             [client](std::stop_token) mutable {
+               client.app.state.SyncThreadHandle = base::CurrentThreadId();
+               InitializeWebSession(client);
+             })
+      .Release();  // stopped by its handle in the program state
 }
 
 void InitializeWebSession(WebClient& client) {
