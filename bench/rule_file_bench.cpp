@@ -25,16 +25,18 @@ std::vector<rules::RuleRow> MakeRules(const rules::RuleFamily& family, int count
   rows.reserve(static_cast<std::size_t>(count));
   for (int i = 1; i <= count; ++i) {
     rules::RuleRow row;
-    row.cells.resize(static_cast<std::size_t>(family.column_count));
+    namespace answer = base::answer_rule;
     const std::string n = std::to_string(i);
-    row.cells[1] = "青岚交流群" + n;
-    row.cells[2] = "关键字" + n;
-    row.cells[3] = "模糊";
-    row.cells[4] = "文本";
-    row.cells[5] = "欢迎新朋友<br/>请先阅读群公告，谢谢配合<br/>有问题请私聊管理员 " + n;
-    row.cells[6] = i % 2 ? "固定" : "随机";
-    row.cells[7] = "@@0123456789abcdef0123456789abcdef" + n;
-    row.cells[8] = std::to_string(100000 + i);
+    row.cells = base::CellsByName(
+        {{answer::kName, "青岚交流群" + n},
+         {answer::kKeyword, "关键字" + n},
+         {answer::kMatch, "模糊"},
+         {answer::kType, "文本"},
+         {answer::kContent, "欢迎新朋友<br/>请先阅读群公告，谢谢配合<br/>有问题请私聊管理员 " + n},
+         {answer::kMode, i % 2 ? "固定" : "随机"},
+         {answer::kUserName, "@@0123456789abcdef0123456789abcdef" + n},
+         {answer::kSeq, std::to_string(100000 + i)}});
+    row.cells.resize(static_cast<std::size_t>(family.column_count));
     row.check = i % 3 ? 1 : 0;
     rows.push_back(std::move(row));
   }
@@ -61,7 +63,8 @@ Figures Measure(const rules::RuleFamily& family, int count, int repetitions,
     const Clock::time_point written = Clock::now();
     const std::vector<rules::RuleRow> read = rules::ReadRuleFile(family, file);
     const Clock::time_point done = Clock::now();
-    if (read.size() != rows.size() || read.back().cells[5] != rows.back().cells[5]) {
+    if (read.size() != rows.size() || read.back().cells[base::answer_rule::kContent] !=
+                                          rows.back().cells[base::answer_rule::kContent]) {
       std::fprintf(stderr, "read back %zu of %d rules\n", read.size(), count);
       std::exit(1);
     }

@@ -150,9 +150,12 @@ class Bench : public testing_support::WebTestFixture {
         [](base::WebSessionValues& s) { s.WxSyncKey = "1_655|2_656|3_657|1000_1480"; });
     constexpr int kGroups = 20;
     for (int g = 0; g < kGroups; ++g)
-      app().tables.超级列表框_群列表.AppendRow({std::to_string(g + 1), "群" + std::to_string(g),
-                                                "100", "@@group" + std::to_string(g),
-                                                std::to_string(1000 + g)});
+      app().tables.超级列表框_群列表.AppendRow(
+          base::CellsByName({{base::group_list::kNumber, std::to_string(g + 1)},
+                             {base::group_list::kName, "群" + std::to_string(g)},
+                             {base::group_list::kMemberCount, "100"},
+                             {base::group_list::kUserName, "@@group" + std::to_string(g)},
+                             {base::group_list::kSeq, std::to_string(1000 + g)}}));
     reply_ = RoundReply(messages, kGroups);
     // A poll answers "something new" until the loop has had all the messages of its run; then
     // it is held until the run is stopped. The bare run counts its own rounds. (A count of polls

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     total += took;
   }
   if (app.threads.RunningCount() != 0 ||
-      app.tables.超级列表框_群组_定时规则.GetCell(0, 11) != "未发送") {
+      app.tables.超级列表框_群组_定时规则.GetCell(0, base::group_time_rule::kSent) != "未发送") {
     std::fprintf(stderr, "a tick sent something or wrote no status\n");
     return 1;
   }

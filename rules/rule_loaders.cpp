@@ -80,14 +80,6 @@ void RunTickWhenSignedIn(base::AppState& app, const RuleFamily& family,
   if (tick != nullptr && *tick && app.state.WxSignedIn.load() == 1) (*tick)();
 }
 
-void AppendNumbered(base::Table& list, std::vector<std::string> cells, int check) {
-  // Numbered on from the list's last row; corrected if another writer appended in between.
-  const int expected = list.RowCount();
-  cells[base::kNumberColumn] = std::to_string(expected + 1);
-  const int index = list.AppendRow(std::move(cells), check);
-  if (index != expected) list.SetCell(index, base::kNumberColumn, std::to_string(index + 1));
-}
-
 void Load(base::AppState& app, const RuleFamily& family, int mode, base::Table* dialog_list,
           const TimedSendTicks& ticks) {
   if (family.id == RuleFamilyId::kTransferSellTicket) mode = kLoadIntoRuleTable;
@@ -126,7 +118,7 @@ void Load(base::AppState& app, const RuleFamily& family, int mode, base::Table* 
     target->ReplaceAllRows(std::move(rows), std::move(checks), carry_over);
     refill.unlock();
   } else {
-    for (RuleRow& rule : rules) AppendNumbered(*target, std::move(rule.cells), rule.check);
+    for (RuleRow& rule : rules) (void)target->AppendNumberedRow(std::move(rule.cells), rule.check);
   }
 
   if (family.id == RuleFamilyId::kTransferSellTicket && !rules.empty()) {

@@ -156,13 +156,12 @@ void LoadGroupList(WebClient& client, const std::string& source) {
         }))
       continue;
     namespace list = base::group_list;
-    std::vector<std::string> row(list::kSeq + 1);  // the refill leaves the later columns empty
-    row[list::kNumber] = std::to_string(found.size() + 1);
-    row[list::kName] = matcher.GetSubMatchText(m, 2);
-    row[list::kMemberCount] = matcher.GetSubMatchText(m, 4);
-    row[list::kUserName] = user_name;
-    row[list::kSeq] = base::GetTextBetween(matcher.GetSubMatchText(m, 3), "?seq=", "&");
-    found.push_back(std::move(row));
+    found.push_back(base::CellsByName(
+        {{list::kNumber, std::to_string(found.size() + 1)},
+         {list::kName, matcher.GetSubMatchText(m, 2)},
+         {list::kMemberCount, matcher.GetSubMatchText(m, 4)},
+         {list::kUserName, user_name},
+         {list::kSeq, base::GetTextBetween(matcher.GetSubMatchText(m, 3), "?seq=", "&")}}));
   }
 
   if (refill) {

@@ -27,8 +27,7 @@ RuleTarget TargetOf(const base::Row& row, const TargetSource& source, int name_c
           CellOf(row, source.user_name_column), CellOf(row, source.seq_column)};
 }
 
-std::string PartText(const CellPart& part, const ControlValues& values,
-                     const RuleTarget& target) {
+std::string PartText(const CellPart& part, const ControlValues& values, const RuleTarget& target) {
   const ControlValue& value = ValueOf(values, part.value);
   switch (part.kind) {
     case PartKind::kLiteral:
@@ -120,12 +119,8 @@ int WriteRuleRow(const RuleDialogDescription& dialog, const ControlValues& value
                  const RuleTarget& target, int mode, base::Table& list, int selected_row) {
   std::vector<std::string> cells = BuildRuleCells(dialog, values, target);
   if (mode == kAddRule) {
-    // Numbered after the last row; corrected when the fill appended in between.
-    const int expected = list.RowCount();
-    cells[base::kNumberColumn] = std::to_string(expected + 1);
-    const int row = list.AppendRow(std::move(cells), 1);
-    if (row != expected) list.SetCell(row, base::kNumberColumn, std::to_string(row + 1));
-    return row;
+    // Numbered in the same step as the append, whatever the fill appends meanwhile.
+    return list.IndexOfId(list.AppendNumberedRow(std::move(cells), 1));
   }
   if (mode != kChangeRule || selected_row < 0 || selected_row >= list.RowCount()) {
     return -1;
