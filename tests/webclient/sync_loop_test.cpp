@@ -250,9 +250,12 @@ TEST_F(SyncLoopTest, UnreachablePushHostIsAskedAboutOnceASecond) {
   // A stop ends the pause at once.
   EXPECT_TRUE(app().threads.StopAndJoin(id, std::chrono::seconds(5)));
 
+  // The rounds start a second apart; the connections they open land up to a connect's time
+  // (a name lookup and a handshake, slower under a sanitizer) either side of that. A loop that
+  // does not pause asks again within milliseconds.
   const auto accepted = push.Accepted();
   for (std::size_t i = 1; i < accepted.size(); ++i)
-    EXPECT_GE(accepted[i] - accepted[i - 1], std::chrono::milliseconds(950)) << i;
+    EXPECT_GE(accepted[i] - accepted[i - 1], std::chrono::milliseconds(800)) << i;
   // Stopped from outside: whoever stopped it signs out, not the loop.
   EXPECT_EQ(app().state.WxSignedIn.load(), 1);
 }
