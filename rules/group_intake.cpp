@@ -66,9 +66,10 @@ base::RowId Engine::HandleGroupMessage(const std::string& sender, const std::str
     timed_sends_.NoteGroupMessage(group_row->id);
   }
 
-  if (command) {
-    StartChatCommand(list, row);
-  } else if (!own && !composed) {
+  if (command) StartChatCommand(list, row);
+  // A command is a member's message all the same: starting one with "#" passes no guard. The
+  // user's own messages are never judged, nor are the rows composed from a notice.
+  if (!own && !composed) {
     // A sender flagged by both guards is removed, and announced, once.
     const auto removals = std::make_shared<MemberRemovals>();
     (void)ApplyGroupAdvertisementRulesThread(client_, row, group, removals);

@@ -54,6 +54,8 @@ void Engine::HandleSystemMessage(const std::string& from, const std::string& to,
     const base::RowId row = HandleGroupMessage(renamer, group, content, time, std::string(),
                                                red_packet, RowKind::kComposed);
     (void)ApplyGroupLockRulesThread(client_, row);
+    // A rename is only a rename, whatever words its new name holds.
+    return;
   }
 
   const std::optional<JoinNotice> join = ReadJoinNotice(content);

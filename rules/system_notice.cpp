@@ -2,7 +2,6 @@
 
 #include <unordered_map>
 
-#include "base/text.h"
 #include "webclient/member_records.h"
 
 namespace rules {
@@ -11,10 +10,19 @@ namespace {
 constexpr std::string_view kQuote = "\"";
 constexpr std::string_view kOwnRename = "你修改群名为“";
 constexpr std::string_view kRenamed = "\"修改群名为“";
+constexpr std::string_view kNewNameEnd = "”";
 constexpr std::string_view kOwnInvite = "你邀请\"";
 constexpr std::string_view kInvited = "\"邀请\"";
 constexpr std::string_view kJoined = "\"加入了群聊";
 constexpr std::string_view kBetweenNames = "\"、\"";
+
+// Where the invited names end: right before the closing quote that the notice's last words follow.
+// The notice ends with them; one that goes on past them (a code-scan join, whose joiner's name
+// may hold them) is no invitation.
+std::optional<std::size_t> JoinNamesEnd(std::string_view text) {
+  if (!text.ends_with(kJoined)) return std::nullopt;
+  return text.size() - kJoined.size();
+}
 
 // The quoted name that opens the notice and ends where `after` begins: `"name"…`.
 std::optional<std::string> LeadingName(std::string_view text, std::string_view after) {
@@ -40,6 +48,8 @@ std::vector<std::string> SplitNames(std::string_view names) {
 }  // namespace
 
 std::optional<RenameNotice> ReadRenameNotice(std::string_view text) {
+  // The new name closes the notice: a join whose inviter is called `a"修改群名为“b` is no rename.
+  if (!text.ends_with(kNewNameEnd)) return std::nullopt;
   if (text.starts_with(kOwnRename)) return RenameNotice{true, {}};
   std::optional<std::string> renamer = LeadingName(text, kRenamed);
   if (!renamer) return std::nullopt;
@@ -58,10 +68,10 @@ std::optional<JoinNotice> ReadJoinNotice(std::string_view text) {
     names_start = kQuote.size() + inviter->size() + kInvited.size();
     notice.inviter = std::move(*inviter);
   }
-  // The names end at the last closing mark: a name may hold the words of the notice.
-  const std::size_t names_end = base::FindLast(text, kJoined);
-  if (names_end == std::string_view::npos || names_end < names_start) return std::nullopt;
-  notice.invitees = SplitNames(text.substr(names_start, names_end - names_start));
+  // The names end at the closing mark that ends the notice: a name may hold its words.
+  const std::optional<std::size_t> names_end = JoinNamesEnd(text);
+  if (!names_end || *names_end < names_start) return std::nullopt;
+  notice.invitees = SplitNames(text.substr(names_start, *names_end - names_start));
   return notice;
 }
 
@@ -174,8 +184,9 @@ NamedJoin NamesOfJoin(std::string_view text, const JoinNotice& notice,
   join.names = notice.invitees;
   join.user_names.assign(notice.invitees.size(), std::string());
   const MembersByName by_name(members);
-  const std::size_t names_end = base::FindLast(text, kJoined);
-  if (names_end == std::string_view::npos) return join;
+  const std::optional<std::size_t> end = JoinNamesEnd(text);
+  if (!end) return join;
+  const std::size_t names_end = *end;
   std::size_t budget = kMostCuts;
 
   if (notice.by_user) {

@@ -11,7 +11,11 @@ namespace rules {
 
 // The group notices the rule engine acts on, read from a system message's text as the parsed
 // reply gives it (its quote marks plain). Names are cut by the notice's quote structure, not by
-// searching for words, so a name holding "邀请", "、" or blanks comes out whole.
+// searching for words, so a name holding "邀请", "、" or blanks comes out whole. A notice is one
+// kind or none, told by how it ends: a rename by the new name's closing mark, a join by the
+// closing quote of its last invited name and "加入了群聊". Names are chosen by members, so the
+// words of one kind inside a notice of another (a group renamed to `x"邀请"A"加入了群聊`, a
+// code-scan join of a member so named) make no notice of that kind.
 
 // `"张三"修改群名为“新名”`, or `你修改群名为“新名”` when the user renamed the group.
 struct RenameNotice {
@@ -20,7 +24,8 @@ struct RenameNotice {
 };
 [[nodiscard]] std::optional<RenameNotice> ReadRenameNotice(std::string_view text);
 
-// `"张三"邀请"李四"、"王五"加入了群聊`, or `你邀请"李四"加入了群聊` when the user invited.
+// `"张三"邀请"李四"、"王五"加入了群聊`, or `你邀请"李四"加入了群聊` when the user invited; nothing may
+// follow. Any other notice (a join by scanning a code among them) invites nobody.
 struct JoinNotice {
   bool by_user = false;
   std::string inviter;                // the inviter's nick name; empty when by_user

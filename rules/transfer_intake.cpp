@@ -25,8 +25,9 @@ std::string FriendName(const base::Table& friends, const std::string& user_name)
 
 void Engine::HandleTransferMessage(const std::string& from, const std::string& to,
                                    const std::string& content, const std::string& time) {
-  const TransferNotice notice = ParseTransferNotice(content);
-  // A shared link, a file or any other app message is no money: not listed, nothing starts.
+  const TransferNotice notice = ParseTransferNotice(from, to, content);
+  // A shared link, a file, any other app message and anything in a group is no money: not
+  // listed, nothing starts.
   if (notice.kind == TransferKind::kNone) return;
   const bool incoming = from != app_.state.session.Get().MyUserName;
   const base::Table& friends = app_.tables.超级列表框_好友_列表_后台;

@@ -20,12 +20,19 @@ bool HoldsMarkers(std::string_view text, std::string_view left, std::string_view
          text.find(right, at + left.size()) != std::string_view::npos;
 }
 
+// A group's user name, as the service marks it.
+bool IsGroupChat(std::string_view user_name) {
+  return user_name.find("@@") != std::string_view::npos;
+}
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-TransferNotice ParseTransferNotice(std::string_view content) {
+TransferNotice ParseTransferNotice(std::string_view from, std::string_view to,
+                                   std::string_view content) {
   TransferNotice notice;
+  if (IsGroupChat(from) || IsGroupChat(to)) return notice;
   if (content.find(kRefundTitle) != std::string_view::npos) {
     if (!HoldsMarkers(content, kRefundLeft, kRefundRight)) return notice;
     notice.kind = TransferKind::kRefund;

@@ -22,7 +22,11 @@ struct TransferNotice {
   [[nodiscard]] bool IsPayment() const { return kind == TransferKind::kTransfer; }
 };
 
-[[nodiscard]] TransferNotice ParseTransferNotice(std::string_view content);
+// Money comes only in a friend's chat: a message whose sender or receiver is a group is no
+// transfer and no refund, whatever it holds (a member can post the markers into a group, and a
+// sale would send the code into it for every member to read).
+[[nodiscard]] TransferNotice ParseTransferNotice(std::string_view from, std::string_view to,
+                                                 std::string_view content);
 
 // Whether an amount is written as money is: 1 to 9 digits, then optionally a point and one or
 // two digits ("10", "0.01", "25.50"). Nothing else ("abc", "-5.00", "1e20", "NaN", 401 digits)

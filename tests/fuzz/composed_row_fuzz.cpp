@@ -1,7 +1,10 @@
-// A rename or join notice with any names, against a group whose member record holds members of
-// exactly those names: whoever the engine would act on is the member the notice names. The
-// input is the notice's kind (first byte: rename, join by a member, join by the user) and then
-// the names, separated by NUL bytes; the first name is the renamer or inviter.
+// A rename, join or code-scan notice with any names, against a group whose member record holds
+// members of exactly those names: whoever the engine would act on is the member the notice names,
+// and a notice of one kind is never read as another. The input is the notice's kind (first byte:
+// rename, join by a member, join by the user, join by scanning a code) and then the names,
+// separated by NUL bytes. The first name is the renamer, the inviter or the one who scanned; the
+// second is the new group name of a rename (any text, a join's words among them) and the one
+// whose code was scanned.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -37,7 +40,7 @@ std::string Joined(const std::vector<std::string>& names, std::size_t from) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const base::Paths& paths = fuzz::FuzzPaths("composed_row_fuzz", &base::Paths::record_dir);
   if (size < 2) return 0;
-  const int kind = data[0] % 3;
+  const int kind = data[0] % 4;
   std::vector<std::string> names;
   std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   while (names.size() < kMostNames) {
@@ -74,10 +77,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
 
   if (kind == 0) {
-    const std::string text = "\"" + names[0] + "\"修改群名为“新名”";
+    const std::string text =
+        "\"" + names[0] + "\"修改群名为“" + (names.size() > 1 ? names[1] : "新名") + "”";
     if (!rules::ReadRenameNotice(text)) std::abort();
     const std::string renamer = rules::RenamerOf(text, members);
     if (!renamer.empty() && !is_named(renamer, 0, 1)) std::abort();
+    // A rename invites nobody, whatever its new name says.
+    if (rules::ReadJoinNotice(text)) std::abort();
+    return 0;
+  }
+  if (kind == 3) {
+    // Someone joined by scanning a member's code: nobody invited anyone, nobody renamed.
+    const std::string text =
+        "\"" + names[0] + "\"通过扫描\"" + names[1] + "\"分享的二维码加入群聊";
+    if (rules::ReadJoinNotice(text) || rules::ReadRenameNotice(text)) std::abort();
     return 0;
   }
   const bool by_user = kind == 2;
@@ -86,6 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                : "\"" + names[0] + "\"邀请\"" + Joined(names, 1) + "\"加入了群聊";
   const std::optional<rules::JoinNotice> notice = rules::ReadJoinNotice(text);
   if (!notice) std::abort();
+  // A join renames nothing, whatever its names say.
+  if (rules::ReadRenameNotice(text)) std::abort();
   const rules::NamedJoin join = rules::NamesOfJoin(text, *notice, members);
   if (join.names.size() != join.user_names.size()) std::abort();
   if (!join.inviter.empty() && (by_user || !is_named(join.inviter, 0, 1))) std::abort();

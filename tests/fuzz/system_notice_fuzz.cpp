@@ -8,7 +8,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (const auto rename = rules::ReadRenameNotice(text)) {
+  const auto rename = rules::ReadRenameNotice(text);
+  // A notice is one kind or none: a rename is never also read as a join.
+  if (rename && rules::ReadJoinNotice(text)) std::abort();
+  if (rename) {
     // The renamer's name is cut from the notice itself.
     if (rename->renamer.size() >= size) std::abort();
   }

@@ -19,7 +19,8 @@ struct IntakeCase {
   std::string group_name;  // column 2
   bool lamp;               // the group lamp lit
   std::string banner;      // the banner text set, empty for none
-  bool workers;            // the three rule workers ran
+  bool answered;           // the auto-reply answered
+  bool judged;             // the advertisement filter and the flood guard judged
 };
 
 class GroupIntakeTest : public GroupRulesFixture {
@@ -36,23 +37,26 @@ class GroupIntakeTest : public GroupRulesFixture {
   }
 };
 
-// What one message becomes: its row, the group's last-message cells, the lamp, the banner and
-// the rule workers. Members 12 and 105 are found by their record numbers; the user is told by
+// What one message becomes: its row, the group's last-message cells, the lamp, the banner, the
+// auto-reply and the two guards. Members 12 and 105 are found by their record numbers; the user is told by
 // user name, so a member who calls himself 我 is served and the user's own messages are not.
 TEST_F(GroupIntakeTest, MessageIsListedAndServedByWhoSentIt) {
   const IntakeCase cases[] = {
-      {"member 12", "@m12", "@@g1", "abc", "", "成员12", "读书会", true, "", true},
-      {"member 105", "@m105", "@@g1", "abc", "", "成员105", "读书会", true, "", true},
-      {"own", "@me", "@@g1", "abc", "", "我", "读书会", false, "", false},
-      {"own red packet", "@me", "@@g1", "abc", "红包", "我", "读书会", false, "", false},
-      {"member named 我", "@wo", "@@g1", "abc", "", "我", "读书会", true, "", true},
-      {"chat command", "@m12", "@@g1", "#abc", "", "成员12", "读书会", true, "", false},
-      {"own chat command", "@me", "@@g1", "#abc", "", "我", "读书会", false, "", false},
+      {"member 12", "@m12", "@@g1", "abc", "", "成员12", "读书会", true, "", true, true},
+      {"member 105", "@m105", "@@g1", "abc", "", "成员105", "读书会", true, "", true, true},
+      {"own", "@me", "@@g1", "abc", "", "我", "读书会", false, "", false, false},
+      {"own red packet", "@me", "@@g1", "abc", "红包", "我", "读书会", false, "", false, false},
+      {"member named 我", "@wo", "@@g1", "abc", "", "我", "读书会", true, "", true, true},
+      // A command is no auto-reply's to answer, but "#" in front of an advertisement or a flood
+      // passes no guard.
+      {"chat command", "@m12", "@@g1", "#abc", "", "成员12", "读书会", true, "", false, true},
+      {"own chat command", "@me", "@@g1", "#abc", "", "我", "读书会", false, "", false, false},
       {"red packet", "@m12", "@@g1", "abc", "红包", "成员12", "读书会", true,
-       "天啊！成员12 给您发红包啦", true},
-      {"text 红包 unmarked", "@m12", "@@g1", "红包 abc", "", "成员12", "读书会", true, "", true},
-      {"unknown member", "@stranger", "@@g1", "abc", "", "", "读书会", true, "", true},
-      {"unlisted group", "@m12", "@@zz", "abc", "", "", "", true, "", false},
+       "天啊！成员12 给您发红包啦", true, true},
+      {"text 红包 unmarked", "@m12", "@@g1", "红包 abc", "", "成员12", "读书会", true, "", true,
+       true},
+      {"unknown member", "@stranger", "@@g1", "abc", "", "", "读书会", true, "", true, true},
+      {"unlisted group", "@m12", "@@zz", "abc", "", "", "", true, "", false, false},
   };
   int listed = 0;
   for (const IntakeCase& c : cases) {
@@ -96,7 +100,7 @@ TEST_F(GroupIntakeTest, MessageIsListedAndServedByWhoSentIt) {
       EXPECT_EQ(port.GetButtonColours(base::Controls::超级按钮_灯_群组消息),
                 (base::ButtonColours{{255, 80, 128}, {255, 80, 128}, {255, 80, 128}}));
     EXPECT_EQ(SentTexts(),
-              c.workers ? std::vector<std::string>{"收到"} : std::vector<std::string>{});
+              c.answered ? std::vector<std::string>{"收到"} : std::vector<std::string>{});
     // Both guards judged the message; the sender they both flag is removed once.
     int advertisement = 0, flood = 0;
     for (std::size_t i = calls_before; i < calls.size(); ++i) {
@@ -104,9 +108,9 @@ TEST_F(GroupIntakeTest, MessageIsListedAndServedByWhoSentIt) {
       advertisement += calls[i].text.find("；关键词：") != std::string::npos;
       flood += calls[i].text.find("发送的内容大等于") != std::string::npos;
     }
-    EXPECT_EQ(advertisement, c.workers ? 1 : 0);
-    EXPECT_EQ(flood, c.workers ? 1 : 0);
-    EXPECT_EQ(Removals().size(), c.workers ? 1u : 0u);
+    EXPECT_EQ(advertisement, c.judged ? 1 : 0);
+    EXPECT_EQ(flood, c.judged ? 1 : 0);
+    EXPECT_EQ(Removals().size(), c.judged ? 1u : 0u);
   }
 }
 

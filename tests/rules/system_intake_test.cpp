@@ -173,6 +173,18 @@ TEST_F(SystemIntakeTest, NoticesAreListedByWhatTheySay) {
        "\"成员1\"邀请\"双胞胎\"加入了群聊",
        {{"成员1", "读书会", "成员1 邀请 双胞胎 加入群 读书会", "@@g1", "@m1", "", "108"}},
        "107"},
+      // A notice is one kind or none, whatever words its names hold.
+      {"rename to the words of a join",
+       "@@g1",
+       "\"成员3\"修改群名为“x\"邀请\"成员1\"加入了群聊”",
+       {{"成员3", "读书会", "\"成员3\"修改群名为“x\"邀请\"成员1\"加入了群聊”", "@@g1", "@m3", "",
+         ""}},
+       "106"},
+      {"code-scan join of a member named like a join",
+       "@@g1",
+       "\"x\"邀请\"成员1\"加入了群聊\"通过扫描\"成员3\"分享的二维码加入群聊",
+       {},
+       "106"},
       {"group red packet", "@@g1", "收到红包，请在手机上查看", {}, "106"},
       {"the user invited", "@@g1", "\"成员1\"邀请你加入了群聊", {}, "106"},
       {"friend red packet", "@f1", "收到红包，请在手机上查看", {}, "106"},
@@ -334,6 +346,17 @@ TEST_F(SystemIntakeTest, NameLockUndoesOthersRenames) {
        {},
        {"读书会 群名被  修改为：乱改...", "恢复锁定群名： 读书会 成功",
         "移出成员：  失败：找不到该成员，未发出移出请求", "处理完成！"}},
+      {"join by a member named like a rename",
+       "\"成员3\"修改群名为“乱改\"邀请\"新人甲\"加入了群聊",
+       "读书会",
+       "恢复并移出",
+       "是",
+       1,
+       "@@g1",
+       {},
+       {},
+       {},
+       {}},
       {"new name with quotes inside",
        "\"成员3\"修改群名为““好”书”",
        "读书会",
@@ -455,19 +478,34 @@ TEST_F(SystemIntakeTest, MemberLockRemovesByItsMode) {
 }
 
 // The member lock runs for invitations by others only; unchecked rules and other groups' rules
-// do nothing.
+// do nothing. A notice that invites nobody has nobody removed: a rename to a join's words, or a
+// member whose nick name holds them joining by a code.
 TEST_F(SystemIntakeTest, MemberLockGuardsOthersInvitations) {
   app().tables.超级列表框_群成员_锁定成员规则.ReplaceAllRows(
       {{"1", "读书会", "锁定邀请人", "我", "移出被邀人", "否", "", "@@g1", "7001"},
        {"2", "读书会", "锁定邀请人", "我", "以上都移出", "否", "", "@@g1", "7001"},
        {"3", "跑步群", "锁定邀请人", "我", "以上都移出", "否", "", "@@g2", "7002"}},
       {1, 0, 1});
-  Notice("你邀请\"新人甲\"加入了群聊");
-  EXPECT_TRUE(Removed().empty());
-  Notice("\"成员1\"邀请\"新人甲\"、\"新人乙\"加入了群聊");
-  Texts removed = Removed();
-  std::sort(removed.begin(), removed.end());  // one worker per row, running side by side
-  EXPECT_EQ(removed, (Texts{"@n1", "@n2"}));
+  const struct {
+    const char* name;
+    std::string notice;
+    Texts removed;
+  } cases[] = {
+      {"own invitation", "你邀请\"新人甲\"加入了群聊", {}},
+      {"others' invitation", "\"成员1\"邀请\"新人甲\"、\"新人乙\"加入了群聊", {"@n1", "@n2"}},
+      {"rename to the words of a join", "\"成员3\"修改群名为“x\"邀请\"成员1\"加入了群聊”", {}},
+      {"code-scan join of a member named like a join",
+       "\"x\"邀请\"成员1\"加入了群聊\"通过扫描\"成员3\"分享的二维码加入群聊",
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.ClearRequests();
+    Notice(c.notice);
+    Texts removed = Removed();
+    std::sort(removed.begin(), removed.end());  // one worker per row, running side by side
+    EXPECT_EQ(removed, c.removed);
+  }
 }
 
 // Join rows pass the group workers like any message: an auto-reply keyword in a join line

@@ -28,6 +28,11 @@ TEST(SystemNoticeTest, RenameNoticeNamesTheRenamer) {
       {"no new name", "\"张三\"修改群名", std::nullopt},
       {"escaped quotes of the raw reply", "\\\"张三\\\"修改群名为“新”", std::nullopt},
       {"join notice", "\"张三\"邀请\"李四\"加入了群聊", std::nullopt},
+      // The new name closes a rename: the words of one in a name make no rename.
+      {"join by a member named like a rename", "\"a\"修改群名为“b\"邀请\"成员1\"加入了群聊",
+       std::nullopt},
+      {"code-scan join of a member named like a rename",
+       "\"a\"修改群名为“b”\"通过扫描\"成员3\"分享的二维码加入群聊", std::nullopt},
       {"red packet", "收到红包，请在手机上查看", std::nullopt},
       {"empty", "", std::nullopt},
   };
@@ -60,8 +65,13 @@ TEST(SystemNoticeTest, JoinNoticeNamesInviterAndInvitees) {
        rules::JoinNotice{false, "邀请达人", Names{"甲、乙", "邀请 丙"}}},
       {"invitee holding the closing words", "\"张三\"邀请\"\"加入了群聊\"加入了群聊",
        rules::JoinNotice{false, "张三", Names{"\"加入了群聊"}}},
-      {"text after the notice", "\"张三\"邀请\"李四\"加入了群聊，欢迎",
-       rules::JoinNotice{false, "张三", Names{"李四"}}},
+      // The notice ends with its closing words: a text that goes on is some other notice
+      // holding them.
+      {"text after the notice", "\"张三\"邀请\"李四\"加入了群聊，欢迎", std::nullopt},
+      {"rename to the words of a join", "\"成员3\"修改群名为“x\"邀请\"成员1\"加入了群聊”",
+       std::nullopt},
+      {"code-scan join of a member named like a join",
+       "\"x\"邀请\"成员1\"加入了群聊\"通过扫描\"成员3\"分享的二维码加入群聊", std::nullopt},
       {"empty invitee", "\"张三\"邀请\"\"加入了群聊", rules::JoinNotice{false, "张三", Names{""}}},
       {"the user invited by someone", "\"张三\"邀请你加入了群聊", std::nullopt},
       {"joined by a code", "\"李四\"通过扫描\"张三\"分享的二维码加入群聊", std::nullopt},

@@ -47,6 +47,7 @@ const std::string kFileNotice =
     "msg&gt;";
 
 // Transfers and refunds are told by their markers; anything else is no money, whatever its words.
+// Money comes in a friend's chat only: in a group, the markers are anyone's to post.
 TEST(TransferNoticeTest, ReadsKindAmountAndTransaction) {
   using rules::TransferKind;
   struct Case {
@@ -54,6 +55,7 @@ TEST(TransferNoticeTest, ReadsKindAmountAndTransaction) {
     std::string content;
     TransferKind kind;
     std::string amount, id;
+    std::string from = "@p1", to = "@me";
   } const cases[] = {
       {"payment", PaymentNotice("10.00", "42"), TransferKind::kTransfer, "10.00", "42"},
       {"payment with an empty amount", PaymentNotice(""), TransferKind::kTransfer, "",
@@ -66,10 +68,14 @@ TEST(TransferNoticeTest, ReadsKindAmountAndTransaction) {
        "&lt;msg&gt;&lt;appmsg&gt;&lt;title&gt;转账过期退还通知&lt;/title&gt;&lt;type&gt;5&lt;/"
        "type&gt;&lt;/appmsg&gt;&lt;/msg&gt;",
        TransferKind::kNone, "", ""},
+      {"payment from a group", PaymentNotice("10.00", "42"), TransferKind::kNone, "", "", "@@g1"},
+      {"refund from a group", kRefundNotice, TransferKind::kNone, "", "", "@@g1"},
+      {"payment to a group", PaymentNotice("10.00", "42"), TransferKind::kNone, "", "", "@me",
+       "@@g1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const rules::TransferNotice notice = rules::ParseTransferNotice(c.content);
+    const rules::TransferNotice notice = rules::ParseTransferNotice(c.from, c.to, c.content);
     EXPECT_EQ(notice.kind, c.kind);
     EXPECT_EQ(notice.amount, c.amount);
     EXPECT_EQ(notice.transaction_id, c.id);
@@ -283,7 +289,8 @@ TEST_F(TransferTest, IncomingPaymentLightsLampShowsBothBannersAndRunsWorkers) {
 // What each incoming type-49 message starts, with a rule of every family whose range holds any
 // number: a payment everything; a refund only the reply; a shared link or a file nothing at all,
 // not even a row; an amount that is not money as written is listed and logged, and starts no
-// worker (read by its leading number, "1e20" was 1, "-5.00" -5 and "abc" 0).
+// worker (read by its leading number, "1e20" was 1, "-5.00" -5 and "abc" 0). Whatever a group
+// message holds, it is no money: no code is sold and nothing is sent into the group.
 TEST_F(TransferTest, OnlyMoneyStartsAnything) {
   const std::string range = "-1000 - 1000";
   app().tables.超级列表框_转帐_回复规则.AppendRow({"", range, "文本", "固定", "谢谢"}, 1);
@@ -300,6 +307,7 @@ TEST_F(TransferTest, OnlyMoneyStartsAnything) {
     Lines replies;
     bool invited_and_sold;
     Lines log;
+    std::string from = "@p1", to = "@me";
   } const cases[] = {
       {"payment", PaymentNotice("10.00"), true, {"谢谢"}, true, {}},
       {"refund", kRefundNotice, true, {"谢谢"}, false, {}},
@@ -311,6 +319,9 @@ TEST_F(TransferTest, OnlyMoneyStartsAnything) {
       {"exponent", PaymentNotice("1e20"), true, {}, false, unreadable("1e20")},
       {"401 digits", PaymentNotice(big), true, {}, false, unreadable(big)},
       {"empty", PaymentNotice(""), true, {}, false, unreadable("")},
+      {"payment from a group", PaymentNotice("10.00"), false, {}, false, {}, "@@g1"},
+      {"refund from a group", kRefundNotice, false, {}, false, {}, "@@g1"},
+      {"payment to a group", PaymentNotice("10.00"), false, {}, false, {}, "@p1", "@@g1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -322,7 +333,7 @@ TEST_F(TransferTest, OnlyMoneyStartsAnything) {
     const std::size_t log_before = TransferLog().size();
     const int rows_before = list.RowCount();
 
-    engine.HandleTransferMessage("@p1", "@me", c.content, "9:30");
+    engine.HandleTransferMessage(c.from, c.to, c.content, "9:30");
     // The banners are not what this test is about: their three seconds each are cut short.
     app().threads.RequestStop(app().state.BannerFlashThreadHandle.load());
     WaitForWorkers();
@@ -341,6 +352,7 @@ TEST_F(TransferTest, OnlyMoneyStartsAnything) {
     if (c.invited_and_sold) expected.push_back("A");
     EXPECT_EQ(std::multiset<std::string>(sent.begin(), sent.end()),
               std::multiset<std::string>(expected.begin(), expected.end()));
+    EXPECT_EQ(SentTexts("@@g1"), Lines{});
     EXPECT_EQ(Invitations(), c.invited_and_sold ? Lines{"@p1 in @@g1"} : Lines{});
     EXPECT_EQ(Stock("月卡"), c.invited_and_sold ? "" : "A\r\n");
     Lines refused;
