@@ -39,8 +39,8 @@ TEST(SystemNoticeTest, RenameNoticeNamesTheRenamer) {
   for (const RenameCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::optional<rules::RenameNotice> read = rules::ReadRenameNotice(c.text);
-    ASSERT_EQ(read.has_value(), c.expected.has_value());
-    if (!read) continue;
+    EXPECT_EQ(read.has_value(), c.expected.has_value());
+    if (!read || !c.expected) continue;
     EXPECT_EQ(read->by_user, c.expected->by_user);
     EXPECT_EQ(read->renamer, c.expected->renamer);
   }
@@ -84,8 +84,8 @@ TEST(SystemNoticeTest, JoinNoticeNamesInviterAndInvitees) {
   for (const JoinCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::optional<rules::JoinNotice> read = rules::ReadJoinNotice(c.text);
-    ASSERT_EQ(read.has_value(), c.expected.has_value());
-    if (!read) continue;
+    EXPECT_EQ(read.has_value(), c.expected.has_value());
+    if (!read || !c.expected) continue;
     EXPECT_EQ(read->by_user, c.expected->by_user);
     EXPECT_EQ(read->inviter, c.expected->inviter);
     EXPECT_EQ(read->invitees, c.expected->invitees);
