@@ -506,11 +506,13 @@ TEST_F(TransferTest, SaleThatFindsNoCodeIsLoggedAndSwitchesTheClassOff) {
         base::Table::Numbering::kPosition);
     server.ClearRequests();
     const std::size_t banners = Banners().size();
+    const std::size_t logged = TransferLog().size();
 
     rules::ApplyTransferSellTicketRules(client, ListTransfer("10", "9:30"));
     EXPECT_TRUE(server.Requests().empty());
-    EXPECT_EQ(TransferLog().back(),
-              "收到转帐向 张三 发送卡密失败！卡类 月卡 没有可发送的卡密，关闭该条规则..... ");
+    const Lines log = TransferLog();
+    EXPECT_EQ(Lines(log.begin() + static_cast<std::ptrdiff_t>(logged), log.end()),
+              Lines{"收到转帐向 张三 发送卡密失败！卡类 月卡 没有可发送的卡密，关闭该条规则..... "});
     EXPECT_EQ(classes.GetRowById(id)->check, 0);
     EXPECT_EQ(ClassCells(id), (Lines{"1", "月卡", "0 - 100", "0", "谢谢惠顾", "", "", "", "", ""}));
     WaitForBanners(banners + 1);
