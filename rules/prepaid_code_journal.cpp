@@ -74,6 +74,8 @@ CodeJournalEntry ParseLine(std::string_view line) {
   return {fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
 }
 
+bool OnItsWay(const CodeJournalEntry& entry) { return !entry.stock_hash.empty(); }
+
 std::filesystem::path StockFileOf(const std::filesystem::path& journal) {
   std::filesystem::path stock = journal;
   stock.replace_extension(".txt");
@@ -140,6 +142,7 @@ bool MoveStockAndJournal(const std::filesystem::path& from_stock,
   const std::filesystem::path from = CodeJournalPath(from_stock);
   const std::filesystem::path to = CodeJournalPath(to_stock);
   std::vector<CodeJournalEntry> moving = ReadCodeJournal(from);
+  if (std::any_of(moving.begin(), moving.end(), OnItsWay)) return false;
   const std::vector<CodeJournalEntry> before = ReadCodeJournal(to);
   if (!moving.empty()) {
     std::vector<CodeJournalEntry> entries = before;
@@ -238,14 +241,19 @@ std::vector<CodeJournalEntry> UnconfirmedCodeSales(const base::Paths& paths,
   const std::optional<std::filesystem::path> stock_file = StockFilePath(paths, class_name);
   if (!stock_file) return {};
   std::lock_guard lock(base::LockForPath(*stock_file));
-  return ReadCodeJournal(CodeJournalPath(*stock_file));
+  std::vector<CodeJournalEntry> entries = ReadCodeJournal(CodeJournalPath(*stock_file));
+  std::erase_if(entries, OnItsWay);
+  return entries;
 }
 
 bool SettleUnconfirmedCodeSales(const base::Paths& paths, std::string_view class_name) {
   const std::optional<std::filesystem::path> stock_file = StockFilePath(paths, class_name);
   if (!stock_file) return false;
   std::lock_guard lock(base::LockForPath(*stock_file));
-  return WriteCodeJournal(CodeJournalPath(*stock_file), {});
+  const std::filesystem::path journal = CodeJournalPath(*stock_file);
+  std::vector<CodeJournalEntry> entries = ReadCodeJournal(journal);
+  std::erase_if(entries, [](const CodeJournalEntry& entry) { return !OnItsWay(entry); });
+  return WriteCodeJournal(journal, entries);
 }
 
 }  // namespace rules

@@ -15,8 +15,8 @@ namespace rules {
 // that may or may not have reached its buyer: it is never sold again, and the user settles it.
 struct CodeJournalEntry {
   std::string id;          // the sale's own id, also written with the sale in the counter file
-  std::string stock_hash;  // StockHash of the stock file before the code left it; empty once
-                           // the entry is known to be unconfirmed
+  std::string stock_hash;  // StockHash of the stock file before the code left it: the code is
+                           // on its way; empty once the entry is known to be unconfirmed
   std::string class_name;  // UTF-8
   std::string code;        // the code's bytes as they stood in the stock file
   std::string payer;       // UTF-8
@@ -42,7 +42,8 @@ bool WriteCodeJournal(const std::filesystem::path& journal,
 // unconfirmed codes stay out of the renamed class's stock and are settled there. The new journal
 // is written first and the old one goes last: a crash in between leaves the entries under both
 // names, listed twice and sold by neither. The caller holds both stock files' locks and has made
-// sure `to_stock` does not exist. False, with nothing moved, when a step fails.
+// sure `to_stock` does not exist. False, with nothing moved, when a step fails or a code of the
+// class is on its way to a buyer: its sale settles it under the name it was taken from.
 bool MoveStockAndJournal(const std::filesystem::path& from_stock,
                          const std::filesystem::path& to_stock, std::string_view class_name);
 
@@ -66,11 +67,12 @@ std::vector<CodeJournalEntry> RecoverCodeJournals(const base::Paths& paths);
 // RecoverCodeJournals, then one line in the transfer log per unconfirmed code.
 void ListUnconfirmedCodeSales(base::AppState& app);
 
-// The class's journal entries, read under its stock file's lock (so no sale is half-way).
+// The class's unconfirmed codes, read under its stock file's lock; a code on its way to a buyer
+// is not one of them.
 [[nodiscard]] std::vector<CodeJournalEntry> UnconfirmedCodeSales(const base::Paths& paths,
                                                                  std::string_view class_name);
-// The user has settled the class's unconfirmed codes: the journal is cleared. False when it
-// could not be.
+// The user has settled the class's unconfirmed codes: they leave the journal, the codes on their
+// way stay. False when it could not be written.
 bool SettleUnconfirmedCodeSales(const base::Paths& paths, std::string_view class_name);
 
 }  // namespace rules

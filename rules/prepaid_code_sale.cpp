@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "base/encoding.h"
@@ -20,12 +23,12 @@ int CounterValue(const std::string& text) {
 }
 
 // Records sale n in the class's counter file beside its stock file, with the sale's id, by
-// which a start after a crash knows the sale was confirmed.
-void RecordSale(const std::filesystem::path& stock_file, const CodeJournalEntry& entry,
+// which a start after a crash knows the sale was confirmed. False when the file was not written.
+bool RecordSale(const std::filesystem::path& stock_file, const CodeJournalEntry& entry,
                 const std::string& code) {
   std::filesystem::path counter = stock_file;
   counter.replace_extension(".ini");
-  (void)base::UpdateIniFile(counter, [&](base::IniDocument& ini) {
+  return base::UpdateIniFile(counter, [&](base::IniDocument& ini) {
     const std::string n = std::to_string(CounterValue(ini.Get("configure", "total")) + 1);
     ini.Set("configure", "total", n);
     ini.Set("configure", "NickName" + n, entry.payer);
@@ -35,10 +38,54 @@ void RecordSale(const std::filesystem::path& stock_file, const CodeJournalEntry&
   });
 }
 
+// The caller holds the stock file's lock, as for every change of the journal.
 bool ClearEntry(const std::filesystem::path& journal, const std::string& id) {
   std::vector<CodeJournalEntry> entries = ReadCodeJournal(journal);
   std::erase_if(entries, [&id](const CodeJournalEntry& entry) { return entry.id == id; });
   return WriteCodeJournal(journal, entries);
+}
+
+// The entry now stands for a stock file that will read `stock` once its code is back: a start
+// after a crash then clears it only if the code did get back. An entry no longer there (settled
+// meanwhile) is left out. The caller holds the stock file's lock.
+bool ExpectStock(const std::filesystem::path& journal, const std::string& id,
+                 std::string_view stock) {
+  std::vector<CodeJournalEntry> entries = ReadCodeJournal(journal);
+  const auto entry = std::find_if(entries.begin(), entries.end(),
+                                  [&id](const CodeJournalEntry& e) { return e.id == id; });
+  if (entry == entries.end()) return true;
+  entry->stock_hash = StockHash(stock);
+  return WriteCodeJournal(journal, entries);
+}
+
+// What was taken from a stock file, to be put back when the send fails.
+struct Taken {
+  std::string before;  // the file as the sale read it
+  std::string after;   // the file as the sale left it
+  std::string line;    // the code's line, its end included
+};
+
+// Puts an unsent code back under the stock file's lock: the file as it was when nobody wrote it
+// since; otherwise the code's line first, ahead of what others left. False when the file could
+// not be written (or read: a file that exists but cannot be read is not written over).
+bool PutBack(const std::filesystem::path& stock_file, const std::filesystem::path& journal,
+             const CodeJournalEntry& entry, const Taken& taken) {
+  std::lock_guard stock_lock(base::LockForPath(stock_file));
+  const std::optional<std::string> current = base::ReadFileBytes(stock_file);
+  std::error_code error;
+  if (!current && std::filesystem::exists(std::filesystem::symlink_status(stock_file, error))) {
+    return false;
+  }
+  std::string restored = taken.before;
+  if (current.value_or("") != taken.after) {
+    restored = taken.line;
+    if (!restored.ends_with('\n')) restored += "\r\n";  // it was the last line, without an end
+    restored += current.value_or("");
+    if (!ExpectStock(journal, entry.id, restored)) return false;
+  }
+  if (!base::WriteFileAtomically(stock_file, restored)) return false;
+  (void)ClearEntry(journal, entry.id);
+  return true;
 }
 
 }  // namespace
@@ -48,54 +95,56 @@ CodeSaleResult SellFirstCode(const CodeSale& sale, const SendCode& send,
   const auto step = [&observe](CodeSaleStep reached) {
     if (observe) observe(reached);
   };
-  std::lock_guard stock_lock(base::LockForPath(sale.stock_file));
-  const std::optional<std::string> before = base::ReadFileBytes(sale.stock_file);
-  if (!before) return {};
-  const std::optional<StockLine> line = FirstCodeLine(*before);
-  if (!line) return {};
-  step(CodeSaleStep::kChosen);
-  CodeSaleResult result;
-  result.code = base::Gb18030ToUtf8(line->content);
-  result.outcome = CodeSaleOutcome::kUnwritable;
-  result.stock = *before;
-
   const std::filesystem::path journal = CodeJournalPath(sale.stock_file);
-  const CodeJournalEntry entry{NewSaleId(),     StockHash(*before),
-                               sale.class_name, std::string(line->content),
-                               sale.payer,      sale.time};
-  std::vector<CodeJournalEntry> entries = ReadCodeJournal(journal);
-  entries.push_back(entry);
-  if (!WriteCodeJournal(journal, entries)) return result;
-  step(CodeSaleStep::kJournalled);
+  CodeSaleResult result;
+  CodeJournalEntry entry;
+  Taken taken;
+  {
+    std::lock_guard stock_lock(base::LockForPath(sale.stock_file));
+    std::optional<std::string> before = base::ReadFileBytes(sale.stock_file);
+    if (!before) return {};
+    taken.before = std::move(*before);
+    const std::optional<StockLine> line = FirstCodeLine(taken.before);
+    if (!line) return {};
+    step(CodeSaleStep::kChosen);
+    result.code = base::Gb18030ToUtf8(line->content);
+    result.outcome = CodeSaleOutcome::kUnwritable;
 
-  // Only the sold line's bytes go: the other codes keep theirs, whatever they are.
-  std::string after = before->substr(0, line->at) + before->substr(line->at + line->size);
-  if (!base::WriteFileAtomically(sale.stock_file, after)) {
-    // Still in the stock file, the code is not lost; an entry that cannot be cleared is cleared
-    // at the next start, which finds the stock file as the entry knew it.
-    (void)ClearEntry(journal, entry.id);
-    return result;
+    entry = {NewSaleId(), StockHash(taken.before), sale.class_name, std::string(line->content),
+             sale.payer,  sale.time};
+    std::vector<CodeJournalEntry> entries = ReadCodeJournal(journal);
+    entries.push_back(entry);
+    if (!WriteCodeJournal(journal, entries)) return result;
+    step(CodeSaleStep::kJournalled);
+
+    // Only the sold line's bytes go: the other codes keep theirs, whatever they are.
+    taken.line = taken.before.substr(line->at, line->size);
+    taken.after = taken.before.substr(0, line->at) + taken.before.substr(line->at + line->size);
+    if (!base::WriteFileAtomically(sale.stock_file, taken.after)) {
+      // Still in the stock file, the code is not lost; an entry that cannot be cleared is cleared
+      // at the next start, which finds the stock file as the entry knew it.
+      (void)ClearEntry(journal, entry.id);
+      return result;
+    }
+    step(CodeSaleStep::kTaken);
   }
-  step(CodeSaleStep::kTaken);
 
+  // The send may take as long as the request's time-out; the stock file is free meanwhile.
   const bool sent = send(result.code);
   result.outcome = sent ? CodeSaleOutcome::kSent : CodeSaleOutcome::kNotSent;
   step(CodeSaleStep::kSent);
 
   if (sent) {
-    RecordSale(sale.stock_file, entry, result.code);
+    result.recorded = RecordSale(sale.stock_file, entry, result.code);
     step(CodeSaleStep::kRecorded);
-  } else if (base::WriteFileAtomically(sale.stock_file, *before)) {
-    // Nobody else wrote the file meanwhile (its lock is held), so this is the file as it was.
-    after = *before;
-  } else {
+    // Sent, the code is sold even when the counter could not say so: its entry goes.
+    std::lock_guard stock_lock(base::LockForPath(sale.stock_file));
+    (void)ClearEntry(journal, entry.id);
+  } else if (!PutBack(sale.stock_file, journal, entry, taken)) {
     // The code is neither sent nor back in stock: its entry stays for the user to settle.
-    result.stock = std::move(after);
     return result;
   }
-  (void)ClearEntry(journal, entry.id);
   step(CodeSaleStep::kSettled);
-  result.stock = std::move(after);
   return result;
 }
 

@@ -36,16 +36,18 @@ enum class CodeSaleOutcome {
 
 struct CodeSaleResult {
   CodeSaleOutcome outcome = CodeSaleOutcome::kNoCode;
-  std::string code;   // UTF-8
-  std::string stock;  // the stock file's bytes after the sale
+  std::string code;       // UTF-8
+  bool recorded = false;  // a confirmed sale is counted in the counter file
 };
 
 // Sells the first code of a stock file, at most once even if the process dies at any point:
 // under the stock file's lock, the code goes into the journal, then out of the stock file (its
-// line's bytes and nothing else), then to the buyer. A confirmed send is recorded in the counter
-// file and then cleared from the journal; a failed one puts the stock file back as it was and
-// clears the entry. A code whose stock file could not be written back stays in the journal, so
-// no code is lost without an entry.
+// line's bytes and nothing else). The lock is let go before the code is sent, so the stock
+// editor never waits for the service; the journal keeps the code out of its saves meanwhile. A
+// confirmed send is recorded in the counter file and then cleared from the journal; a failed one
+// puts the code's line back (the file as it was, unless others changed it meanwhile: then first)
+// and clears the entry. A code whose stock file could not be written back stays in the journal,
+// so no code is lost without an entry.
 CodeSaleResult SellFirstCode(const CodeSale& sale, const SendCode& send,
                              const CodeSaleObserver& observe = {});
 

@@ -31,6 +31,26 @@ void Banner(webclient::WebClient& client, const std::string& text) {
   (void)FlashAccountBanner(client.app, {text});
 }
 
+// The class row follows its stock file as it is now, read under its lock: of two sales finishing
+// at once, the later one writes the later count. Returns the codes left.
+std::size_t ShowStockLeft(base::Table& classes, base::RowId class_id,
+                          const std::filesystem::path& stock_file) {
+  std::lock_guard stock_lock(base::LockForPath(stock_file));
+  const std::vector<std::string> codes =
+      SplitStockCodes(base::ReadFileBytes(stock_file).value_or(""));
+  (void)classes.SetCellById(class_id, prepaid::kStock, std::to_string(codes.size()));
+  (void)classes.SetCellById(class_id, prepaid::kNextCode,
+                            codes.empty() ? std::string() : base::Gb18030ToUtf8(codes.front()));
+  return codes.size();
+}
+
+void SwitchOffSoldOut(webclient::WebClient& client, base::RowId class_id,
+                      const std::string& log_line) {
+  (void)client.app.tables.超级列表框_转帐_卡密_规则列表.SetCheckById(class_id, 0);
+  Log(client, log_line);
+  Banner(client, "有卡密库存已用光啦，请赶快补卡吧");
+}
+
 // One class's sale to one transfer; the class row is found by its id, so a row the user deleted
 // or a table reloaded meanwhile sells nothing.
 void SellFromClass(webclient::WebClient& client, base::RowId class_id,
@@ -38,17 +58,26 @@ void SellFromClass(webclient::WebClient& client, base::RowId class_id,
   base::Table& classes = client.app.tables.超级列表框_转帐_卡密_规则列表;
   const std::optional<base::Row> rule = classes.GetRowById(class_id);
   if (!rule || rule->check != 1) return;
+  const std::string& class_name = rule->cells[prepaid::kName];
   const std::optional<std::filesystem::path> stock_file =
-      StockFilePath(client.app.paths, rule->cells[prepaid::kName]);
+      StockFilePath(client.app.paths, class_name);
   if (!stock_file) return;
 
-  const CodeSale sale{*stock_file, rule->cells[prepaid::kName], transfer.payer,
-                      base::CurrentLogTime()};
+  const CodeSale sale{*stock_file, class_name, transfer.payer, base::CurrentLogTime()};
   const CodeSaleResult sold = SellFirstCode(sale, [&](const std::string& code) {
     const std::string result = webclient::SendTextMessage(client, code, transfer.other_party);
     Log(client, "收到转帐向 " + transfer.payer + " 发送卡密" + result + "卡密为：" + code);
     return result == "成功！";
   });
+  if (sold.outcome == CodeSaleOutcome::kNoCode) {
+    // The row said there was stock (emptied to blank lines, removed or renamed since): the buyer
+    // has paid for nothing, which the user must learn, and the next buyer must not.
+    (void)ShowStockLeft(classes, class_id, *stock_file);
+    SwitchOffSoldOut(client, class_id,
+                     "收到转帐向 " + transfer.payer + " 发送卡密失败！卡类 " + class_name +
+                         " 没有可发送的卡密，关闭该条规则..... ");
+    return;
+  }
   if (sold.outcome == CodeSaleOutcome::kUnwritable) {
     // Nothing was sent; the next buyer would fare no better until the file can be written.
     (void)classes.SetCheckById(class_id, 0);
@@ -56,6 +85,9 @@ void SellFromClass(webclient::WebClient& client, base::RowId class_id,
     return;
   }
   if (sold.outcome != CodeSaleOutcome::kSent) return;
+  if (!sold.recorded) {
+    Log(client, "卡密已发送，但卡类 " + class_name + " 的售卡记录文件无法写入，本次售出未计数 ");
+  }
   const std::string& extra = rule->cells[prepaid::kExtra];
   if (!extra.empty()) {
     const std::string sent = webclient::SendTextMessage(client, extra, transfer.other_party);
@@ -64,22 +96,9 @@ void SellFromClass(webclient::WebClient& client, base::RowId class_id,
 
   (void)classes.SetCellById(class_id, prepaid::kLastBuyer, transfer.payer);
   (void)classes.SetCellById(class_id, prepaid::kLastTime, transfer.time);
-  // The row follows the file as it is now, read under its lock: of two sales finishing at once,
-  // the later one writes the later count.
-  std::size_t left = 0;
-  {
-    std::lock_guard stock_lock(base::LockForPath(*stock_file));
-    const std::string stock = base::ReadFileBytes(*stock_file).value_or("");
-    left = StockLines(stock).size();
-    const std::optional<StockLine> next = FirstCodeLine(stock);
-    (void)classes.SetCellById(class_id, prepaid::kStock, std::to_string(left));
-    (void)classes.SetCellById(class_id, prepaid::kNextCode,
-                              next ? base::Gb18030ToUtf8(next->content) : std::string());
-  }
+  const std::size_t left = ShowStockLeft(classes, class_id, *stock_file);
   if (left == 0) {
-    (void)classes.SetCheckById(class_id, 0);
-    Log(client, "所有卡密库存已用完，关闭该条规则..... ");
-    Banner(client, "有卡密库存已用光啦，请赶快补卡吧");
+    SwitchOffSoldOut(client, class_id, "所有卡密库存已用完，关闭该条规则..... ");
   } else if (left < kFewCodes) {
     Banner(client, "有卡密库存不足5条啦，请赶快补卡吧");
   }

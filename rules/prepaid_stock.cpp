@@ -49,7 +49,9 @@ std::optional<StockLine> FirstCodeLine(std::string_view bytes) {
 
 std::vector<std::string> SplitStockCodes(std::string_view text) {
   std::vector<std::string> codes;
-  for (const StockLine& line : StockLines(text)) codes.emplace_back(line.content);
+  for (const StockLine& line : StockLines(text)) {
+    if (!line.content.empty()) codes.emplace_back(line.content);
+  }
   return codes;
 }
 
@@ -59,10 +61,10 @@ StockSummary ReadStockSummary(const std::filesystem::path& stock_file) {
     // character, so each line decodes alone as it would within the whole text.
     const std::optional<std::string> bytes = base::ReadFileBytes(stock_file);
     if (!bytes) return {};
-    const std::vector<StockLine> lines = StockLines(*bytes);
+    const std::vector<std::string> codes = SplitStockCodes(*bytes);
     StockSummary summary;
-    summary.count = static_cast<int>(lines.size());
-    if (!lines.empty()) summary.next_code = base::Gb18030ToUtf8(lines.front().content);
+    summary.count = static_cast<int>(codes.size());
+    if (!codes.empty()) summary.next_code = base::Gb18030ToUtf8(codes.front());
     return summary;
   } catch (...) {
     return {};

@@ -33,12 +33,12 @@ struct StockLine {
 // The first line that holds a code (empty lines hold none); nullopt when there is none.
 [[nodiscard]] std::optional<StockLine> FirstCodeLine(std::string_view bytes);
 
-// The codes of a stock file's text: the lines' contents. An empty text holds none; the empty
-// text after a final line end is no code, empty lines between two line ends are.
+// The codes of a stock file's text: the contents of the lines that hold one. An empty line (a
+// paste with a line break too many) holds none, so the stock is what a sale can take.
 [[nodiscard]] std::vector<std::string> SplitStockCodes(std::string_view text);
 
 struct StockSummary {
-  int count = 0;
+  int count = 0;          // the lines that hold a code
   std::string next_code;  // the first code; empty when there is none
 };
 // A missing or unreadable stock file has no codes.

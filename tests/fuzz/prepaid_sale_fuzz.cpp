@@ -1,8 +1,8 @@
 // A prepaid-code sale from a stock file and beside a journal of any content. The first byte
 // gives the journal's length, its lowest bit whether the send is confirmed; the journal's bytes
 // follow, then the stock file's. The sale takes exactly one line's bytes (or none, when the send
-// fails) and leaves the other journal entries as they read; the start's recovery takes any
-// journal.
+// fails) and leaves the other journal entries as they read; the stock then counted is the
+// lines that can be sold; the start's recovery takes any journal.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -48,7 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   if (rules::ReadCodeJournal(journal) != entries) std::abort();
-  (void)rules::ReadStockSummary(stock_file);
+  // The stock shown is what can be sold: none exactly when no line holds a code.
+  const rules::StockSummary left = rules::ReadStockSummary(stock_file);
+  if ((left.count == 0) != !rules::FirstCodeLine(expected)) std::abort();
+  if (left.count == 0 && !left.next_code.empty()) std::abort();
   for (const rules::CodeJournalEntry& entry : rules::RecoverCodeJournals(paths)) {
     (void)rules::UnconfirmedCodeText(entry);
   }

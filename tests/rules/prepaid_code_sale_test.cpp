@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <csignal>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -179,6 +181,38 @@ TEST_F(CodeSaleTest, FailedSendOrUnwritableStockLeavesNoEntry) {
             rules::CodeSaleOutcome::kUnwritable);
   EXPECT_EQ(Bytes(Stock()), stock);
   EXPECT_EQ(Sent(), (Codes{"A"}));
+}
+
+// The stock file is free while a code is sent, so the editor may save it or the user remove it
+// meanwhile: a failed send then puts the code's line first, ahead of what the file holds now,
+// and leaves no entry.
+TEST_F(CodeSaleTest, FailedSendPutsTheCodeBackAheadOfWhatWasWrittenMeanwhile) {
+  struct Case {
+    const char* name;
+    std::string stock;
+    std::optional<std::string> written;  // by another hand during the send; nullopt: removed
+    std::string after;
+  } const cases[] = {
+      {"editor saved", "A\r\nB\r\n", "B\r\nC\r\n", "A\r\nB\r\nC\r\n"},
+      {"LF line, emptied", "A\nB\n", "", "A\n"},
+      {"last line without an end", "\r\nA", "C\n", "A\r\nC\n"},
+      {"stock file removed", "A\r\nB\r\n", std::nullopt, "A\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(base::WriteFileAtomically(Stock(), c.stock));
+    const std::filesystem::path stock = Stock();
+    const rules::CodeSaleResult sale =
+        rules::SellFirstCode(Sale(), [&c, &stock](const std::string&) {
+          std::unique_lock lock(base::LockForPath(stock), std::try_to_lock);
+          if (!lock.owns_lock()) return false;  // held across the send: nobody can write
+          if (c.written) return !base::WriteFileAtomically(stock, *c.written);
+          return !std::filesystem::remove(stock);
+        });
+    EXPECT_EQ(sale.outcome, rules::CodeSaleOutcome::kNotSent);
+    EXPECT_EQ(Bytes(Stock()), c.after);
+    EXPECT_FALSE(std::filesystem::exists(rules::CodeJournalPath(Stock())));
+  }
 }
 
 TEST(CodeJournal, EntriesKeepAnyBytes) {

@@ -21,18 +21,22 @@ struct SplitCase {
   std::vector<std::string> codes;
 };
 
+// The codes are the lines that hold one: an empty line is no code, so it is neither counted
+// nor offered to a buyer.
 TEST(PrepaidStock, CodesAreTheTextsBetweenLineEnds) {
   const SplitCase cases[] = {
       {"", {}},
       {"A1\r\nB2\r\n", {"A1", "B2"}},
       {"A1\r\nB2", {"A1", "B2"}},
-      {"A1\r\n\r\nB2\r\n", {"A1", "", "B2"}},
-      {"\r\nB2\r\n", {"", "B2"}},
-      {"\r\n", {""}},
+      {"A1\r\n\r\nB2\r\n", {"A1", "B2"}},
+      {"\r\nB2\r\n", {"B2"}},
+      {"\r\n", {}},
+      {"A1\r\n\r\n", {"A1"}},  // a paste with one line break too many
       {"A1\nB2\n", {"A1", "B2"}},
       {"A1\nB2\r\nC3", {"A1", "B2", "C3"}},
       {"A1\rB2\r\r\n", {"A1\rB2\r"}},  // a lone CR is part of the code
-      {"\n\n", {"", ""}},
+      {"\n\n", {}},
+      {" \r\n", {" "}},  // a blank code is still a code, as the stock editor keeps it
   };
   for (const SplitCase& c : cases) EXPECT_EQ(rules::SplitStockCodes(c.text), c.codes) << c.text;
 }
@@ -52,10 +56,32 @@ TEST(PrepaidStock, OnlyPlainClassNamesNameAStockFile) {
             std::filesystem::path("/opt/q/data/SecretKey/月卡.txt"));
 }
 
-TEST(PrepaidStock, MissingStockFileHasNoCodes) {
-  const rules::StockSummary stock = rules::ReadStockSummary("/nonexistent/qinglan/月卡.txt");
-  EXPECT_EQ(stock.count, 0);
-  EXPECT_EQ(stock.next_code, "");
+// The stock a class shows at load: the lines that can be sold, and the first of them.
+TEST(PrepaidStock, StockSummaryCountsWhatCanBeSold) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> bytes;  // nullopt: no stock file
+    int count;
+    std::string next_code;
+  } const cases[] = {
+      {"missing file", std::nullopt, 0, ""},
+      {"two codes", "A\r\nB\r\n", 2, "A"},
+      {"a blank line after the last code", "A\r\n\r\n", 1, "A"},
+      {"blank lines only", "\r\n\n\r\n", 0, ""},
+      {"a blank line first", "\r\nB\nC", 2, "B"},
+      {"GB18030 code", "\xB0\xA1\r\n", 1, "啊"},
+  };
+  testing_support::TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path file = folder.path() / (std::string(c.name) + ".txt");
+    if (c.bytes) {
+      ASSERT_TRUE(base::WriteFileAtomically(file, *c.bytes));
+    }
+    const rules::StockSummary stock = rules::ReadStockSummary(file);
+    EXPECT_EQ(stock.count, c.count);
+    EXPECT_EQ(stock.next_code, c.next_code);
+  }
 }
 
 // Stock bytes as users leave them: any bytes but LF inside a line (CR, NUL, bytes that are no

@@ -213,6 +213,7 @@ TEST_F(RuleLoadersTest, DialogListOutlivesItsDialog) {
 TEST_F(RuleLoadersTest, PrepaidCodesComeFromTheClassStockFile) {
   WriteText(app_.paths.secret_key_dir / "月卡.txt", "A1\r\nB2\r\n");
   WriteText(app_.paths.secret_key_dir / "空卡.txt", "");
+  WriteText(app_.paths.secret_key_dir / "空行卡.txt", "\r\nC1\r\n\r\n");  // empty lines are no stock
   WriteText(folder_.path() / "elsewhere.txt", "X1\r\nX2\r\nX3\r\n");
   const std::string elsewhere = (folder_.path() / "elsewhere.txt").string();
   const rules::RuleFamily& family = rules::GetRuleFamily(RuleFamilyId::kTransferSellTicket);
@@ -224,16 +225,16 @@ TEST_F(RuleLoadersTest, PrepaidCodesComeFromTheClassStockFile) {
   };
   ASSERT_TRUE(rules::WriteRuleFile(family, rules::RuleFilePath(app_.paths, family),
                                    {rule("月卡", elsewhere), rule("空卡", ""), rule("没有库存", ""),
-                                    rule("../elsewhere", elsewhere)}));
+                                    rule("../elsewhere", elsewhere), rule("空行卡", "")}));
   base::Table& table = app_.tables.超级列表框_转帐_卡密_规则列表;
   const auto observer = table.AttachObserver([] {}).id;
 
   rules::LoadTransferSellTicketRules(app_);
 
-  ASSERT_EQ(table.RowCount(), 4);
+  ASSERT_EQ(table.RowCount(), 5);
   const std::pair<const char*, const char*> expected[] = {
-      {"2", "A1"}, {"0", ""}, {"0", ""}, {"0", ""}};
-  for (int row = 0; row < 4; ++row) {
+      {"2", "A1"}, {"0", ""}, {"0", ""}, {"0", ""}, {"1", "C1"}};
+  for (int row = 0; row < 5; ++row) {
     EXPECT_EQ(table.GetCell(row, 3), expected[row].first) << row;
     EXPECT_EQ(table.GetCell(row, 9), expected[row].second) << row;
   }
@@ -241,7 +242,7 @@ TEST_F(RuleLoadersTest, PrepaidCodesComeFromTheClassStockFile) {
   const base::Table::Journal journal = table.TakeChanges(observer);
   ASSERT_FALSE(journal.changes.empty());
   EXPECT_EQ(journal.changes.back().kind, base::TableChange::Kind::ShowRow);
-  EXPECT_EQ(journal.changes.back().row, 3);
+  EXPECT_EQ(journal.changes.back().row, 4);
   table.DetachObserver(observer);
 }
 

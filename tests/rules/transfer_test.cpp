@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "base/ini_file.h"
 #include "group_rules_fixture.h"
 #include "rules/message_lamps.h"
+#include "rules/prepaid_code_journal.h"
 #include "rules/prepaid_sale.h"
 #include "rules/prepaid_stock.h"
 #include "rules/transfer_notice.h"
@@ -441,7 +443,8 @@ TEST_F(TransferTest, SalesTakeCodesFromTheStockFileUntilItIsEmpty) {
 }
 
 // A stock file as the user may leave it: a last code without CR LF is sold once, and an empty line
-// is not a code; the stored path of the class is never what is read.
+// is not a code, so the class is switched off once its last code is sold; the stored path of the
+// class is never what is read.
 TEST_F(TransferTest, SaleReadsTheClassFileWhateverItsLastLine) {
   WriteStock("周卡", "\r\nA\r\nB");
   WriteStock("别处", "X\r\n");
@@ -451,20 +454,28 @@ TEST_F(TransferTest, SaleReadsTheClassFileWhateverItsLastLine) {
   EXPECT_EQ(SentTexts("@p1"), (Lines{"A", "B"}));
   EXPECT_EQ(Stock("周卡"), "\r\n");
   EXPECT_EQ(Stock("别处"), "X\r\n");
-  EXPECT_EQ(ClassCells(id)[3], "1");  // the empty line, as the loader counts it
+  EXPECT_EQ(ClassCells(id)[3], "0");  // the empty line is nothing to sell
+  EXPECT_EQ(classes.GetRowById(id)->check, 0);
+  EXPECT_EQ(TransferLog().back(), "所有卡密库存已用完，关闭该条规则..... ");
   EXPECT_EQ(Counter("周卡").Get("configure", "total"), "2");
 }
 
 // Stock files as users write them: LF or mixed line ends hold one code a line, and the codes
-// not sold keep their bytes, also bytes that are no GB18030 character.
+// not sold keep their bytes, also bytes that are no GB18030 character. The stock left is the
+// lines that hold a code: a file whose last code is sold and an empty line left switches the
+// class off, as an empty file does.
 TEST_F(TransferTest, SaleTakesOneLineOfAnyStockFile) {
   struct Case {
     const char* name;
     std::string before, after;
+    std::string left, next;
   } const cases[] = {
-      {"LF", "A\nB\nC\n", "B\nC\n"},
-      {"mixed", "A\r\nB\nC", "B\nC"},
-      {"stray bytes", "A\r\n\xFF\x80\x30\r\n\x81\n", "\xFF\x80\x30\r\n\x81\n"},
+      {"LF", "A\nB\nC\n", "B\nC\n", "2", "B"},
+      {"mixed", "A\r\nB\nC", "B\nC", "2", "B"},
+      {"stray bytes", "A\r\n\xFF\x80\x30\r\n\x81\n", "\xFF\x80\x30\r\n\x81\n", "2",
+       base::Gb18030ToUtf8("\xFF\x80\x30")},
+      {"one line break too many", "A\r\n\r\n", "\r\n", "0", ""},
+      {"empty lines between", "A\r\n\r\n\nB\r\n", "\r\n\nB\r\n", "1", "B"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -475,9 +486,51 @@ TEST_F(TransferTest, SaleTakesOneLineOfAnyStockFile) {
     rules::ApplyTransferSellTicketRules(client, ListTransfer("10"));
     EXPECT_EQ(SentTexts("@p1"), Lines{"A"});
     EXPECT_EQ(Stock("月卡"), c.after);
-    EXPECT_EQ(ClassCells(id)[3], "2");
-    EXPECT_EQ(ClassCells(id)[9],
-              base::Gb18030ToUtf8(c.after.substr(0, c.after.find_first_of("\r\n"))));
+    EXPECT_EQ(ClassCells(id)[3], c.left);
+    EXPECT_EQ(ClassCells(id)[9], c.next);
+    EXPECT_EQ(classes.GetRowById(id)->check, c.left == "0" ? 0 : 1);
+    EXPECT_EQ(TransferLog().back() == "所有卡密库存已用完，关闭该条规则..... ", c.left == "0");
+  }
+}
+
+// A class whose row still says it has stock while its file holds no code (emptied to blank
+// lines, removed, or moved to a new class name by a rename): the buyer who paid gets nothing,
+// so the log says who, and the class is switched off as when its stock runs out.
+TEST_F(TransferTest, SaleThatFindsNoCodeIsLoggedAndSwitchesTheClassOff) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> stock;  // nullopt: no file of the class's name
+    bool renamed;                      // its codes are in 周卡.txt now
+  } const cases[] = {
+      {"blank lines only", "\r\n\n\r\n", false},
+      {"stock file removed", std::nullopt, false},
+      {"class renamed", std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(StockFile("月卡"));
+    std::filesystem::remove(StockFile("周卡"));
+    if (c.stock) WriteStock("月卡", *c.stock);
+    if (c.renamed) WriteStock("周卡", "W\r\n");
+    classes.ReplaceAllRows({});
+    const base::RowId id = classes.InsertFilledRow(
+        -1, {"", "月卡", "0 - 100", "1", "谢谢惠顾", "", "", "", "", "A"}, 1,
+        base::Table::Numbering::kPosition);
+    server.ClearRequests();
+    const std::size_t banners = Banners().size();
+    const std::size_t logged = TransferLog().size();
+
+    rules::ApplyTransferSellTicketRules(client, ListTransfer("10", "9:30"));
+    EXPECT_TRUE(server.Requests().empty());
+    const Lines log = TransferLog();
+    EXPECT_EQ(Lines(log.begin() + static_cast<std::ptrdiff_t>(logged), log.end()),
+              Lines{"收到转帐向 张三 发送卡密失败！卡类 月卡 没有可发送的卡密，关闭该条规则..... "});
+    EXPECT_EQ(classes.GetRowById(id)->check, 0);
+    EXPECT_EQ(ClassCells(id), (Lines{"1", "月卡", "0 - 100", "0", "谢谢惠顾", "", "", "", "", ""}));
+    WaitForBanners(banners + 1);
+    EXPECT_EQ(Banners().back(), "有卡密库存已用光啦，请赶快补卡吧");
+    EXPECT_EQ(Stock("周卡"), c.renamed ? "W\r\n" : "<missing>");
+    EXPECT_FALSE(std::filesystem::exists(app().paths.secret_key_dir / "月卡.ini"));
   }
 }
 
@@ -504,6 +557,21 @@ TEST_F(TransferTest, FailedCodeSendChangesNothing) {
   EXPECT_EQ(ClassCells(id), before);
   EXPECT_EQ(classes.GetRowById(id)->check, 1);
   EXPECT_FALSE(std::filesystem::exists(app().paths.secret_key_dir / "月卡.ini"));
+}
+
+// A confirmed sale whose counter file cannot be written is still a sale (the code is out of the
+// stock and out of the journal), and the log says it went uncounted.
+TEST_F(TransferTest, ConfirmedSaleWhoseCounterCannotBeWrittenIsLogged) {
+  WriteStock("月卡", "A\r\nB\r\n");
+  const base::RowId id = AddClass("月卡", "0 - 100");
+  std::filesystem::create_directory(app().paths.secret_key_dir / "月卡.ini");
+  rules::ApplyTransferSellTicketRules(client, ListTransfer("10.00", "9:30"));
+  EXPECT_EQ(SentTexts("@p1"), Lines{"A"});
+  EXPECT_EQ(TransferLog(), (Lines{"收到转帐向 张三 发送卡密成功！卡密为：A",
+                                  "卡密已发送，但卡类 月卡 的售卡记录文件无法写入，本次售出未计数 "}));
+  EXPECT_EQ(Stock("月卡"), "B\r\n");
+  EXPECT_FALSE(std::filesystem::exists(rules::CodeJournalPath(StockFile("月卡"))));
+  EXPECT_EQ(ClassCells(id)[3], "1");
 }
 
 // Buyers of one class at the same time, each send held a while: every buyer gets his own code,

@@ -6,7 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "rules/group_rules_fixture.h"
 #include "rules/prepaid_code_journal.h"
+#include "rules/prepaid_sale.h"
 #include "rules/prepaid_stock.h"
 #include "rules/rule_test_fixture.h"
 #include "ui/core/prepaid_classes.h"
@@ -17,6 +19,7 @@ namespace {
 using ui::CardClassField;
 using ui::CardClassInput;
 using ui::CardClassWrite;
+namespace fake = testing_support::fake_send;
 
 const CardClassInput kDefaults{"月卡", "0.01", "1",
                                "这里是发卡成功后再次发送的附加内容，如果不需留空即可\n"
@@ -184,6 +187,83 @@ TEST_F(PrepaidClasses, SavedStockCountReachesTheClassRowWhereverItMoved) {
   edited = "X1";
   EXPECT_EQ(ui::SaveCardStock(app_, "周卡", opened, edited), std::nullopt);
   EXPECT_EQ(cards().GetCell(0, 3), "3");
+}
+
+// A buyer's code is on its way to him, held by the service, while the stock editor opens and
+// saves the class's stock: the editor does not wait for the service (the fake answers the send
+// only once the editor has returned), and the code on its way is neither counted nor written
+// back, whether the editor opened before the sale took it or while it was being sent. A rename
+// does not wait either: the class keeps its name while a code of it is unsettled.
+class StockEditorBesideASale : public rules_testing::GroupRulesFixture {
+ protected:
+  StockEditorBesideASale() {
+    app().tables.超级列表框_好友_列表_后台.AppendRow(
+        {"1", "张三", "", "zs", "1", "", "", "@p1", "9001"});
+    std::filesystem::create_directories(app().paths.secret_key_dir);
+  }
+  std::filesystem::path Stock(const std::string& name) {
+    return *rules::StockFilePath(app().paths, name);
+  }
+  std::vector<std::string> TransferLog() const {
+    std::vector<std::string> lines;
+    for (const auto& call : port.Calls())
+      if (call.what == "AppendLine" && call.control == base::Controls::编辑框_转帐日志)
+        lines.push_back(rules_testing::WithoutTime(call.text));
+    return lines;
+  }
+};
+
+TEST_F(StockEditorBesideASale, EditorNeverWaitsForACodesSend) {
+  struct Case {
+    const char* name;
+    bool opened_before_the_sale;
+  } const cases[] = {
+      {"editor opened before the sale", true},
+      {"editor opened while the code is sent", false},
+  };
+  base::Table& classes = app().tables.超级列表框_转帐_卡密_规则列表;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(base::WriteFileAtomically(Stock("月卡"), "A\r\nB\r\n"));
+    classes.ReplaceAllRows({});
+    const base::RowId id =
+        classes.InsertFilledRow(-1, {"", "月卡", "0 - 100", "2", "", "", "", "", "", "A"}, 1,
+                                base::Table::Numbering::kPosition);
+    std::string opened = c.opened_before_the_sale ? ui::ReadCardStockText(app(), "月卡") : "";
+    testing_support::ScriptedReply held;
+    held.body = fake::SendMsgText(0);
+    held.hang = true;
+    server.Reply(fake::kSendMsgPath, held);
+    server.ClearRequests();
+    const std::size_t logged = TransferLog().size();
+    const base::RowId transfer = app().tables.超级列表框_转帐_实时消息.AppendNumberedRow(
+        {"", "收入", "我", "张三", "10", "42", "9:30", "未收款", "@p1"});
+    ASSERT_NE(rules::ApplyTransferSellTicketRulesThread(engine.Client(), transfer), 0u);
+    ASSERT_TRUE(server.WaitForRequests(1));  // the code's send, held by the fake
+
+    if (!c.opened_before_the_sale) opened = ui::ReadCardStockText(app(), "月卡");
+    EXPECT_EQ(ui::UnconfirmedCodesNote(app(), "月卡"), "");  // on its way, not unconfirmed
+    std::string edited = opened + "A\nC\n";                 // the code typed back, one added
+    EXPECT_EQ(ui::SaveCardStock(app(), "月卡", opened, edited), 2);
+    EXPECT_EQ(rules_testing::BytesOf(Stock("月卡")), "B\r\nC\r\n");
+    EXPECT_EQ(classes.GetRowById(id)->cells[3], "2");
+    {
+      std::scoped_lock locks(base::LockForPath(Stock("月卡")), base::LockForPath(Stock("周卡")));
+      EXPECT_FALSE(rules::MoveStockAndJournal(Stock("月卡"), Stock("周卡"), "周卡"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(Stock("周卡")));
+    // All of this returned while the service still held the send: the sale has logged nothing.
+    EXPECT_EQ(TransferLog().size(), logged);
+
+    server.ReleaseHangs();
+    WaitForWorkers();
+    EXPECT_EQ(SentTexts("@p1"), std::vector<std::string>{"A"});
+    EXPECT_EQ(rules_testing::BytesOf(Stock("月卡")), "B\r\nC\r\n");
+    EXPECT_EQ(classes.GetRowById(id)->cells[3], "2");
+    EXPECT_EQ(classes.GetRowById(id)->cells[9], "B");
+    EXPECT_FALSE(std::filesystem::exists(rules::CodeJournalPath(Stock("月卡"))));
+    EXPECT_EQ(rules::UnconfirmedCodeSales(app().paths, "月卡").size(), 0u);
+  }
 }
 
 }  // namespace
