@@ -35,8 +35,9 @@ struct HttpReply {
 };
 
 // One HTTP request; returns the reply body, empty on failure (no connection, a time-out, a
-// certificate that does not verify, a stop of the calling thread). Redirects are followed
-// unless asked otherwise, and the cookies of every response on the way reach the jar. The
+// certificate that does not verify, a stop of the calling thread). Redirects to https addresses
+// are followed unless asked otherwise (one to any other address fails the request), and the
+// cookies of every response on the way reach the jar. The
 // request carries the default lines Accept, Referer (the url), Accept-Language, User-Agent and
 // Content-Type unless the header block holds them, and nothing else but Host and, with a body,
 // Content-Length.

@@ -287,7 +287,9 @@ TransferResult PerformTransfer(HttpContext& http, void* easy_handle, const Trans
   curl_easy_setopt(easy, CURLOPT_URL, spec.url != nullptr ? spec.url->c_str() : "");
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // A redirect never leaves https: a 307 would send the body again, Sid and Skey with it, in
+  // clear to whatever address the reply names.
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
   // An empty proxy also keeps libcurl from reading the proxy variables of the environment.
   curl_easy_setopt(easy, CURLOPT_PROXY, spec.proxy.c_str());

@@ -42,7 +42,7 @@ struct TransferSpec {
   const std::string* url = nullptr;
   const std::string* body = nullptr;        // null: no body
   const RequestHeaders* headers = nullptr;  // null: none of the caller's
-  bool follow_redirects = false;
+  bool follow_redirects = false;  // to https addresses only
   long connect_timeout_ms = 0;  // name resolution, connecting and the TLS handshake; 0: libcurl's
   long stall_timeout_s = 0;     // a transfer that moves no byte for this long fails; 0: never
   std::string proxy;            // host:port; empty: none (the proxy variables are never read)

@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
   });
   rules::Engine engine(web.app());
   webclient::WebClient client = engine.Client();
+  webclient::SeenMessageIds seen;  // the session's, as the sync loop keeps it
   webclient::PrepareSendMessageTemplate(client);
   for (int g = 0; g < kGroups; ++g)
     web.app().tables.超级列表框_群列表.AppendNumberedRow(
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
     const std::string reply = ReplyWith(i, 1);
     const auto start = Clock::now();
     const auto data = webclient::ReadSyncReply(reply);
-    webclient::DispatchMessages(client, data->messages, reply);
+    webclient::DispatchMessages(client, data->messages, reply, seen);
     const double ms = ms_since(start, arrivals.Take(1));
     WaitIdle(web.app(), port);
     return ms;
@@ -213,7 +214,7 @@ int main(int argc, char** argv) {
   for (int sent = 0; sent < burst; sent += per_reply) {
     const std::string reply = ReplyWith(samples + 1 + sent, std::min(per_reply, burst - sent));
     const auto data = webclient::ReadSyncReply(reply);
-    webclient::DispatchMessages(client, data->messages, reply);
+    webclient::DispatchMessages(client, data->messages, reply, seen);
     (void)port.Take();  // the window's turn between two replies
   }
   const auto burst_end = arrivals.Take(static_cast<std::size_t>(burst));

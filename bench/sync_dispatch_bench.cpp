@@ -181,10 +181,13 @@ class Bench : public testing_support::WebTestFixture {
     for (int batch = 0; batch < batches; ++batch) {
       double read = 0, dispatch = 0;
       for (int pass = 0; pass < passes; ++pass) {
+        // The same reply every pass: a fresh memory of ids, or every message after the first
+        // pass would be skipped as delivered twice.
+        webclient::SeenMessageIds seen;
         const double start = ThreadCpuSeconds();
         webclient::ReadSyncReply(reply_, data);
         const double read_end = ThreadCpuSeconds();
-        webclient::DispatchMessages(client, data.messages, reply_);
+        webclient::DispatchMessages(client, data.messages, reply_, seen);
         dispatch += ThreadCpuSeconds() - read_end;
         read += read_end - start;
       }

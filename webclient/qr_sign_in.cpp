@@ -1,6 +1,10 @@
 #include "webclient/qr_sign_in.h"
 
+#include <curl/curl.h>
+
 #include <cctype>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "base/text.h"
@@ -47,18 +51,70 @@ std::string AsciiLower(std::string_view text) {
   return out;
 }
 
+struct UrlFree {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using UrlHandle = std::unique_ptr<CURLU, UrlFree>;
+
+// Where a connection to an address goes, as libcurl's own parser reads the address.
+struct ConnectTarget {
+  std::string scheme;      // lower case
+  std::string host;        // lower case
+  std::string port;        // the scheme's own port when the address gives none
+  bool extra_parts = false;  // a user, password, login option or zone id: none in a web host
+};
+
+std::optional<std::string> UrlPart(CURLU* url, CURLUPart part, unsigned flags) {
+  char* text = nullptr;
+  if (curl_url_get(url, part, &text, flags) != CURLUE_OK || text == nullptr) return std::nullopt;
+  std::string value(text);
+  curl_free(text);
+  return value;
+}
+
+// The address read with the flags and parts that libcurl's transfer itself uses for its URL, so
+// that the host checked is the host connected to: no backslash, "@" or escape can make the two
+// differ.
+std::optional<ConnectTarget> ReadAsConnected(std::string_view address) {
+  if (address.find('\0') != std::string_view::npos) return std::nullopt;
+  const UrlHandle url(curl_url());
+  if (!url) return std::nullopt;
+  const std::string text(address);
+  if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(),
+                   CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    return std::nullopt;
+  std::optional<std::string> scheme = UrlPart(url.get(), CURLUPART_SCHEME, 0);
+  std::optional<std::string> host = UrlPart(url.get(), CURLUPART_HOST, 0);
+  std::optional<std::string> port = UrlPart(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  if (!scheme || !host || !port) return std::nullopt;
+  ConnectTarget target{AsciiLower(*scheme), AsciiLower(*host), std::move(*port)};
+  target.extra_parts = UrlPart(url.get(), CURLUPART_USER, 0) ||
+                     UrlPart(url.get(), CURLUPART_PASSWORD, 0) ||
+                     UrlPart(url.get(), CURLUPART_OPTIONS, 0) ||
+                     UrlPart(url.get(), CURLUPART_ZONEID, 0);
+  return target;
+}
+
 }  // namespace
 
-bool RedirectAllowed(const base::Settings& settings, std::string_view address) {
+std::string RedirectSessionHost(const base::Settings& settings, std::string_view address) {
   // The redirect receives the whole cookie jar and hands out every session token: only the
-  // service's own web hosts, over https, may have it.
-  constexpr std::string_view kScheme = "https://";
-  if (address.size() <= kScheme.size() || AsciiLower(address.substr(0, kScheme.size())) != kScheme)
-    return false;
-  const std::string_view rest = address.substr(kScheme.size());
-  const std::string host = AsciiLower(rest.substr(0, rest.find_first_of("/?#\\")));
-  if (host.empty()) return false;
-  return host == AsciiLower(settings.main_web_host) || host == AsciiLower(settings.second_web_host);
+  // service's own web hosts, over https, may have it. A user part is nothing the service writes;
+  // it is how another host hides behind a web host's name.
+  const std::optional<ConnectTarget> target = ReadAsConnected(address);
+  if (!target || target->scheme != "https" || target->extra_parts || target->host.empty())
+    return {};
+  for (const std::string* web_host : {&settings.main_web_host, &settings.second_web_host}) {
+    if (web_host->empty()) continue;
+    const std::optional<ConnectTarget> own = ReadAsConnected(RootAddress(*web_host));
+    if (own && !own->extra_parts && own->host == target->host && own->port == target->port)
+      return *web_host;
+  }
+  return {};
+}
+
+bool RedirectAllowed(const base::Settings& settings, std::string_view address) {
+  return !RedirectSessionHost(settings, address).empty();
 }
 
 namespace {
@@ -135,8 +191,8 @@ int PollQrSignInStatus(WebClient& client) {
       const std::string redirect = base::GetTextBetween(text, "redirect_uri=\"", "\"");
       app.state.qr.Update([&](base::QrSignInValues& qr) { qr.WxRedirectUri = redirect; });
       // A foreign address names no session host: the token request refuses it.
-      if (!RedirectAllowed(settings, redirect)) return kLoginConfirmed;
-      const std::string host = base::GetTextBetween(redirect, "//", "/");
+      const std::string host = RedirectSessionHost(settings, redirect);
+      if (host.empty()) return kLoginConfirmed;
       app.state.session.Update([&](base::WebSessionValues& session) {
         session.WxHost = host;
         session.WxPushHost = PushHostFor(settings, host);

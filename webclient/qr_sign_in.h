@@ -52,11 +52,17 @@ struct QrSignInOptions {
 [[nodiscard]] std::string FetchQrCode(WebClient& client, QrSignInView& view);
 
 // One login status request for QrUuid: 408, 201 (QrScannerAvatar stored), 200 (WxRedirectUri,
-// WxHost and WxPushHost stored) or 0.
+// WxHost and WxPushHost stored; the hosts only when the address names a session host) or 0.
 [[nodiscard]] int PollQrSignInStatus(WebClient& client);
 
-// Whether the redirect address of a confirmed sign-in may be followed: https, and its host (with
-// its port, if any) one of the two web hosts of the settings.
+// The session host that the redirect address of a confirmed sign-in names, spelled as the
+// settings spell it: the address read the way libcurl reads it when it connects (scheme, host,
+// port), https, no user part, and its host and port those of one of the two web hosts of the
+// settings. Empty when the address names none of them.
+[[nodiscard]] std::string RedirectSessionHost(const base::Settings& settings,
+                                              std::string_view address);
+
+// Whether the redirect address may be followed: it names a session host as above.
 [[nodiscard]] bool RedirectAllowed(const base::Settings& settings, std::string_view address);
 
 // Follows WxRedirectUri and stores the four tokens; the status lamp then shows that all works.

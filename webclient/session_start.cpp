@@ -90,7 +90,7 @@ void InitializeWebSession(WebClient& client) {
     what.method = "POST";
     what.url = HttpsUrl(session.WxHost,
                         "/cgi-bin/mmwebwx-bin/webwxinit?r=-1747024806&lang=zh_CN&pass_ticket=" +
-                            session.WxPassTicket);
+                            TokenForAddress(session.WxPassTicket));
     what.way = HeaderWay::kExact;
     what.headers = WebwxinitHeaderBlock(app.settings);
     nlohmann::ordered_json body = nlohmann::ordered_json::object();

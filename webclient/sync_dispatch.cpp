@@ -103,7 +103,7 @@ void EnsureGroupListed(WebClient& client, const std::string& group_user_name) {
 }
 
 void DispatchMessages(WebClient& client, const std::vector<ReceivedMessage>& messages,
-                      const std::string& reply) {
+                      const std::string& reply, SeenMessageIds& seen) {
   if (messages.empty()) return;
   const base::WebSessionValues session = client.app.state.session.Get();
   RuleEngine& rules = client.rules;
@@ -115,6 +115,8 @@ void DispatchMessages(WebClient& client, const std::vector<ReceivedMessage>& mes
 
   for (std::size_t i = 0; i < messages.size(); ++i) {
     const ReceivedMessage& message = messages[i];
+    // Delivered before in this session: its reply, removal or sale has started already.
+    if (!seen.Remember(message.MsgId)) continue;
     const MessageClass what = ClassifyMessage(message, session);
 
     if (message.MsgType == "51" && Contains(message.ToUserName, kGroupMark))

@@ -6,6 +6,7 @@
 
 #include "base/program_state.h"
 #include "webclient/received_message.h"
+#include "webclient/seen_message_ids.h"
 #include "webclient/web_client.h"
 
 namespace webclient {
@@ -31,8 +32,9 @@ void EnsureGroupListed(WebClient& client, const std::string& group_user_name);
 
 // Hands every message of one webwxsync reply, in order, to its intake in the rule engine.
 // `reply` is the reply text the messages came from (friend requests get their own element of
-// it, system messages all of it).
+// it, system messages all of it). `seen` is the session's memory of the ids handed over: a
+// message whose MsgId it holds is skipped whole, one without an id is handed over every time.
 void DispatchMessages(WebClient& client, const std::vector<ReceivedMessage>& messages,
-                      const std::string& reply);
+                      const std::string& reply, SeenMessageIds& seen);
 
 }  // namespace webclient

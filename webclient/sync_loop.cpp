@@ -81,6 +81,8 @@ base::ThreadId RunSyncLoopThread(WebClient client) {
 
 void RunSyncLoop(WebClient& client) {
   std::vector<ReceivedMessage> messages;
+  // One loop runs per session: a new session starts with no id remembered.
+  SeenMessageIds seen;
   LampPace pace;
   for (;;) {
     if (StopRequested()) return;
@@ -98,7 +100,7 @@ void RunSyncLoop(WebClient& client) {
     if (StopRequested()) return;
     const std::string reply = FetchNewMessages(client, messages);
     if (reply.empty()) break;
-    DispatchMessages(client, messages, reply);
+    DispatchMessages(client, messages, reply, seen);
   }
   // A stop means someone else is ending the session already.
   if (StopRequested()) return;

@@ -12,7 +12,8 @@ namespace webclient {
 
 // Starts RunSyncLoop on a thread of its own and keeps its handle in SyncThreadHandle.
 base::ThreadId RunSyncLoopThread(WebClient client);
-// Long-polls and dispatches until the session ends, then signs out. Rounds that bring nothing
+// Long-polls and dispatches until the session ends, then signs out. A message the service
+// delivers again (its MsgId seen before by this loop) is handed over once. Rounds that bring nothing
 // start at least a second apart, whatever the push host answers; a round with news is followed
 // by the next at once. A stop of the calling thread ends it at once (the pause too), without a
 // sign-out of its own (whoever stopped it is signing out).

@@ -8,6 +8,7 @@
 #include "base/thread_host.h"
 #include "base/web_request.h"
 #include "support/fake_https_server.h"
+#include "support/fake_wechat_sync.h"
 #include "support/recording_window_port.h"
 #include "support/test_ca.h"
 
@@ -214,6 +215,24 @@ TEST_F(HttpRequestTest, RedirectIsFollowedAndItsCookieMerged) {
   EXPECT_EQ(reply.status, 302);
   EXPECT_EQ(jar.Get(), "r=1");
   EXPECT_EQ(server.RequestsTo("/final").size(), 1u);
+}
+
+// A 307 would send the POST body again, tokens and all, in clear: a redirect leaves no https.
+TEST_F(HttpRequestTest, RedirectToPlainHttpIsNotFollowed) {
+  testing_support::fake_sync::ClosingListener plain;
+  server.Reply("/start",
+               {.status = 307,
+                .headers = {{"Location",
+                             "http://127.0.0.1:" + std::to_string(plain.Port()) + "/final"}}});
+  base::CookieJar jar;
+  jar.Set("wxsid=sid123");
+  const std::string body = R"({"BaseRequest":{"Sid":"sid123","Skey":"@crypt_skey"}})";
+  EXPECT_EQ(base::SendHttpRequest(
+                http, {.url = server.Url("/start"), .method = 1, .text_body = body, .cookies = &jar}),
+            "");
+  ASSERT_EQ(server.RequestsTo("/start").size(), 1u);
+  EXPECT_EQ(server.RequestsTo("/start")[0].body, body);
+  EXPECT_TRUE(plain.Accepted().empty());
 }
 
 TEST_F(HttpRequestTest, CompressedReplyArrivesDecoded) {

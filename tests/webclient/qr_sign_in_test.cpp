@@ -221,6 +221,11 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignRedirectCase{"WebHostInTheUserPart",
                             "https://wx.localhost:{fake}@evil.wx.localhost:{fake}" +
                                 std::string(testing_support::kTokenPath) + "?ticket=t"},
+        // libcurl reads the web host and the backslash as a user and a password, and connects
+        // to the host after the "@".
+        ForeignRedirectCase{"WebHostBeforeABackslashAndAnAt",
+                            "https://wx.localhost:{fake}\\@evil.wx.localhost:{fake}" +
+                                std::string(testing_support::kTokenPath) + "?ticket=t"},
         ForeignRedirectCase{"WebHostNameOnAnotherPort", "https://wx.localhost:{plain}/x"},
         ForeignRedirectCase{"PlainHttpToTheWebHost", "http://wx.localhost:{plain}/x", true},
         ForeignRedirectCase{"NoScheme", "wx.localhost:{plain}/x", true}),
@@ -265,6 +270,8 @@ class PollStatusTest : public QrSignInTest, public ::testing::WithParamInterface
   std::string Host(const std::string& kind) const {
     if (kind == "main") return web_.hosts().main_web;
     if (kind == "second") return web_.hosts().second_web;
+    if (kind == "backslash")
+      return web_.hosts().main_web + "\\@evil.wx.localhost:" + std::to_string(web_.server.Port());
     return "wx8.wx.localhost:" + std::to_string(web_.server.Port());
   }
 };
@@ -319,6 +326,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "second", 200, "", "second"},
         PollCase{"ConfirmedOnAnyOtherHost", testing_support::LoginConfirmedText("{redirect}"),
                  "other", 200, "", ""},
+        PollCase{"ConfirmedOnAHostBehindABackslashAndAnAt",
+                 testing_support::LoginConfirmedText("{redirect}"), "backslash", 200, "", ""},
         PollCase{"OtherCode", "window.code=400;", "", 0, "", ""},
         PollCase{"NoCode", "", "", 0, "", ""}),
     [](const auto& info) { return info.param.name; });

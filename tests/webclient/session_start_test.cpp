@@ -7,6 +7,7 @@
 #include <regex>
 #include <thread>
 
+#include "base/text.h"
 #include "session_test_support.h"
 #include "webclient/member_records.h"
 #include "webclient/sign_out.h"
@@ -143,6 +144,21 @@ TEST(SessionStartTest, RunsItsStepsInOrderWithTheServicesRequests) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "LoadGroupRuleFamilies"), 1);
   EXPECT_TRUE(fs::exists(web.app().paths.record_dir / "@@g1.ini"));
   EXPECT_TRUE(fs::exists(web.app().paths.record_dir / "@@g2.ini"));
+}
+
+// A ticket holding "&" and "#" would end its query value and the address: it goes encoded.
+TEST(SessionStartTest, WebwxinitGetsTheWholeTicket) {
+  SessionFixture web;
+  web.app().state.session.Update([](base::WebSessionValues& s) { s.WxPassTicket = "t&k=v#1"; });
+  web.fake.ServeSession(TwoGroups());
+  web.fake.ServeInit("@me", "我", {{"1", "7"}});
+  web.fake.ServeGroups({});
+  webclient::InitializeWebSession(web.client);
+
+  const auto inits = web.server.RequestsTo(FakeWeChatSession::kInitPath);
+  ASSERT_EQ(inits.size(), 1u);
+  EXPECT_EQ(base::DecodePercentEscapes(inits[0].QueryValue("pass_ticket")), "t&k=v#1")
+      << inits[0].query;
 }
 
 // The four value places of the group-list body are filled in list order, whatever the keys;

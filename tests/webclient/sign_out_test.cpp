@@ -169,9 +169,15 @@ TEST(SignOutTest, FromAWorkerDuringASyncRound) {
         .body = logged_out ? fake_sync::SynccheckText(1101, 0) : fake_sync::SynccheckText(0, 2),
         .delay = std::chrono::milliseconds(2)};
   });
-  fake_sync::SyncMessage message{.FromUserName = "@friend", .ToUserName = "@me", .Content = "在吗"};
-  web.server.Reply(FakeWeChatSession::kSyncPath,
-                   {.body = fake_sync::WebwxsyncText({message}, {{1, 700}})});
+  // Every round brings a message of its own (one delivered again would be handed over once).
+  std::atomic<int> rounds{0};
+  web.server.Handle(FakeWeChatSession::kSyncPath, [&](const RecordedRequest&) {
+    fake_sync::SyncMessage message{.FromUserName = "@friend",
+                                   .ToUserName = "@me",
+                                   .Content = "在吗",
+                                   .MsgId = std::to_string(++rounds)};
+    return testing_support::ScriptedReply{.body = fake_sync::WebwxsyncText({message}, {{1, 700}})};
+  });
 
   const base::ThreadId loop = webclient::RunSyncLoopThread(web.client);
   ASSERT_NE(loop, 0u);

@@ -17,8 +17,14 @@ using Call = testing_support::RecordingRuleEngine::Call;
 
 constexpr char kTime[] = "1480918989";
 
+// A message id of its own for every message made without one, as the service gives them.
+std::string NextMessageId() {
+  static int made = 0;
+  return std::to_string(6280453512781446290ull + static_cast<unsigned>(++made));
+}
+
 webclient::ReceivedMessage Message(std::string from, std::string to, std::string type,
-                                   std::string content, std::string id = "6280453512781446290") {
+                                   std::string content, std::string id = NextMessageId()) {
   return {std::move(from),    std::move(to), std::move(type),
           std::move(content), kTime,         std::move(id)};
 }
@@ -30,6 +36,9 @@ struct DispatchCase {
   std::vector<Call> calls;
   // User names column 3 of the group table holds afterwards.
   std::vector<std::string> listed_groups = {"@@g1"};
+  // The messages of an earlier reply of the same session, dispatched first (their calls lead
+  // `calls`).
+  std::vector<webclient::ReceivedMessage> earlier = {};
 };
 
 std::vector<DispatchCase> Cases() {
@@ -82,6 +91,19 @@ std::vector<DispatchCase> Cases() {
        {Message("@@g2", "@me", "1", "@member:<br/>hi")},
        {{"HandleGroupMessage", "@member", "@@g2", "hi", "{time}", ""}},
        {"@@g1", "@@g2"}},
+      // The service delivers a message again: it starts no second sale, reply or removal.
+      {"ATransferOfAnEarlierReplyIsHandedOverOnce",
+       {Message("@friend", "@me", "49", "收到转账0.01元", "77"),
+        Message("@friend", "@me", "1", "到了吗", "78")},
+       {{"HandleTransferMessage", "@friend", "@me", "收到转账0.01元", "{time}"},
+        {"HandleFriendMessage", "@friend", "@me", "到了吗", "{time}", ""}},
+       {"@@g1"},
+       {Message("@friend", "@me", "49", "收到转账0.01元", "77")}},
+      {"AnIdTwiceInOneReplyIsHandedOverOnce",
+       {Message("@@g1", "@me", "10000", "\"某人\"邀请\"新人\"加入了群聊", "79"),
+        Message("@@g1", "@me", "10000", "\"某人\"邀请\"新人\"加入了群聊", "79")},
+       {{"HandleSystemMessage", "@@g1", "@me", "\"某人\"邀请\"新人\"加入了群聊", "{time}",
+         "{reply}"}}},
   };
 }
 
@@ -108,7 +130,9 @@ TEST_P(SyncDispatchTest, HandsEachMessageToItsIntake) {
   webclient::WebClient client{app(), rules};
   const std::string reply = "{\"AddMsgList\": []}";
 
-  webclient::DispatchMessages(client, c.messages, reply);
+  webclient::SeenMessageIds seen;
+  if (!c.earlier.empty()) webclient::DispatchMessages(client, c.earlier, reply, seen);
+  webclient::DispatchMessages(client, c.messages, reply, seen);
 
   std::vector<Call> expected;
   for (Call call : c.calls) {
@@ -141,7 +165,8 @@ TEST_F(SyncDispatchGroupsTest, AMissingGroupIsAskedForUntilListed) {
       // The service knows no such group: each of its messages asks again.
       Message("@@gone", "@me", "1", "@m1:<br/>三"), Message("@@gone", "@me", "1", "@m1:<br/>四")};
 
-  webclient::DispatchMessages(client, messages, "{\"AddMsgList\": []}");
+  webclient::SeenMessageIds seen;
+  webclient::DispatchMessages(client, messages, "{\"AddMsgList\": []}", seen);
 
   // Contact record requests for each group (listing a group asks for its members too).
   const auto asked_for = [&](const std::string& group) {
@@ -169,14 +194,30 @@ TEST_F(SyncDispatchGroupsTest, AFailedContactRequestListsNothing) {
   app().tables.超级列表框_群列表.AppendRow({"1", "老群", "3", "@@g1", "777"});
   webclient::WebClient client{app(), rules};
 
+  webclient::SeenMessageIds seen;
   webclient::DispatchMessages(client, {Message("@@g2", "@me", "1", "@m1:<br/>一")},
-                              "{\"AddMsgList\": []}");
+                              "{\"AddMsgList\": []}", seen);
 
   EXPECT_EQ(server.RequestsTo(fake::kBatchGetContactPath).size(), 1u);
   EXPECT_TRUE(server.RequestsTo(fake::kWebwxinitPath).empty());
   ASSERT_EQ(app().tables.超级列表框_群列表.GetAllRows().size(), 1u);
   EXPECT_EQ(app().tables.超级列表框_群列表.GetAllRows()[0].cells[3], "@@g1");
   EXPECT_EQ(rules.Names(), std::vector<std::string>{"HandleGroupMessage"});
+}
+
+// The memory keeps the latest ids only: an old one is forgotten once newer ones fill it.
+TEST(SeenMessageIdsTest, KeepsTheLatestIds) {
+  webclient::SeenMessageIds seen(2);
+  EXPECT_TRUE(seen.Remember("1"));
+  EXPECT_TRUE(seen.Remember("2"));
+  EXPECT_FALSE(seen.Remember("1"));
+  EXPECT_TRUE(seen.Remember("3"));  // forgets "1"
+  EXPECT_FALSE(seen.Remember("2"));
+  EXPECT_FALSE(seen.Remember("3"));
+  EXPECT_TRUE(seen.Remember("1"));  // forgets "2"
+  EXPECT_TRUE(seen.Remember("2"));
+  EXPECT_TRUE(seen.Remember(""));
+  EXPECT_TRUE(seen.Remember(""));
 }
 
 TEST(ReplyElementsTest, CutsEachElementAsItStands) {

@@ -181,6 +181,26 @@ TEST_F(SyncLoopTest, APassFetchesDispatchesAndAsksFromTheNewKeys) {
   EXPECT_EQ(asked[1].QueryValue("synckey"), "1_700%7C2_701%7C1000_1481");
 }
 
+// The service delivers a message again in a later reply: the engine hears of it once.
+TEST_F(SyncLoopTest, AMessageInTwoRepliesReachesTheEngineOnce) {
+  const auto text = [](std::string content, std::string id) {
+    return fake::SyncMessage{.FromUserName = "@friend", .ToUserName = "@me", .MsgType = 1,
+                             .Content = std::move(content), .MsgId = std::move(id)};
+  };
+  sync.ServeSynccheck(ThenSignedOut({{0, 2}, {0, 2}}));
+  sync.ServeWebwxsync(
+      {fake::WebwxsyncText(std::vector<fake::SyncMessage>{text("一", "101"), text("二", "102")},
+                           {{1, 700}}),
+       fake::WebwxsyncText(std::vector<fake::SyncMessage>{text("二", "102"), text("三", "103")},
+                           {{1, 701}})});
+  RunLoopToItsEnd();
+
+  ASSERT_EQ(server.RequestsTo(fake::kWebwxsyncPath).size(), 2u);
+  std::vector<std::string> texts;
+  for (const auto& call : rules.Calls()) texts.push_back(call.at(3));
+  EXPECT_EQ(texts, (std::vector<std::string>{"一", "二", "三"}));
+}
+
 // A key the service sent as text (a leading zero) goes back as that text: the body stays JSON and
 // the service gets its own key again.
 TEST_F(SyncLoopTest, AKeySentAsTextGoesBackAsText) {
