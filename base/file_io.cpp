@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <map>
+#include <memory>
 
 #include "base/encoding.h"
 #include "base/time_util.h"
@@ -131,6 +134,60 @@ bool WriteAtomically(const std::filesystem::path& path, std::string_view bytes,
   return true;
 }
 
+struct ReadObserverSlot {
+  std::mutex mutex;
+  std::shared_ptr<const ReadObserver> observer;
+  std::atomic<bool> set{false};  // lets every read outside tests pass without the mutex
+};
+
+ReadObserverSlot& TheReadObserverSlot() {
+  static auto* const slot = new ReadObserverSlot;  // never freed: readers may outlive statics
+  return *slot;
+}
+
+// Called without the slot's lock held, so that an observer may read files itself.
+std::shared_ptr<const ReadObserver> CurrentReadObserver() {
+  ReadObserverSlot& slot = TheReadObserverSlot();
+  if (!slot.set.load(std::memory_order_acquire)) return nullptr;
+  std::lock_guard lock(slot.mutex);
+  return slot.observer;
+}
+
+// What a read found: the bytes, no file, or a file that exists but could not be read.
+enum class ReadState { kRead, kMissing, kUnreadable };
+struct FileRead {
+  ReadState state = ReadState::kMissing;
+  std::string bytes;  // empty unless kRead
+};
+
+FileRead ReadFile(const std::filesystem::path& path) {
+  const FileRead unreadable{ReadState::kUnreadable, {}};
+  try {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return errno == ENOENT ? FileRead{ReadState::kMissing, {}} : unreadable;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)) return unreadable;
+    FileRead read{ReadState::kRead, {}};
+    if (S_ISREG(info.st_mode)) read.bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+      const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+      if (count < 0) {
+        if (errno == EINTR) continue;
+        return unreadable;
+      }
+      if (count == 0) break;
+      read.bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+    if (const std::shared_ptr<const ReadObserver> observer = CurrentReadObserver();
+        observer && !(*observer)(path))
+      return unreadable;
+    return read;
+  } catch (...) {
+    return unreadable;
+  }
+}
+
 }  // namespace
 
 std::mutex& LockForPath(const std::filesystem::path& path) {
@@ -147,27 +204,16 @@ std::mutex& LockForPath(const std::filesystem::path& path) {
 }
 
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path) {
-  try {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
-    std::string bytes;
-    if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-      const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
-      if (count < 0) {
-        if (errno == EINTR) continue;
-        return std::nullopt;
-      }
-      if (count == 0) break;
-      bytes.append(buffer, static_cast<std::size_t>(count));
-    }
-    return bytes;
-  } catch (...) {
-    return std::nullopt;
-  }
+  FileRead read = ReadFile(path);
+  if (read.state != ReadState::kRead) return std::nullopt;
+  return std::move(read.bytes);
+}
+
+void SetReadObserverForTesting(ReadObserver observer) {
+  ReadObserverSlot& slot = TheReadObserverSlot();
+  std::lock_guard lock(slot.mutex);
+  slot.observer = observer ? std::make_shared<const ReadObserver>(std::move(observer)) : nullptr;
+  slot.set.store(slot.observer != nullptr, std::memory_order_release);
 }
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
@@ -203,10 +249,38 @@ void RemoveStaleTemporaries(const std::filesystem::path& folder) {
   }
 }
 
+std::string GbkFileText(std::string_view bytes) {
+  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";  // also what GB18030's mark decodes to
+  if (bytes.starts_with(kUtf8Mark)) {
+    bytes.remove_prefix(kUtf8Mark.size());
+    // Text after the mark that is no UTF-8 came from a writer that added the mark to GB18030.
+    if (SanitizeUtf8(bytes) == bytes) return std::string(bytes);
+  }
+  std::string text = Gb18030ToUtf8(bytes);
+  if (std::string_view(text).starts_with(kUtf8Mark)) text.erase(0, kUtf8Mark.size());
+  return text;
+}
+
 std::optional<std::string> ReadGbkTextFile(const std::filesystem::path& path) {
   std::optional<std::string> bytes = ReadFileBytes(path);
   if (!bytes) return std::nullopt;
-  return Gb18030ToUtf8(*bytes);
+  return GbkFileText(*bytes);
+}
+
+std::optional<std::string> ReadFileToRewrite(const std::filesystem::path& path) {
+  FileRead read = ReadFile(path);
+  if (read.state == ReadState::kUnreadable) {
+    std::fprintf(stderr, "qinglan: %s exists but cannot be read; it is not written over\n",
+                 path.c_str());
+    return std::nullopt;
+  }
+  return std::move(read.bytes);
+}
+
+std::optional<std::string> ReadGbkTextFileToRewrite(const std::filesystem::path& path) {
+  const std::optional<std::string> bytes = ReadFileToRewrite(path);
+  if (!bytes) return std::nullopt;
+  return GbkFileText(*bytes);
 }
 
 bool WriteGbkTextFileAtomically(const std::filesystem::path& path, std::string_view utf8_text) {

@@ -36,9 +36,12 @@ bool IsStorableName(std::string_view name, bool is_key) {
   return name.find_first_of("=[]\r\n") == std::string_view::npos;
 }
 
-IniDocument ReadUnlocked(const std::filesystem::path& path) {
-  const std::optional<std::string> text = ReadGbkTextFile(path);
-  return text ? IniDocument::Parse(*text) : IniDocument();
+// The document of a file about to be rewritten: empty for a missing file, nullopt for one that
+// exists but cannot be read (said by the reader), which is never taken for an empty one.
+std::optional<IniDocument> ReadToRewrite(const std::filesystem::path& path) {
+  const std::optional<std::string> text = ReadGbkTextFileToRewrite(path);
+  if (!text) return std::nullopt;
+  return IniDocument::Parse(*text);
 }
 
 bool WriteUnlocked(const std::filesystem::path& path, const IniDocument& document) {
@@ -235,7 +238,8 @@ std::vector<std::string> IniDocument::KeyNames(std::string_view section) const {
 
 IniDocument ReadIniFile(const std::filesystem::path& path) {
   try {
-    return ReadUnlocked(path);
+    const std::optional<std::string> text = ReadGbkTextFile(path);
+    return text ? IniDocument::Parse(*text) : IniDocument();
   } catch (...) {
     return IniDocument();
   }
@@ -244,6 +248,9 @@ IniDocument ReadIniFile(const std::filesystem::path& path) {
 bool WriteIniFile(const std::filesystem::path& path, const IniDocument& document) {
   try {
     std::lock_guard lock(LockForPath(path));
+    // The document replaces the whole file; still, a file that could not be read was never
+    // what the document was made from (a table loaded from it came out empty).
+    if (!ReadFileToRewrite(path)) return false;
     return WriteUnlocked(path, document);
   } catch (...) {
     return false;
@@ -254,9 +261,10 @@ bool UpdateIniFile(const std::filesystem::path& path,
                    const std::function<void(IniDocument&)>& change) {
   try {
     std::lock_guard lock(LockForPath(path));
-    IniDocument document = ReadUnlocked(path);
-    change(document);
-    return WriteUnlocked(path, document);
+    std::optional<IniDocument> document = ReadToRewrite(path);
+    if (!document) return false;
+    change(*document);
+    return WriteUnlocked(path, *document);
   } catch (...) {
     return false;
   }
@@ -266,9 +274,10 @@ bool UpdatePrivateIniFile(const std::filesystem::path& path,
                           const std::function<bool(IniDocument&)>& change) {
   try {
     std::lock_guard lock(LockForPath(path));
-    IniDocument document = ReadUnlocked(path);
-    if (!change(document)) return true;
-    return WritePrivateFileAtomically(path, Utf8ToGb18030(document.Serialize()));
+    std::optional<IniDocument> document = ReadToRewrite(path);
+    if (!document) return false;
+    if (!change(*document)) return true;
+    return WritePrivateFileAtomically(path, Utf8ToGb18030(document->Serialize()));
   } catch (...) {
     return false;
   }
@@ -283,9 +292,9 @@ bool WriteIniValue(const std::filesystem::path& path, std::string_view section,
                    std::string_view key, std::string_view value) {
   try {
     std::lock_guard lock(LockForPath(path));
-    IniDocument document = ReadUnlocked(path);
+    std::optional<IniDocument> document = ReadToRewrite(path);
     // A refused value is reported, never written as something else or dropped in silence.
-    return document.Set(section, key, value) && WriteUnlocked(path, document);
+    return document && document->Set(section, key, value) && WriteUnlocked(path, *document);
   } catch (...) {
     return false;
   }

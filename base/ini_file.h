@@ -104,9 +104,14 @@ class IniDocument {
   std::optional<Pos> first_header_;
 };
 
-// Reads a whole INI file; an empty document when the file is missing or unreadable.
+// Reads a whole INI file; an empty document when the file is missing or unreadable. A leading
+// byte-order mark is read past (GbkFileText).
 [[nodiscard]] IniDocument ReadIniFile(const std::filesystem::path& path);
-// Writes the whole document atomically under the file's lock.
+// Every writer below replaces the file atomically under its lock, and refuses, returning false
+// and leaving the file as it is, when the file exists but cannot be read: its empty reading is
+// no empty file, and writing it back would lose what the file holds.
+//
+// Writes the whole document.
 bool WriteIniFile(const std::filesystem::path& path, const IniDocument& document);
 // Read, change and write back in one step under the file's lock; false when the write failed.
 bool UpdateIniFile(const std::filesystem::path& path,
@@ -114,6 +119,7 @@ bool UpdateIniFile(const std::filesystem::path& path,
 
 // As UpdateIniFile for a file that holds secrets: written with mode 0600 whatever mode it had.
 // `change` returns whether the document needs writing; nothing is written when it returns false.
+// `change` is not called for a file that cannot be read.
 bool UpdatePrivateIniFile(const std::filesystem::path& path,
                           const std::function<bool(IniDocument&)>& change);
 

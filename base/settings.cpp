@@ -85,6 +85,9 @@ Settings Settings::Load(const std::filesystem::path& program_dir) {
       }
       return changed;
     });
+    // A file that exists but cannot be read is left as it is, with the password the database
+    // was made with: this run goes on with the defaults and a password of its own, not stored.
+    if (settings.database_password.empty()) settings.database_password = RandomPassword();
     // A file that was copied in or edited by hand may be readable by others; close it again.
     struct stat info {};
     if (::stat(file.c_str(), &info) == 0 && (info.st_mode & 077) != 0) {

@@ -42,7 +42,9 @@ struct Settings {
   // program_dir/data/settings.ini
   [[nodiscard]] static std::filesystem::path FilePath(const std::filesystem::path& program_dir);
   // Reads the settings of the program folder, creating or completing the file as above. When
-  // the file cannot be written the values read (or the defaults) are still returned.
+  // the file cannot be written the values read (or the defaults) are still returned; a file
+  // that exists but cannot be read is not written at all (the defaults, and a database password
+  // of this run only, are returned).
   [[nodiscard]] static Settings Load(const std::filesystem::path& program_dir);
 
   // Every setting as "key=value" pairs for a log line, the secrets only as "(set)" or "(empty)".

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "base/json_text.h"
@@ -187,6 +188,13 @@ std::string FetchGroupMembers(WebClient& client, const std::string& group_user_n
                               const std::string& member_user_name,
                               const std::string& member_nick_name) {
   if (group_user_name.empty()) return {};
+  // Who the record held before the member list was asked for: a member it gains while the
+  // details of the list come in (minutes in a large group) is one the intake recorded meanwhile,
+  // and the rewrite keeps him.
+  std::set<std::string> recorded_before;
+  if (mode == 1)
+    for (const MemberRecordEntry& member : ReadMemberRecord(client.app.paths, group_user_name))
+      recorded_before.insert(member.UserName);
   const std::string reply = RequestGroupMembers(client, group_user_name);
   const std::vector<GroupMember> members = MembersInReply(reply, group_user_name);
 
@@ -205,8 +213,17 @@ std::string FetchGroupMembers(WebClient& client, const std::string& group_user_n
                               : EntryFromArguments(client, member, group_user_name));
     }
     if (base::CurrentStopToken().stop_requested()) return {};
-    // Written in one step, so a reader sees the old record or the new one, never half of one.
-    ReplaceMemberRecord(client.app.paths, group_user_name, entries);
+    // Written in one step, so a reader sees the old record or the new one, never half of one;
+    // the members recorded since the list was read follow the list's (a member in both is
+    // recorded once, with the details just fetched).
+    (void)UpdateMemberRecord(client.app.paths, group_user_name,
+                             [&](std::vector<MemberRecordEntry>& record) {
+                               for (MemberRecordEntry& member : record)
+                                 if (!recorded_before.contains(member.UserName))
+                                   entries.push_back(std::move(member));
+                               record = std::move(entries);
+                               return true;
+                             });
     return {};
   }
 

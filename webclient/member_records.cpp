@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -269,6 +270,22 @@ RecordLines ReadRecordLines(const std::filesystem::path& path) {
   return RecordLines(text ? *text : std::string());
 }
 
+// The members of a record in file order. The amount is a claim of the file: only members up to
+// it that have keys of their own are read, so a damaged amount or number costs no memory.
+std::vector<MemberRecordEntry> MembersOf(const RecordLines& record) {
+  std::vector<MemberRecordEntry> members;
+  const int amount = record.Amount();
+  for (const int n : record.MemberNumbers()) {
+    if (n > amount) break;
+    MemberRecordEntry member;
+    const std::string number = std::to_string(n);
+    for (const MemberKey& key : kMemberKeys)
+      member.*key.field = record.Get(std::string(key.stem) + number);
+    members.push_back(std::move(member));
+  }
+  return members;
+}
+
 // The members not recorded yet: a user name the record holds, or one named earlier in the list,
 // is left out. A member without a user name is no one a look-up could find, and is kept as given.
 std::vector<MemberRecordEntry> NotYetRecorded(const RecordLines& record,
@@ -340,19 +357,45 @@ bool StartMemberRecord(const base::Paths& paths, std::string_view group) {
   return Written(base::WriteIniValue(*path, kHeadSection, "Total", "0"));
 }
 
+namespace {
+
+// Every change of a record file: the read, the change and the write happen under the file's
+// lock, so that no change another writer makes meanwhile (a join the intake records) is lost.
+// A file that exists but cannot be read is not written over: its empty reading is no empty
+// record. `change` edits the lines and says whether to write them; it sets `failed` for a change
+// that cannot be made.
+using RecordChange = std::function<bool(RecordLines& record, bool& failed)>;
+
+bool ChangeRecordFile(const std::filesystem::path& path, const RecordChange& change) {
+  std::lock_guard lock(base::LockForPath(path));
+  const std::optional<std::string> text = base::ReadGbkTextFileToRewrite(path);
+  if (!text) return false;
+  RecordLines record(*text);
+  bool failed = false;
+  if (!change(record, failed)) return !failed;
+  return Written(base::WriteGbkTextFileAtomically(path, record.Text()));
+}
+
+// A record of exactly these members, as listing the group and appending them one by one writes
+// it; members named twice (by user name) are left out.
+bool BuildRecord(RecordLines& record, const std::vector<MemberRecordEntry>& members) {
+  record = RecordLines("[configure]\r\nTotal=0\r\n");
+  return record.AppendNewMembers(NotYetRecorded(record, members));
+}
+
+}  // namespace
+
 bool AppendMemberRecords(const base::Paths& paths, std::string_view group,
                          const std::vector<MemberRecordEntry>& members) {
   const std::optional<std::filesystem::path> path = MemberRecordPath(paths, group);
   if (!path) return false;
   if (members.empty()) return true;
-  // Reading the number and writing the member happen under the file's lock, so two appends to
-  // one group never take the same number and neither is lost.
-  std::lock_guard lock(base::LockForPath(*path));
-  RecordLines record = ReadRecordLines(*path);
-  const std::vector<MemberRecordEntry> fresh = NotYetRecorded(record, members);
-  if (fresh.empty()) return true;
-  if (!record.AppendNewMembers(fresh)) return false;
-  return Written(base::WriteGbkTextFileAtomically(*path, record.Text()));
+  return ChangeRecordFile(*path, [&members](RecordLines& record, bool& failed) {
+    const std::vector<MemberRecordEntry> fresh = NotYetRecorded(record, members);
+    if (fresh.empty()) return false;
+    failed = !record.AppendNewMembers(fresh);
+    return !failed;
+  });
 }
 
 bool AppendMemberRecord(const base::Paths& paths, std::string_view group,
@@ -360,34 +403,33 @@ bool AppendMemberRecord(const base::Paths& paths, std::string_view group,
   return AppendMemberRecords(paths, group, {member});
 }
 
+bool UpdateMemberRecord(const base::Paths& paths, std::string_view group,
+                        const std::function<bool(std::vector<MemberRecordEntry>&)>& change) {
+  const std::optional<std::filesystem::path> path = MemberRecordPath(paths, group);
+  if (!path) return false;
+  return ChangeRecordFile(*path, [&change](RecordLines& record, bool& failed) {
+    std::vector<MemberRecordEntry> members = MembersOf(record);
+    if (!change(members)) return false;
+    failed = !BuildRecord(record, members);
+    return !failed;
+  });
+}
+
 bool ReplaceMemberRecord(const base::Paths& paths, std::string_view group,
                          const std::vector<MemberRecordEntry>& members) {
   const std::optional<std::filesystem::path> path = MemberRecordPath(paths, group);
   if (!path) return false;
-  RecordLines record("[configure]\r\nTotal=0\r\n");
-  if (!record.AppendNewMembers(NotYetRecorded(record, members))) return false;
-  std::lock_guard lock(base::LockForPath(*path));
-  return Written(base::WriteGbkTextFileAtomically(*path, record.Text()));
+  return ChangeRecordFile(*path, [&members](RecordLines& record, bool& failed) {
+    failed = !BuildRecord(record, members);
+    return !failed;
+  });
 }
 
 std::vector<MemberRecordEntry> ReadMemberRecord(const base::Paths& paths, std::string_view group) {
-  std::vector<MemberRecordEntry> members;
   const std::optional<std::filesystem::path> path = MemberRecordPath(paths, group);
-  if (!path) return members;
+  if (!path) return {};
   // Writers replace the file in one rename, so a reader needs no lock to see a whole record.
-  const RecordLines record = ReadRecordLines(*path);
-  // The amount is a claim of the file: only members up to it that have keys of their own are
-  // read, so a damaged amount or number costs no memory.
-  const int amount = record.Amount();
-  for (const int n : record.MemberNumbers()) {
-    if (n > amount) break;
-    MemberRecordEntry member;
-    const std::string number = std::to_string(n);
-    for (const MemberKey& key : kMemberKeys)
-      member.*key.field = record.Get(std::string(key.stem) + number);
-    members.push_back(std::move(member));
-  }
-  return members;
+  return MembersOf(ReadRecordLines(*path));
 }
 
 }  // namespace webclient

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,17 @@ bool AppendMemberRecords(const base::Paths& paths, std::string_view group,
 // Replaces the group's record by exactly these members in one step.
 bool ReplaceMemberRecord(const base::Paths& paths, std::string_view group,
                          const std::vector<MemberRecordEntry>& members);
+// Changes the group's record in one step: `change` gets its members (as ReadMemberRecord gives
+// them) and the list it leaves becomes the record, as ReplaceMemberRecord writes it; the read,
+// the change and the write happen under the record's lock, so that no member another writer
+// records meanwhile is lost. Every change of members the record holds goes through here.
+// `change` returns false to leave the record as it is; it must not write records itself.
+//
+// Every writer here refuses (false, the file left as it is) a record that exists but cannot be
+// read: its empty reading is no empty record. False also when the name is invalid or the write
+// failed.
+bool UpdateMemberRecord(const base::Paths& paths, std::string_view group,
+                        const std::function<bool(std::vector<MemberRecordEntry>&)>& change);
 // Deletes every record and leaves the record folder empty (a group list read afresh).
 void ClearMemberRecords(const base::Paths& paths);
 // A count of the program's writes to record files (the writers above and the clearing of the

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_folder.h"
 #include <sys/stat.h>
 #include <unistd.h>
+#include "support/temp_folder.h"
 
 #include <atomic>
 #include <fstream>
@@ -93,7 +93,14 @@ INSTANTIATE_TEST_SUITE_P(
         // 0x80 as the second byte of a pair is part of that character, not a euro sign.
         ForeignFileCase{"EightyAsTrailByte", "\x81\x80", "亐"},
         ForeignFileCase{"BrokenPairKeepsNextByte", "\x81 x", "? x"},
-        ForeignFileCase{"CutOffAtEnd", "ab\xD5", "ab?"}),
+        ForeignFileCase{"CutOffAtEnd", "ab\xD5", "ab?"},
+        // Editors that add a byte-order mark save UTF-8; the mark is no text.
+        ForeignFileCase{"Utf8WithByteOrderMark", "\xEF\xBB\xBF[群聊]\r\n关键词=你好\r\n",
+                        "[群聊]\r\n关键词=你好\r\n"},
+        ForeignFileCase{"ByteOrderMarkBeforeGbkText", "\xEF\xBB\xBF[\xC8\xBA\xC1\xC4]\r\n",
+                        "[群聊]\r\n"},
+        ForeignFileCase{"Gb18030ByteOrderMark", "\x84\x31\x95\x33[s]\r\nk=\xC4\xE3\r\n",
+                        "[s]\r\nk=你\r\n"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(FileIoTest, MissingFileAndFolderCannotBeRead) {

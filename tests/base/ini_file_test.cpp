@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/read_observer.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -304,6 +306,43 @@ TEST_F(IniFileTest, FailedChangeLeavesTheOldFile) {
   // A target that cannot be replaced reports failure.
   fs::create_directories(dir_ / "dir.ini");
   EXPECT_FALSE(base::WriteIniValue(dir_ / "dir.ini", "s", "k", "v"));
+}
+
+// A file that exists but cannot be read (a disk error, a file restored with another owner) is
+// no empty file: every writer refuses it and leaves it as it is, while a missing one is made.
+TEST_F(IniFileTest, AFileThatCannotBeReadIsNotWrittenOver) {
+  const std::string rules = "[configure]\r\ntotal=1\r\nkeyword1=\xC4\xE3\xBA\xC3\r\n";
+  using Writer = std::function<bool(const fs::path&)>;
+  const std::pair<const char*, Writer> writers[] = {
+      {"WriteIniValue",
+       [](const fs::path& f) { return base::WriteIniValue(f, "configure", "total", "2"); }},
+      {"UpdateIniFile",
+       [](const fs::path& f) {
+         return base::UpdateIniFile(f, [](base::IniDocument& d) { d.Set("configure", "k", "v"); });
+       }},
+      {"UpdatePrivateIniFile",
+       [](const fs::path& f) {
+         return base::UpdatePrivateIniFile(
+             f, [](base::IniDocument& d) { return d.Set("configure", "k", "v"); });
+       }},
+      {"WriteIniFile",
+       [](const fs::path& f) {
+         return base::WriteIniFile(f, base::IniDocument::Parse("[configure]\r\ntotal=0\r\n"));
+       }},
+  };
+  const fs::path file = dir_ / "GroupAnswer.ini";
+  for (const auto& [name, write] : writers) {
+    SCOPED_TRACE(name);
+    std::ofstream(file, std::ios::binary) << rules;
+    {
+      testing_support::UnreadableFile unreadable(file);
+      EXPECT_FALSE(write(file));
+    }
+    EXPECT_EQ(Bytes(file), rules);
+    fs::remove(file);
+    EXPECT_TRUE(write(file));
+    EXPECT_TRUE(fs::exists(file));
+  }
 }
 
 TEST_F(IniFileTest, ConcurrentWritersOfOneFileLoseNoKey) {

@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "support/read_observer.h"
 #include "support/temp_folder.h"
 
 #include "base/app_state.h"
@@ -77,6 +79,43 @@ TEST_F(SettingsTest, ExistingValuesWinAndMissingKeysAreAdded) {
   EXPECT_EQ(text.rfind("; hand-written\r\n[Settings]\r\nMAIN_WEB_HOST = wx.localhost:8443\r\n", 0),
             0u);
   EXPECT_NE(text.find("second_web_host=wx2.qq.com\r\n"), std::string::npos);
+}
+
+// The stored password survives a start: read past a byte-order mark that would hide its
+// section, and not written over in a file that cannot be read (the run goes on with a password
+// of its own, which is not stored).
+TEST_F(SettingsTest, TheStoredPasswordSurvivesTheStart) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool unreadable;
+  };
+  const Case cases[] = {
+      {"saved with a byte-order mark",
+       "\xEF\xBB\xBF[settings]\r\nmain_web_host=wx.localhost:1\r\ndatabase_password=stored\r\n",
+       false},
+      {"cannot be read",
+       "[settings]\r\nmain_web_host=wx.localhost:1\r\ndatabase_password=stored\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(c.text);
+    std::optional<testing_support::UnreadableFile> unreadable;
+    if (c.unreadable) unreadable.emplace(file());
+    const base::Settings s = base::Settings::Load(dir_);
+    unreadable.reset();
+    const std::string text = Text();
+    EXPECT_EQ(text.find("settings]"), text.rfind("settings]")) << "one section: " << text;
+    EXPECT_NE(text.find("database_password=stored\r\n"), std::string::npos) << text;
+    if (c.unreadable) {
+      EXPECT_EQ(text, c.text);
+      EXPECT_TRUE(std::regex_match(s.database_password, std::regex("[0-9a-f]{64}")));
+      EXPECT_EQ(s.main_web_host, "wx.qq.com");
+    } else {
+      EXPECT_EQ(s.database_password, "stored");
+      EXPECT_EQ(s.main_web_host, "wx.localhost:1");
+    }
+  }
 }
 
 TEST_F(SettingsTest, EmptyPasswordIsReplacedAndStored) {

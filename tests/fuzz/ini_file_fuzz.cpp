@@ -4,12 +4,13 @@
 #include <string>
 #include <string_view>
 
-#include "base/encoding.h"
+#include "base/file_io.h"
 #include "base/ini_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  base::IniDocument document = base::IniDocument::Parse(base::Gb18030ToUtf8(bytes));
+  // As the program reads a file: GB18030, or UTF-8 after a byte-order mark.
+  base::IniDocument document = base::IniDocument::Parse(base::GbkFileText(bytes));
   for (const std::string& section : document.SectionNames())
     for (const std::string& key : document.KeyNames(section)) (void)document.Get(section, key);
   document.Set("configure", "total", "1\r\n2");

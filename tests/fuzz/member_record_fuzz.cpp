@@ -27,6 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   member.UserName = "@new";
   member.NickName = "新";
   (void)webclient::AppendMemberRecord(paths, "@@fuzz", member);
-  (void)webclient::ReadMemberRecord(paths, "@@fuzz");
+  // A change in one step: every member read is written back but the one taken out.
+  std::size_t kept = 0;
+  const bool changed = webclient::UpdateMemberRecord(paths, "@@fuzz", [&kept](auto& members) {
+    std::erase_if(members,
+                  [](const webclient::MemberRecordEntry& m) { return m.UserName == "@new"; });
+    kept = members.size();
+    return true;
+  });
+  if (changed && webclient::ReadMemberRecord(paths, "@@fuzz").size() > kept) std::abort();
   return 0;
 }

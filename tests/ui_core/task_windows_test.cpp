@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <filesystem>
+#include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <thread>
 
+#include "base/file_io.h"
 #include "base/text.h"
 #include "base/time_util.h"
 #include "support/fake_wechat_send.h"
+#include "support/read_observer.h"
 #include "support/web_test_fixture.h"
 #include "ui/core/group_creation.h"
 #include "ui/core/task_rules.h"
@@ -311,6 +317,57 @@ TEST_F(TaskWindowsTest, RemovalDropsTheMemberFromListCountAndRecord) {
   const auto record = webclient::ReadMemberRecord(app().paths, "@@g");
   ASSERT_EQ(record.size(), 1u);
   EXPECT_EQ(record[0].UserName, "@m2");
+}
+
+// A removal changes only what is its own: the member's row of its group (the list may still
+// hold a row of the same member in a group shown before) and, in the record, the member alone.
+// A join the intake records at the moment the removal has read the record is kept: it lands
+// at once when nothing holds the record, or after the removal's write when the removal holds it
+// from its read to its write.
+TEST_F(TaskWindowsTest, RemovalChangesOnlyWhatIsItsOwn) {
+  testing_support::fake_send::ScriptAll(server);
+  const base::Paths& paths = app().paths;
+  base::Table& members = app().tables.超级列表框_群成员;
+  members.DeleteAllRows();
+  members.AppendRow(MemberRow("张", "是", "@m1", "@@h"));
+  members.AppendRow(MemberRow("张", "是", "@m1", "@@g"));
+  std::filesystem::create_directories(paths.record_dir);
+  ASSERT_TRUE(webclient::ReplaceMemberRecord(
+      paths, "@@g",
+      {{.UserName = "@m1", .NickName = "张"}, {.UserName = "@m2", .NickName = "李"}}));
+  const std::filesystem::path record = *webclient::MemberRecordPath(paths, "@@g");
+
+  std::atomic<bool> joined{false};
+  std::promise<void> placed;
+  std::future<void> join_placed = placed.get_future();
+  std::jthread intake;
+  {
+    testing_support::ScopedReadObserver at_read([&](const std::filesystem::path& read) {
+      if (read != record || joined.exchange(true)) return true;
+      intake = std::jthread([&paths, &record, &placed] {
+        std::mutex& lock = base::LockForPath(record);
+        const bool held = !lock.try_lock();
+        if (!held) lock.unlock();
+        if (held) placed.set_value();  // it waits for the removal's write
+        EXPECT_TRUE(
+            webclient::AppendMemberRecord(paths, "@@g", {.UserName = "@j", .NickName = "新人"}));
+        if (!held) placed.set_value();  // recorded before the removal writes
+      });
+      join_placed.wait();
+      return true;
+    });
+    const Task task = ui::BuildRemoveTasks(members, RowPick::kSelected, 1).at(0);
+    EXPECT_EQ(ui::RunRemoveTask(client, task), "移出：张 成功\r\n");
+  }
+  if (intake.joinable()) intake.join();
+  EXPECT_TRUE(joined);
+
+  ASSERT_EQ(members.RowCount(), 1);
+  EXPECT_EQ(members.GetCell(0, base::member_list::kGroupUserName), "@@h");
+  std::vector<std::string> recorded;
+  for (const webclient::MemberRecordEntry& m : webclient::ReadMemberRecord(paths, "@@g"))
+    recorded.push_back(m.UserName);
+  EXPECT_EQ(recorded, (std::vector<std::string>{"@m2", "@j"}));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -292,6 +294,44 @@ TEST_F(ContactRefreshTest, RewriteReplacesTheRecordInOneStep) {
             (std::vector<std::string>{"@n1", "@n2", "@n3", "@n4"}));
   // One request for the group, one per member.
   EXPECT_EQ(server.RequestsTo(fake::kBatchGetContactPath).size(), 5u);
+}
+
+// A refresh of a large group asks for each member's details for minutes; a member the join
+// intake records meanwhile is kept by the rewrite, while one who left before the list was read
+// is not.
+TEST_F(ContactRefreshTest, RewriteKeepsAMemberRecordedWhileTheDetailsCameIn) {
+  ASSERT_TRUE(webclient::ReplaceMemberRecord(app().paths, "@@aa01", {{.UserName = "@left"}}));
+  const fake::FakeMember member{.UserName = "@m1", .NickName = "一号"};
+  const fake::FakeGroup group = Group("@@aa01", "读书会", "1", {member});
+  std::promise<void> details_asked, go_on;
+  std::shared_future<void> released = go_on.get_future().share();
+  std::atomic<bool> first_details{true};
+  server.Handle(fake::kBatchGetContactPath, [&, released](const RecordedRequest& request) {
+    const auto body = nlohmann::ordered_json::parse(request.body, nullptr, false);
+    const auto list = body.is_object() ? body.value("List", nlohmann::ordered_json::array())
+                                       : nlohmann::ordered_json::array();
+    if (request.method != "POST" || list.size() != 1)
+      return testing_support::ScriptedReply{.status = 400};
+    if (list[0].value("UserName", "") == group.UserName)
+      return testing_support::ScriptedReply{
+          .body = fake::BatchContactText({fake::GroupContact(group)})};
+    if (first_details.exchange(false)) {
+      details_asked.set_value();
+      released.wait();
+    }
+    return testing_support::ScriptedReply{
+        .body = fake::BatchContactText({fake::MemberContact(member)})};
+  });
+  std::thread rewrite([&] { (void)webclient::FetchGroupMembers(client, "@@aa01", 1); });
+  const bool asked =
+      details_asked.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  const bool joined = webclient::AppendMemberRecord(app().paths, "@@aa01",
+                                                    {.UserName = "@joined", .NickName = "新人"});
+  go_on.set_value();
+  rewrite.join();
+  ASSERT_TRUE(asked);
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(RecordedUserNames(app().paths, "@@aa01"), (std::vector<std::string>{"@m1", "@joined"}));
 }
 
 TEST_F(ContactRefreshTest, RewriteWithoutAnAnswerKeepsTheRecord) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -10,6 +11,7 @@
 
 #include "base/file_io.h"
 #include "base/ini_file.h"
+#include "support/read_observer.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -90,6 +92,35 @@ TEST_F(MemberRecordsTest, AnInvalidGroupNameWritesNothingAnywhere) {
   for (const auto& entry : fs::recursive_directory_iterator(folder_.path()))
     if (!entry.is_directory()) files.push_back(entry.path());
   EXPECT_TRUE(files.empty()) << files.front();
+}
+
+// A record that exists but cannot be read is no empty record: no writer puts its own members
+// in the place of those it holds.
+TEST_F(MemberRecordsTest, ARecordThatCannotBeReadIsNotWrittenOver) {
+  const fs::path file = paths_.record_dir / "@@g1.ini";
+  ASSERT_TRUE(webclient::ReplaceMemberRecord(paths_, "@@g1", GoldenMembers()));
+  const std::string before = Bytes(file);
+  const std::pair<const char*, std::function<bool()>> writers[] = {
+      {"start", [this] { return webclient::StartMemberRecord(paths_, "@@g1"); }},
+      {"append", [this] { return webclient::AppendMemberRecord(paths_, "@@g1", Member("@j")); }},
+      {"replace",
+       [this] { return webclient::ReplaceMemberRecord(paths_, "@@g1", {Member("@j")}); }},
+      {"update",
+       [this] {
+         return webclient::UpdateMemberRecord(paths_, "@@g1",
+                                              [](std::vector<MemberRecordEntry>& m) {
+                                                m.clear();
+                                                return true;
+                                              });
+       }},
+  };
+  for (const auto& [what, write] : writers) {
+    {
+      testing_support::UnreadableFile unreadable(file);
+      EXPECT_FALSE(write()) << what;
+    }
+    EXPECT_EQ(Bytes(file), before) << what;
+  }
 }
 
 TEST_F(MemberRecordsTest, TwoMembersGiveTheGoldenFile) {
@@ -200,6 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
                           {"@a", ""}},
         DamagedRecordCase{"AmountBelowTheMembers",
                           "[configuration]\r\nUserName1=@a\r\namount=1\r\nUserName2=@b\r\n",
+                          {"@a"}},
+        DamagedRecordCase{"SavedWithAByteOrderMark",
+                          "\xEF\xBB\xBF[configuration]\r\nUserName1=@a\r\namount=1\r\n",
                           {"@a"}}),
     [](const auto& info) { return info.param.name; });
 

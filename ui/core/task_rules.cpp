@@ -104,18 +104,24 @@ std::string RunRemoveTask(webclient::WebClient& client, const Task& task) {
   const std::string result =
       webclient::UpdateChatRoomMember(client, task.user_name, task.group, kRemoveMode);
   if (result == "成功") {
+    // The member's row of this group: the list may still hold rows of a group shown before,
+    // and a member of both groups stays a member of the other.
     base::Table& members = client.app.tables.超级列表框_群成员;
-    if (const std::optional<base::Row> row =
-            members.FindRowWhere(base::member_list::kUserName, task.user_name))
-      members.DeleteRowById(row->id);
+    for (const base::Table::IndexedRow& found :
+         *members.RowsWhere(base::member_list::kUserName, task.user_name)) {
+      if (Cell(found.row, base::member_list::kGroupUserName) != task.group) continue;
+      members.DeleteRowById(found.row.id);
+      break;
+    }
     // The member view is read again from the record when the group is shown: without the
-    // member there, the removed one would come back.
-    std::vector<webclient::MemberRecordEntry> record =
-        webclient::ReadMemberRecord(client.app.paths, task.group);
-    const auto removed = std::erase_if(record, [&](const webclient::MemberRecordEntry& entry) {
-      return entry.UserName == task.user_name;
-    });
-    if (removed > 0) (void)webclient::ReplaceMemberRecord(client.app.paths, task.group, record);
+    // member there, the removed one would come back. One step, so that a join recorded
+    // meanwhile stays.
+    (void)webclient::UpdateMemberRecord(
+        client.app.paths, task.group, [&](std::vector<webclient::MemberRecordEntry>& record) {
+          return std::erase_if(record, [&](const webclient::MemberRecordEntry& entry) {
+                   return entry.UserName == task.user_name;
+                 }) > 0;
+        });
   }
   return "移出：" + task.name + " " + result + "\r\n";
 }
