@@ -6,6 +6,7 @@
 
 #include "base/http_context.h"
 #include "base/member_database.h"
+#include "base/member_removal_ledger.h"
 #include "base/program_state.h"
 #include "base/settings.h"
 #include "base/tables.h"
@@ -45,6 +46,9 @@ class AppState {
   HttpContext http;
   // tuanke.db, keyed by the database password setting; opened when first needed.
   MemberDatabase database;
+  // Every member removal the rule families asked for, so that the workers of a burst of one
+  // member's messages remove him, and tell the group, once.
+  MemberRemovalLedger member_removals;
   // Last member: destroyed first, so every worker has returned before the data it uses goes.
   ThreadHost threads;
 

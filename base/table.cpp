@@ -258,19 +258,22 @@ int Table::SetCellsWhere(int key_column, const std::string& key,
   return row;
 }
 
-int Table::CountRowsWhere(int column_a, const std::string& a, int column_b, const std::string& b,
-                          int stop_at) const {
+int Table::CountRowsWhere(const std::vector<CellIs>& cells, int stop_at) const {
+  std::vector<int> columns;
+  std::vector<std::string> texts;
+  for (const CellIs& cell : cells) {
+    if (cell.column < 0 || cell.column >= ColumnCount()) return 0;
+    columns.push_back(cell.column);
+    texts.push_back(cell.text);
+  }
   std::lock_guard lock(mutex_);
-  if (column_a < 0 || column_a >= ColumnCount() || column_b < 0 || column_b >= ColumnCount())
-    return 0;
-  auto counts = std::find_if(pair_counts_.begin(), pair_counts_.end(), [&](const auto& c) {
-    return c.column_a() == column_a && c.column_b() == column_b;
-  });
-  if (counts == pair_counts_.end()) {
-    counts = pair_counts_.emplace(pair_counts_.end(), column_a, column_b);
+  auto counts = std::find_if(tuple_counts_.begin(), tuple_counts_.end(),
+                             [&](const CellTupleCounts& c) { return c.columns() == columns; });
+  if (counts == tuple_counts_.end()) {
+    counts = tuple_counts_.emplace(tuple_counts_.end(), std::move(columns));
     for (const Row& row : rows_) counts->Add(row.cells);
   }
-  const int count = counts->Count(a, b);
+  const int count = counts->Count(texts);
   return stop_at > 0 ? std::min(count, stop_at) : count;
 }
 
@@ -348,11 +351,11 @@ void Table::InsertLocked(int index, Row row) {
     if (index != 0) ids_fall_ = false;
   }
   id_positions_fresh_ = false;
-  for (CellPairCounts& counts : pair_counts_) counts.Add(rows_[index].cells);
+  for (CellTupleCounts& counts : tuple_counts_) counts.Add(rows_[index].cells);
 }
 
 void Table::EraseLocked(int index) {
-  for (CellPairCounts& counts : pair_counts_) counts.Remove(rows_[index].cells);
+  for (CellTupleCounts& counts : tuple_counts_) counts.Remove(rows_[index].cells);
   rows_.erase(rows_.begin() + index);
   if (rows_.size() <= 1) {
     ids_rise_ = ids_fall_ = true;
@@ -363,10 +366,10 @@ void Table::EraseLocked(int index) {
 
 void Table::WriteCellLocked(int row, int column, std::string text) {
   std::vector<std::string>& cells = rows_[row].cells;
-  for (CellPairCounts& counts : pair_counts_)
+  for (CellTupleCounts& counts : tuple_counts_)
     if (counts.Watches(column)) counts.Remove(cells);
   cells[column] = std::move(text);
-  for (CellPairCounts& counts : pair_counts_)
+  for (CellTupleCounts& counts : tuple_counts_)
     if (counts.Watches(column)) counts.Add(cells);
 }
 
@@ -376,8 +379,8 @@ void Table::RowsReplacedLocked() {
   ids_fall_ = std::is_sorted(rows_.rbegin(), rows_.rend(), by_id);
   id_positions_.clear();
   id_positions_fresh_ = false;
-  for (CellPairCounts& counts : pair_counts_) {
-    counts = CellPairCounts(counts.column_a(), counts.column_b());
+  for (CellTupleCounts& counts : tuple_counts_) {
+    counts = CellTupleCounts(counts.columns());
     for (const Row& row : rows_) counts.Add(row.cells);
   }
 }

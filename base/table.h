@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/cell_pair_counts.h"
+#include "base/cell_tuple_counts.h"
 
 namespace base {
 
@@ -117,12 +117,20 @@ class Table {
   // row's index, -1 when there is no such row; columns out of range are left out.
   int SetCellsWhere(int key_column, const std::string& key,
                     const std::vector<std::pair<int, std::string>>& cells);
-  // Counts, under one lock, the rows whose cell in `column_a` equals `a` and whose cell in
-  // `column_b` equals `b` (bytes); a count that reaches `stop_at` (when stop_at > 0) is given as
-  // `stop_at`. The first count of a pair of columns builds a count per pair of texts, which every
+  // Counts, under one lock, the rows whose cell in each named column equals the text given for
+  // it (bytes); a count that reaches `stop_at` (when stop_at > 0) is given as `stop_at`. The
+  // first count of a list of columns builds a count per combination of their texts, which every
   // later change keeps up to date: from then on a count costs the same on a list of any length.
+  // Asking the same columns in another order builds another count.
+  struct CellIs {
+    int column;
+    std::string text;
+  };
+  [[nodiscard]] int CountRowsWhere(const std::vector<CellIs>& cells, int stop_at = 0) const;
   [[nodiscard]] int CountRowsWhere(int column_a, const std::string& a, int column_b,
-                                   const std::string& b, int stop_at = 0) const;
+                                   const std::string& b, int stop_at = 0) const {
+    return CountRowsWhere({{column_a, a}, {column_b, b}}, stop_at);
+  }
 
   // The rows whose cell in `column` equals `key` (bytes), with their positions, in row order: a
   // consistent set, as the table held it at one moment. Answered from an index of the column
@@ -207,8 +215,8 @@ class Table {
   // The row's position, -1 when gone; mutex_ held.
   [[nodiscard]] int IndexOfIdLocked(RowId id) const;
   [[nodiscard]] std::vector<RowId> IdsLocked() const;
-  // Every change of the rows goes through these, which keep the id order and the pair counts
-  // up to date; mutex_ held.
+  // Every change of the rows goes through these, which keep the id order and CountRowsWhere's
+  // counts up to date; mutex_ held.
   void InsertLocked(int index, Row row);
   void EraseLocked(int index);
   void WriteCellLocked(int row, int column, std::string text);
@@ -247,8 +255,8 @@ class Table {
   bool ids_rise_ = true, ids_fall_ = true;
   mutable bool id_positions_fresh_ = false;
   mutable std::unordered_map<RowId, int> id_positions_;
-  // CountRowsWhere's counts, one per pair of columns asked about; mutex_ held.
-  mutable std::vector<CellPairCounts> pair_counts_;
+  // CountRowsWhere's counts, one per list of columns asked about; mutex_ held.
+  mutable std::vector<CellTupleCounts> tuple_counts_;
 };
 
 }  // namespace base

@@ -7,7 +7,8 @@
 //    order: p50 and p99 of each, their ratios, and the spread of the ratio of the pairs;
 //  - the same bare send made by a worker of the thread host (a thread's hand-over alone);
 //  - messages per second when replies of many messages come back to back;
-//  - the cost of one "按秒" count over a real-time list of 1,000 and of 100,000 rows (and, apart,
+//  - the cost of one "按秒" count (a sender's messages of one second in one group) over a
+//    real-time list of 1,000 and of 100,000 rows spread over the 100 groups (and, apart,
 //    of the list's first count).
 // Every message has a sender and a second of its own, so that no flood rule fires: the flood
 // guard walks its rules without removing anyone.
@@ -30,6 +31,7 @@
 #include "bench_support.h"
 #include "pending_port.h"
 #include "rules/engine.h"
+#include "rules/group_harass_rules.h"
 #include "support/fake_wechat_send.h"
 #include "support/fake_wechat_sync.h"
 #include "support/web_test_fixture.h"
@@ -222,7 +224,8 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(burst_end - burst_start).count();
   std::printf("throughput    %.0f msgs/s (%d messages, each answered)\n", burst / seconds, burst);
 
-  // One "按秒" count over lists of 1k and 100k rows, the sender's rows spread through them.
+  // One "按秒" count over lists of 1k and 100k rows, the sender's rows spread through them and
+  // through the groups: the guard counts his messages of the second in one group.
   for (const int rows : {1000, 100000}) {
     base::Table list("list", web.app().tables.超级列表框_群组_实时消息.Columns());
     std::vector<std::vector<std::string>> cells;
@@ -234,23 +237,23 @@ int main(int argc, char** argv) {
                                          {row::kGroupName, "群"},
                                          {row::kText, "t"},
                                          {row::kTime, r % 97 == 0 ? "09:30:15" : "09:30:14"},
-                                         {row::kGroup, GroupName(0)},
+                                         {row::kGroup, GroupName(r % kGroups)},
                                          {row::kSender, sender},
                                          {row::kMessageSender, sender}}));
     }
     list.ReplaceAllRows(cells);
+    const std::string group = GroupName(0);
     // The first count of a list sets up what later counts read, once per list and refill, as
     // the program's first message does: timed apart from the counts of every later message.
     const auto first_start = Clock::now();
-    (void)list.CountRowsWhere(row::kTime, "09:30:15", row::kMessageSender, "@flooder", 1000000);
+    (void)rules::MessagesOfSecond(list, group, "@flooder", "09:30:15");
     const double first_us =
         std::chrono::duration<double, std::micro>(Clock::now() - first_start).count();
     const int repeats = 2000;  // the same for both lengths, so that both figures mean the same
     int found = 0;
     const auto start = Clock::now();
     for (int i = 0; i < repeats; ++i)
-      found +=
-          list.CountRowsWhere(row::kTime, "09:30:15", row::kMessageSender, "@flooder", 1000000);
+      found += rules::MessagesOfSecond(list, group, "@flooder", "09:30:15");
     const double us =
         std::chrono::duration<double, std::micro>(Clock::now() - start).count() / repeats;
     std::printf("按秒 count   %6d rows: %.3f us per message (%d matching; first count %.0f us)\n",

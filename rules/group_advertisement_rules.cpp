@@ -45,7 +45,7 @@ void ApplyGroupAdvertisementRules(webclient::WebClient& client, base::RowId row,
                                    "符合第：" + std::to_string(i + 1) + " 条规则..." +
                                    base::CurrentLogTime());
     const MemberRemovals::Outcome removal =
-        removals.Remove(client, message->sender, message->group);
+        removals.Remove(client, message->sender, message->group, row);
     if (!MemberRemovals::Confirmed(removal)) {
       port.AppendLine(kGroupLog, "讨厌！移出群操作：成败！" +
                                      (removal == MemberRemovals::Outcome::kFailed

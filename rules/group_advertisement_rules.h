@@ -15,7 +15,8 @@ namespace rules {
 // sender from the group and, once the service confirmed it, posts the rule's notice ("{name}" =
 // the sender's nick name), logging each step in 编辑框_群组日志. A rule without a keyword matches
 // nothing. `removals` are those of the message, shared with the flood guard: a sender flagged by
-// several rules is removed, and announced, once.
+// several rules is removed, and announced, once; so is one flagged for several messages listed
+// before the service confirmed his removal.
 void ApplyGroupAdvertisementRules(webclient::WebClient& client, base::RowId row,
                                   MemberRemovals& removals);
 void ApplyGroupAdvertisementRules(webclient::WebClient& client, base::RowId row);

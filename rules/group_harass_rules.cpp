@@ -18,6 +18,12 @@ namespace harass = base::harass_rule;
 
 }  // namespace
 
+int MessagesOfSecond(const base::Table& list, const std::string& group, const std::string& sender,
+                     const std::string& time) {
+  return list.CountRowsWhere(
+      {{group_row::kGroup, group}, {group_row::kMessageSender, sender}, {group_row::kTime, time}});
+}
+
 void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row) {
   MemberRemovals removals;
   ApplyGroupHarassRules(client, row, removals);
@@ -44,16 +50,17 @@ void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row,
   };
   const int lines = base::CountOccurrences(message->text, "<br/>");
 
-  // Every "按秒" rule counts the sender's messages of the message's second from 0, stopping at
-  // its threshold: the same as the full count capped at the threshold. The rows composed from
-  // his notices (a rename, a line per member he invited) are no messages of his and are not
+  // Every "按秒" rule counts the sender's messages of the message's second in the rule's group
+  // (the message's: his messages elsewhere are no flood of this group) from 0, stopping at its
+  // threshold: the same as the full count capped at the threshold. The rows composed from his
+  // notices (a rename, a line per member he invited) are no messages of his and are not
   // counted. The count is taken once for all rules instead of once per rule, which over a long
   // list and many rules was most of this worker's time.
   std::optional<int> sender_messages_in_second;
   const auto count_up_to = [&](int threshold) {
     if (!sender_messages_in_second)
-      sender_messages_in_second = list.CountRowsWhere(group_row::kTime, message->time,
-                                                      group_row::kMessageSender, message->sender);
+      sender_messages_in_second =
+          MessagesOfSecond(list, message->group, message->sender, message->time);
     return threshold > 0 ? std::min(*sender_messages_in_second, threshold)
                          : *sender_messages_in_second;
   };
@@ -82,7 +89,7 @@ void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row,
     if (!flagged) continue;
 
     const MemberRemovals::Outcome removal =
-        removals.Remove(client, message->sender, message->group);
+        removals.Remove(client, message->sender, message->group, row);
     const std::string notice = NoticeFor(rule.cells[harass::kNotice], message->sender_nick);
     RemovalsOfRule removed;
     removed.Add(message->sender, removal);

@@ -54,7 +54,7 @@ void ApplyGroupLockRules(webclient::WebClient& client, base::RowId row) {
       RemovalsOfRule removed;
       if (rule.cells[name_lock::kMode] == "恢复并移出") {
         const MemberRemovals::Outcome outcome =
-            removals.Remove(client, message->sender, message->group);
+            removals.Remove(client, message->sender, message->group, row);
         removed.Add(message->sender, outcome);
         port.AppendLine(kGroupLog,
                         "移出成员： " + message->sender_nick + " " + RemovalResultText(outcome));

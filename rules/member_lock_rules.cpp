@@ -25,6 +25,7 @@ bool Fires(const base::Row& rule, int member_count) {
 }
 
 struct JoinRow {
+  base::RowId row = 0;
   std::string text, group, inviter_nick, inviter, invitee;
   int member_count = 0;
 };
@@ -34,9 +35,13 @@ std::optional<JoinRow> ReadJoinRow(const base::Table& list, base::RowId row) {
   if (!listed || listed->cells.size() <= group_row::kMemberCount) return std::nullopt;
   const std::vector<std::string>& c = listed->cells;
   if (c[group_row::kGroup].empty()) return std::nullopt;
-  return JoinRow{c[group_row::kText],       c[group_row::kGroup],
-                 c[group_row::kSenderNick], c[group_row::kSender],
-                 c[group_row::kInvitee],    base::LeadingInteger(c[group_row::kMemberCount])};
+  return JoinRow{row,
+                 c[group_row::kText],
+                 c[group_row::kGroup],
+                 c[group_row::kSenderNick],
+                 c[group_row::kSender],
+                 c[group_row::kInvitee],
+                 base::LeadingInteger(c[group_row::kMemberCount])};
 }
 
 }  // namespace
@@ -67,7 +72,7 @@ void ApplyMemberLockRules(webclient::WebClient& client, const std::vector<base::
       fired = true;
       port.AppendLine(kGroupLog, join.text + "..." + base::CurrentLogTime());
       const auto remove = [&](const char* what, const std::string& member) {
-        const MemberRemovals::Outcome outcome = removals.Remove(client, member, group);
+        const MemberRemovals::Outcome outcome = removals.Remove(client, member, group, join.row);
         removed.Add(member, outcome);
         port.AppendLine(kGroupLog, what + RemovalResultText(outcome));
       };

@@ -198,6 +198,8 @@ TEST(TableTest, RowsWhereTwoCellsMatch) {
   EXPECT_EQ(table.CountRowsWhere(1, "t1", 2, "u", 2), 2);  // stops on reaching the limit
   EXPECT_EQ(table.CountRowsWhere(1, "t1", 2, "U"), 0);     // bytes, not ASCII case
   EXPECT_EQ(table.CountRowsWhere(1, "t1", 7, "u"), 0);
+  EXPECT_EQ(table.CountRowsWhere({{1, "t1"}, {2, "u"}, {0, "3"}}), 1);  // three columns
+  EXPECT_EQ(table.CountRowsWhere({{1, "t1"}, {2, "u"}, {0, "2"}}), 0);
   const std::optional<base::Row> found = table.FindRowWhere(2, "v");
   ASSERT_TRUE(found);
   EXPECT_EQ(found->cells[0], "2");
@@ -234,21 +236,26 @@ TEST(TableTest, RowsWhereFollowsEveryChange) {
   EXPECT_TRUE(table.RowsWhere(9, "g3")->empty());
 }
 
-// The count of rows holding two texts stays the count of the rows as they are after every kind
-// of change, whichever column the change touches.
+// The count of rows holding two (or three) texts stays the count of the rows as they are after
+// every kind of change, whichever column the change touches.
 TEST(TableTest, CountRowsWhereFollowsEveryChange) {
   auto table_ptr = MakeTable({{"1", "09:00:01", "@a"},
                               {"2", "09:00:01", "@b"},
                               {"3", "09:00:01", "@a"},
                               {"4", "09:00:02", "@a"}});
   base::Table& table = *table_ptr;
-  const auto counted_by_hand = [&](const std::string& time, const std::string& sender) {
+  const auto counted_by_hand = [&](const std::string& time, const std::string& sender,
+                                   const char* number = nullptr) {
     int count = 0;
     for (const base::Row& row : table.GetAllRows())
-      count += row.cells[1] == time && row.cells[2] == sender ? 1 : 0;
+      count += row.cells[1] == time && row.cells[2] == sender &&
+                       (number == nullptr || row.cells[0] == number)
+                   ? 1
+                   : 0;
     return count;
   };
   EXPECT_EQ(table.CountRowsWhere(1, "09:00:01", 2, "@a"), 2);  // the counts are built here
+  EXPECT_EQ(table.CountRowsWhere({{0, "3"}, {1, "09:00:01"}, {2, "@a"}}), 1);
   const base::RowId last = table.GetRow(3)->id;
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
       {"append",
@@ -289,9 +296,14 @@ TEST(TableTest, CountRowsWhereFollowsEveryChange) {
   for (const auto& [what, change] : changes) {
     change();
     for (const char* time : {"09:00:01", "09:00:02", "09:00:03"})
-      for (const char* sender : {"@a", "@b", "@c"})
+      for (const char* sender : {"@a", "@b", "@c"}) {
         EXPECT_EQ(table.CountRowsWhere(1, time, 2, sender), counted_by_hand(time, sender))
             << what << ": " << time << " " << sender;
+        for (const char* number : {"1", "3"})
+          EXPECT_EQ(table.CountRowsWhere({{0, number}, {1, time}, {2, sender}}),
+                    counted_by_hand(time, sender, number))
+              << what << ": " << number << " " << time << " " << sender;
+      }
   }
   EXPECT_EQ(table.CountRowsWhere(1, "09:00:01", 2, "@a", 1), 1);
 }

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "group_rules_fixture.h"
 #include "rules/group_advertisement_rules.h"
 #include "rules/group_answer_rules.h"
 #include "rules/group_harass_rules.h"
+#include "rules/member_lock_rules.h"
 
 namespace {
 
@@ -266,14 +271,16 @@ TEST_F(GroupRuleWorkersTest, FloodThresholdPastAnyRangeSaturates) {
   }
 }
 
-// "按秒" counts the sender's listed messages of the same second, the message itself included,
-// each rule on its own and stopping at its threshold; later rules apply after a removal.
+// "按秒" counts the sender's listed messages of the same second in the rule's group, the message
+// itself included, each rule on its own and stopping at its threshold; later rules apply after a
+// removal.
 TEST_F(GroupRuleWorkersTest, SecondFloodRulesCountApart) {
   AddFloodRule("按秒", "2", "{name}慢点");
   AddFloodRule("按秒", "3");
   (void)ListMessage("@m5", "成员5", "一", "09:30:15");
   (void)ListMessage("@m6", "成员6", "别人", "09:30:15");
   (void)ListMessage("@m5", "成员5", "早", "09:30:14");
+  (void)ListMessage("@m5", "成员5", "别的群", "09:30:15", "@@g2");
   rules::ApplyGroupHarassRules(client, ListMessage("@m5", "成员5", "二", "09:30:15"));
   EXPECT_EQ(Removals(), (Lines{"@m5 in @@g1"}));
   EXPECT_EQ(SentTexts(), (Lines{"成员5慢点"}));
@@ -285,6 +292,12 @@ TEST_F(GroupRuleWorkersTest, SecondFloodRulesCountApart) {
   server.ClearRequests();
   rules::ApplyGroupHarassRules(client, ListMessage("@m5", "成员5", "三", "09:30:15"));
   EXPECT_EQ(Removals().size(), 1u);  // both rules reach their threshold: one removal
+
+  // One message in another group and one in this group, in one second: no flood of this group.
+  server.ClearRequests();
+  (void)ListMessage("@m5", "成员5", "那边", "09:30:16", "@@g2");
+  rules::ApplyGroupHarassRules(client, ListMessage("@m5", "成员5", "这边", "09:30:16"));
+  EXPECT_TRUE(Removals().empty());
 }
 
 TEST_F(GroupRuleWorkersTest, FailedFloodRemovalSendsNoNotice) {
@@ -353,6 +366,115 @@ TEST_F(GroupRuleWorkersTest, GuardsRemoveASenderOncePerMessage) {
     EXPECT_EQ(SentTexts(), c.sent);
     const Lines all = LogWithoutTimes();
     EXPECT_EQ(Lines(all.begin() + static_cast<std::ptrdiff_t>(seen), all.end()), c.log);
+  }
+}
+
+struct BurstCase {
+  const char* name;
+  std::string family;  // whose rule flags each row: "flood", "advertisement" or "member lock"
+  bool side_by_side;   // both rows' workers at once, the second flagging during the first's removal
+  bool back_later;     // then a third row, listed after the service confirmed the removal
+  Lines removed, sent;
+};
+
+// A member's burst (two messages in one second, two invitations) is seen whole by the worker of
+// each row: whichever family flags it, he is removed, and the group told, once, also when the
+// second row's worker flags him while the first's removal is still out. A row listed after the
+// service confirmed the removal (he came back) is judged anew.
+TEST_F(GroupRuleWorkersTest, ABurstOfOneMemberRemovesAndAnnouncesOnce) {
+  const Lines once = {"@m5 in @@g1"}, twice = {"@m5 in @@g1", "@m5 in @@g1"};
+  const BurstCase cases[] = {
+      {"flood, side by side", "flood", true, false, once, {"成员5刷屏"}},
+      {"flood, one after the other", "flood", false, false, once, {"成员5刷屏"}},
+      {"flood, back after the removal", "flood", false, true, twice, {"成员5刷屏", "成员5刷屏"}},
+      {"advertisement, side by side", "advertisement", true, false, once, {"成员5广告"}},
+      {"advertisement, one after the other", "advertisement", false, false, once, {"成员5广告"}},
+      {"advertisement, back after the removal",
+       "advertisement",
+       false,
+       true,
+       twice,
+       {"成员5广告", "成员5广告"}},
+      {"member lock, side by side", "member lock", true, false, once, {"成员5别拉人"}},
+      {"member lock, one after the other", "member lock", false, false, once, {"成员5别拉人"}},
+      {"member lock, back after the removal",
+       "member lock",
+       false,
+       true,
+       twice,
+       {"成员5别拉人", "成员5别拉人"}},
+  };
+  base::Table& list = app().tables.超级列表框_群组_实时消息;
+  int second = 10;
+  for (const BurstCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    app().tables.超级列表框_群组_炸群规则.DeleteAllRows();
+    app().tables.超级列表框_群组_广告规则.DeleteAllRows();
+    app().tables.超级列表框_群成员_锁定成员规则.DeleteAllRows();
+    const std::string time = "11:00:" + std::to_string(second++);
+    std::string flag_line;  // what the family logs before it removes
+    std::function<base::RowId()> list_row;
+    std::function<base::ThreadId(base::RowId)> start;
+    if (c.family == "flood") {
+      AddFloodRule("按秒", "2", "{name}刷屏");
+      flag_line = "收到：读书会 ；成员：成员5 发消息间隔";
+      list_row = [&] { return ListMessage("@m5", "成员5", "刷", time); };
+      start = [&](base::RowId row) {
+        return rules::ApplyGroupHarassRulesThread(client, row, "@@g1");
+      };
+    } else if (c.family == "advertisement") {
+      AddAdRule("广告", "{name}广告");
+      flag_line = "收到：读书会 ；关键词：";
+      list_row = [&] { return ListMessage("@m5", "成员5", "广告", time); };
+      start = [&](base::RowId row) {
+        return rules::ApplyGroupAdvertisementRulesThread(client, row, "@@g1");
+      };
+    } else {
+      app().tables.超级列表框_群成员_锁定成员规则.AppendRow(
+          {"1", "读书会", "锁定邀请人", "我", "移出邀请人", "是", "{name}别拉人", "@@g1", "7001"},
+          1);
+      flag_line = "成员5 邀请 新人 加入群 读书会";
+      list_row = [&] {
+        const base::RowId row = ListMessage("@m5", "成员5", flag_line, time);
+        EXPECT_TRUE(list.SetCellById(row, base::group_row::kInvitee, "@n1"));
+        EXPECT_TRUE(list.SetCellById(row, base::group_row::kMemberCount, "107"));
+        return row;
+      };
+      start = [&](base::RowId row) { return rules::ApplyMemberLockRulesThread(client, {row}); };
+    }
+    server.Reply(fake::kUpdateChatRoomPath, {.body = fake::RetText(0), .hang = c.side_by_side});
+    server.ClearRequests();
+    const std::size_t seen = LogLines().size();
+    const auto flags = [&] {
+      const Lines all = LogLines();
+      return std::count_if(all.begin() + static_cast<std::ptrdiff_t>(seen), all.end(),
+                           [&](const std::string& line) { return line.starts_with(flag_line); });
+    };
+
+    // Both rows are listed before either worker looks: the intake lists the second message
+    // while the first one's workers are still at work.
+    const base::RowId first = list_row(), second_row = list_row();
+    ASSERT_NE(start(first), 0u);
+    if (c.side_by_side) {
+      ASSERT_NE(start(second_row), 0u);
+      // The first removal is held by the service until both workers have flagged him.
+      ASSERT_TRUE(server.WaitForRequests(1));
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (flags() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ASSERT_EQ(flags(), 2);
+      server.ReleaseHangs();
+    } else {
+      WaitForWorkers();
+      ASSERT_NE(start(second_row), 0u);
+    }
+    WaitForWorkers();
+    if (c.back_later) {
+      ASSERT_NE(start(list_row()), 0u);
+      WaitForWorkers();
+    }
+    EXPECT_EQ(Removals(), c.removed);
+    EXPECT_EQ(SentTexts(), c.sent);
   }
 }
 
