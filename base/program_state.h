@@ -68,8 +68,9 @@ struct ProgramState {
   // rows of the same tables).
   std::mutex sign_out_mutex;
   std::mutex friend_list_load_mutex;
-  // A rule table's refill looks its chats up and replaces the rows under this lock, so that of two
-  // refills the one that read the lists last is the one that stays.
+  // A rule table's refill reads its file, looks its chats up and replaces the rows under this
+  // lock, so that of two refills the one that read the file and the lists last is the one that
+  // stays.
   std::mutex rule_table_refill_mutex;
 
   // Back to the start values: every text empty, every number 0.

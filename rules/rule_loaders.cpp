@@ -88,11 +88,12 @@ void Load(base::AppState& app, const RuleFamily& family, int mode, base::Table* 
   if (mode == kLoadIntoDialogList) target = dialog_list;
   if (target == nullptr) return;
 
-  std::vector<RuleRow> rules = ReadRuleFile(family, RuleFilePath(app.paths, family));
-  // A refill looks up and replaces under one lock: of two refills running at once, the one
-  // that read the group and friend tables last is the one whose rows stay.
+  // A refill reads its file, looks up and replaces under one lock: of two refills running at
+  // once, the one whose rows stay is the one that read the file and the group and friend tables
+  // last. A file read before waiting could be older than the rows another refill put in meanwhile.
   std::unique_lock refill(app.state.rule_table_refill_mutex, std::defer_lock);
   if (mode == kLoadIntoRuleTable) refill.lock();
+  std::vector<RuleRow> rules = ReadRuleFile(family, RuleFilePath(app.paths, family));
   for (RuleRow& rule : rules) {
     if (family.user_name_column >= 0) {
       rule.cells[static_cast<std::size_t>(family.user_name_column)] =

@@ -101,7 +101,12 @@ void CardRuleWindow::WriteRow(bool add) {
 
 void CardRuleWindow::OnCloseButton() {
   hide();
-  (void)ui::SaveTransferSellTicketRules(app_);
+  if (!ui::SaveTransferSellTicketRules(app_)) {
+    // The classes are still in the table and the old file is as it was: the user may try again.
+    show();
+    ShowRuleFileSaveFailure(this);
+    return;
+  }
   CloseNow();
 }
 

@@ -14,7 +14,7 @@ namespace ui {
 
 // 卡密规则: adds a prepaid-code class to the transfer page's class table or changes the
 // selected one. It always opens with its initial texts; the table reaches the rule file when
-// "×" closes it.
+// "×" closes it, and a file that cannot be written is said and keeps the window open.
 class CardRuleWindow : public FramelessWindow {
   Q_OBJECT
 

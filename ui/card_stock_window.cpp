@@ -19,15 +19,15 @@ QString ForEditor(const std::string& text) {
 
 }  // namespace
 
-CardStockWindow::CardStockWindow(QWidget* owner, base::AppState& app, std::string class_name)
+CardStockWindow::CardStockWindow(QWidget* owner, base::AppState& app, StockEditorBinding binding)
     : FramelessWindow(owner, QSize(460, 320)),
       app_(app),
-      class_name_(std::move(class_name)),
-      opened_(ui::ReadCardStockText(app, class_name_)) {
+      binding_(std::move(binding)),
+      opened_(ui::ReadCardStockText(app, binding_.class_name)) {
   setObjectName("CardStockWindow");
   setWindowTitle(QStringLiteral("卡密管理"));
   setAttribute(Qt::WA_DeleteOnClose);
-  AddTitleRow("标签1", QStringLiteral("卡密管理 - ") + QString::fromStdString(class_name_),
+  AddTitleRow("标签1", QStringLiteral("卡密管理 - ") + QString::fromStdString(binding_.class_name),
               "超级按钮2");
 
   auto* codes = new QPlainTextEdit(ForEditor(opened_), this);
@@ -47,7 +47,7 @@ CardStockWindow::CardStockWindow(QWidget* owner, base::AppState& app, std::strin
 // Codes whose sale a crash left unconfirmed are listed above the stock, not in it, with a
 // button by which the user says they are settled.
 void CardStockWindow::ShowUnconfirmedCodes(QPlainTextEdit* codes) {
-  const std::string note = ui::UnconfirmedCodesNote(app_, class_name_);
+  const std::string note = ui::UnconfirmedCodesNote(app_, binding_.class_name);
   if (note.empty()) return;
   codes->setGeometry(12, 88, 436, 180);
   auto* list = new QLabel(QString::fromStdString(note), this);
@@ -58,7 +58,8 @@ void CardStockWindow::ShowUnconfirmedCodes(QPlainTextEdit* codes) {
   list->setGeometry(12, 32, 352, 52);
   auto* settle = PlacedButton(this, "超级按钮_已处理", "已处理", QRect(372, 42, 76, 30));
   connect(settle, &QPushButton::clicked, this, [this, list, settle, codes] {
-    if (!rules::SettleUnconfirmedCodeSales(app_.paths, class_name_)) return;
+    if (!StillBound()) return;
+    if (!rules::SettleUnconfirmedCodeSales(app_.paths, binding_.class_name)) return;
     list->hide();
     settle->hide();
     codes->setGeometry(12, 32, 436, 236);
@@ -73,16 +74,38 @@ void CardStockWindow::Tidy() {
   findChild<QLabel*>("标签2")->setText(QString::fromStdString(ui::CardStockCountText(count)));
 }
 
+bool CardStockWindow::StillBound() {
+  const ui::StockBinding state =
+      ui::CheckStockBinding(app_.tables.超级列表框_转帐_卡密_规则列表, binding_);
+  if (state == ui::StockBinding::kCurrent) return true;
+  ShowRefusal(state == ui::StockBinding::kRenamed ? StockSave::Outcome::kClassRenamed
+                                                  : StockSave::Outcome::kClassDeleted);
+  return false;
+}
+
+// The codes stay in the box, so the user can still copy them to the class where they belong.
+void CardStockWindow::ShowRefusal(StockSave::Outcome outcome) {
+  findChild<QLabel*>("标签2")->setText(QString::fromStdString(ui::StockSaveRefusalText(outcome)));
+  findChild<QPushButton*>("超级按钮_确定")->setText(QStringLiteral("失败"));
+}
+
 void CardStockWindow::Save() {
   auto* codes = findChild<QPlainTextEdit*>("编辑框1");
   std::string text = codes->toPlainText().toStdString();
-  const std::optional<int> count = ui::SaveCardStock(app_, class_name_, opened_, text);
-  codes->setPlainText(ForEditor(text));
-  if (!count) {
-    findChild<QPushButton*>("超级按钮_确定")->setText(QStringLiteral("失败"));
-    return;
+  const ui::StockSave saved = ui::SaveBoundCardStock(app_, binding_, opened_, text);
+  switch (saved.outcome) {
+    case StockSave::Outcome::kSaved:
+      CloseNow();
+      return;
+    case StockSave::Outcome::kNotWritten:
+      codes->setPlainText(ForEditor(text));
+      findChild<QPushButton*>("超级按钮_确定")->setText(QStringLiteral("失败"));
+      return;
+    case StockSave::Outcome::kClassRenamed:
+    case StockSave::Outcome::kClassDeleted:
+      ShowRefusal(saved.outcome);
+      return;
   }
-  CloseNow();
 }
 
 }  // namespace ui

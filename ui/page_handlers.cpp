@@ -13,10 +13,13 @@
 #include "ui/core/list_operations.h"
 #include "ui/core/page_hints.h"
 #include "ui/core/prepaid_classes.h"
+#include "ui/core/stock_editor_binding.h"
 #include "ui/friend_search_window.h"
 #include "ui/main_window.h"
 #include "ui/message_filter_windows.h"
 #include "ui/message_viewer_window.h"
+#include "ui/table_model.h"
+#include "ui/window_parts.h"
 #include "webclient/contact_operations.h"
 #include "webclient/contact_refresh.h"
 #include "webclient/friend_list.h"
@@ -285,29 +288,49 @@ void PageHandlers::WirePrepaidCodes() {
   connect(window_.List(kCards), &QTreeView::doubleClicked, this, [this] { OpenStockEditor(); });
   window_.WireMenuItem("卡密管理", "添加删除卡密", [this] { OpenStockEditor(); });
   window_.WireButton("超级按钮_转帐_卡密管理", [this] { OpenStockEditor(); });
-  window_.WireMenuItem("卡密管理", "删除选中卡类", [this, &app] {
+  window_.WireMenuItem("卡密管理", "删除选中卡类", [this] {
     DeleteSelectedRow(kCards);
-    (void)ui::SaveTransferSellTicketRules(app);
+    SaveClassRules();
   });
   // The rule file keeps the classes until the next save.
   window_.WireButton("超级按钮_转帐_卡密_清空",
                      [&app] { app.tables.超级列表框_转帐_卡密_规则列表.DeleteAllRows(); });
-  window_.WireButton("超级按钮_转帐_清空转帐记录", [&app] {
+  window_.WireButton("超级按钮_转帐_清空转帐记录", [this, &app] {
     app.tables.超级列表框_转帐_实时消息.DeleteAllRows();
-    (void)ui::SaveTransferSellTicketRules(app);
+    SaveClassRules();
   });
   window_.WireButton("超级按钮_转帐_创建卡类", [this, &app] {
     (new CardRuleWindow(&window_, app, window_.List(kCards)))->show();
   });
 }
 
+void PageHandlers::SaveClassRules() {
+  if (!ui::SaveTransferSellTicketRules(window_.app())) ShowRuleFileSaveFailure(&window_);
+}
+
 void PageHandlers::OpenStockEditor() {
-  const std::string class_name = SelectedCell(kCards, base::prepaid_class::kName);
-  if (class_name.empty()) {
+  const base::Table& cards = window_.app().tables.超级列表框_转帐_卡密_规则列表;
+  const std::optional<ui::StockEditorBinding> binding =
+      ui::BindStockEditor(cards, SelectedTableRowId(window_.List(kCards)));
+  if (!binding) {
     Status("请先创建卡密");
     return;
   }
-  (new CardStockWindow(&window_, window_.app(), class_name))->show();
+  // A second editor of one class would save over the first one's additions: raise the open one.
+  std::vector<CardStockWindow*> editors;
+  std::vector<ui::StockEditorBinding> bindings;
+  for (CardStockWindow* editor :
+       window_.findChildren<CardStockWindow*>(Qt::FindDirectChildrenOnly)) {
+    if (!editor->isVisible()) continue;  // closed, waiting to be deleted
+    editors.push_back(editor);
+    bindings.push_back(editor->Binding());
+  }
+  const int open = ui::FindStockEditorOf(cards, bindings, *binding);
+  CardStockWindow* editor = open >= 0 ? editors[static_cast<std::size_t>(open)]
+                                      : new CardStockWindow(&window_, window_.app(), *binding);
+  editor->show();
+  editor->raise();
+  editor->activateWindow();
 }
 
 void PageHandlers::WireMessageLists() {

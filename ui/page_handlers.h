@@ -35,7 +35,10 @@ class PageHandlers : public QObject {
   void WireGroupPage();
   void WireTransferPage();
   void WirePrepaidCodes();
+  // Opens the selected class's stock editor, or raises the one already open for it.
   void OpenStockEditor();
+  // Writes the class table to its rule file; says so when the file could not be written.
+  void SaveClassRules();
   void WireMessageLists();
   // Runs the handler on each left click on the list.
   void OnClick(const char* list, std::function<void()> handler);

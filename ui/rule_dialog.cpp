@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -27,6 +26,7 @@
 #include "ui/table_model.h"
 #include "ui/text_box.h"
 #include "ui/window_outlet.h"
+#include "ui/window_parts.h"
 
 namespace ui {
 namespace {
@@ -314,9 +314,9 @@ void RuleDialog::Edit(int mode) {
     if (picker_ != nullptr && name == picker_->Name()) return picker_.get();
     return app.tables.Find(name);
   };
-  auto selected_row = [this](const base::Table& table) {
-    if (&table == picker_.get()) return SelectedTableRow(picker_view_);
-    return context_.selected_row ? context_.selected_row(table) : -1;
+  auto selected_row = [this](const base::Table& table) -> base::RowId {
+    if (&table == picker_.get()) return SelectedTableRowId(picker_view_);
+    return context_.selected_row ? context_.selected_row(table) : 0;
   };
   const ui::TargetAccess access{table, selected_row};
   QWidget* busy = description_.button_disabled_while_writing.empty()
@@ -511,11 +511,6 @@ void RuleDialog::CheckSaveEnded() {
   CloseNow();
 }
 
-void RuleDialog::ShowSaveFailure() {
-  auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                              QStringLiteral("规则文件保存失败！"), QMessageBox::Ok, this);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->open();
-}
+void RuleDialog::ShowSaveFailure() { ShowRuleFileSaveFailure(this); }
 
 }  // namespace ui

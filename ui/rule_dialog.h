@@ -36,8 +36,8 @@ struct RuleDialogContext {
   // The open-file dialog of "选择图片" (no filter, no initial folder): the chosen path, empty
   // when none was chosen. Unset: the system's dialog.
   std::function<QString(QWidget* parent)> pick_file;
-  // The row the user has selected in a target table's view (-1 for none).
-  std::function<int(const base::Table& table)> selected_row;
+  // The id of the row the user has selected in a target table's view (0 for none).
+  std::function<base::RowId(const base::Table& table)> selected_row;
   // Brings a main-window page forward, for choices that name one.
   std::function<void(const std::string& page)> show_main_page;
   // Where controls preset from the clock read the time; empty: the system clock.

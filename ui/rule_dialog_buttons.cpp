@@ -1,7 +1,10 @@
 #include "ui/rule_dialog_buttons.h"
 
+#include <QTreeView>
+
 #include "ui/main_window.h"
 #include "ui/rule_dialog.h"
+#include "ui/table_model.h"
 #include "webclient/web_client.h"
 
 namespace ui {
@@ -38,7 +41,7 @@ void WireRuleDialogButtons(MainWindow& window) {
   context.ticks = {[&engine] { engine.RunGroupTimedSendTick(); },
                    [&engine] { engine.RunFriendTimedSendTick(); }};
   context.selected_row = [&window](const base::Table& table) {
-    return window.SelectedRow(table.Name().c_str());
+    return SelectedTableRowId(window.List(table.Name().c_str()));
   };
   context.show_main_page = [&window](const std::string& page) {
     if (page == ui::kMainFriendListPage) {

@@ -119,16 +119,20 @@ void TableModel::Sync() {
   }
 }
 
-int SelectedTableRow(const QAbstractItemView* view) {
-  if (view == nullptr || !view->currentIndex().isValid()) return -1;
+base::RowId SelectedTableRowId(const QAbstractItemView* view) {
+  if (view == nullptr || !view->currentIndex().isValid()) return 0;
   // A view gives itself a current row when it first takes the focus, without selecting it: only
   // a row the user selected counts.
   const QItemSelectionModel* selection = view->selectionModel();
-  if (selection == nullptr || !selection->isRowSelected(view->currentIndex().row())) return -1;
+  if (selection == nullptr || !selection->isRowSelected(view->currentIndex().row())) return 0;
   const auto* model = qobject_cast<const TableModel*>(view->model());
-  if (model == nullptr) return -1;
-  const base::RowId id = model->IdAt(view->currentIndex().row());
-  return id == 0 ? -1 : model->table().IndexOfId(id);
+  return model == nullptr ? 0 : model->IdAt(view->currentIndex().row());
+}
+
+int SelectedTableRow(const QAbstractItemView* view) {
+  const base::RowId id = SelectedTableRowId(view);
+  const auto* model = id == 0 ? nullptr : qobject_cast<const TableModel*>(view->model());
+  return model == nullptr ? -1 : model->table().IndexOfId(id);
 }
 
 void ConfigureTableView(QTreeView* view, TableModel* model) {

@@ -65,6 +65,9 @@ class TableModel : public QAbstractTableModel {
 // rows the workers inserted or deleted meanwhile do not matter; -1 when none is selected, the
 // row is gone or the view shows no TableModel.
 [[nodiscard]] int SelectedTableRow(const QAbstractItemView* view);
+// The id of that row, for an action that reaches the table later or from a worker: 0 when none
+// is selected or the view shows no TableModel.
+[[nodiscard]] base::RowId SelectedTableRowId(const QAbstractItemView* view);
 
 // Sets the view up for the model: captions, widths, and the zero-width columns hidden.
 void ConfigureTableView(QTreeView* view, TableModel* model);

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTreeView>
 
 #include "ui/table_model.h"
@@ -71,6 +72,13 @@ QPushButton* PlacedButton(QWidget* parent, const char* name, const char* caption
   button->setObjectName(QString::fromUtf8(name));
   button->setGeometry(place);
   return button;
+}
+
+void ShowRuleFileSaveFailure(QWidget* parent) {
+  auto* box = new QMessageBox(QMessageBox::Warning, parent->windowTitle(),
+                              QStringLiteral("规则文件保存失败！"), QMessageBox::Ok, parent);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
 }
 
 }  // namespace ui

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "rule_test_fixture.h"
@@ -74,6 +75,38 @@ TEST_F(RuleLoadersTest, TwoRefillsAtOnceLeaveOneSetOfRules) {
     ASSERT_TRUE(app_.threads.Join(b, 10s));
     ASSERT_EQ(app_.tables.超级列表框_群组_回复规则.RowCount(), 3) << "round " << round;
   }
+}
+
+// glibc marks a mutex that another thread has to wait for with 2: the test holds the refill
+// lock and learns that a refill stands in front of it without waiting a fixed time.
+bool ARefillWaitsFor(std::mutex& held) {
+  return __atomic_load_n(&held.native_handle()->__data.__lock, __ATOMIC_ACQUIRE) == 2;
+}
+
+// A refill that had to wait for another one reads its file when its turn comes: the file it
+// replaces the rules with is the newest, never one read before the other refill's file.
+TEST_F(RuleLoadersTest, RefillThatWaitedReadsTheNewestFile) {
+  const rules::RuleFamily& family = rules::GetRuleFamily(RuleFamilyId::kVerification);
+  const auto write = [&](const char* greeting) {
+    ASSERT_TRUE(rules::WriteRuleFile(family, rules::RuleFilePath(app_.paths, family),
+                                     {{{"", greeting, "通过验证", "不回复"}, 1}}));
+  };
+  write("旧的问候");
+  base::ThreadId waiting = 0;
+  {
+    std::lock_guard other_refill(app_.state.rule_table_refill_mutex);
+    waiting = rules::LoadVerificationRulesThread(app_, rules::kLoadIntoRuleTable);
+    ASSERT_NE(waiting, 0u);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!ARefillWaitsFor(app_.state.rule_table_refill_mutex)) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+      std::this_thread::yield();
+    }
+    write("新的问候");  // the dialog closed again while the first refill was running
+  }
+  ASSERT_TRUE(app_.threads.Join(waiting, 10s));
+  ASSERT_EQ(app_.tables.超级列表框_好友_智能处理规则.RowCount(), 1);
+  EXPECT_EQ(app_.tables.超级列表框_好友_智能处理规则.GetCell(0, 1), "新的问候");
 }
 
 TEST_F(RuleLoadersTest, OtherModesAndAMissingListDoNothing) {

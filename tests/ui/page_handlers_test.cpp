@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -24,6 +25,7 @@
 #include "ui/card_rule_window.h"
 #include "ui/card_stock_window.h"
 #include "ui/core/page_hints.h"
+#include "ui/core/stock_editor_binding.h"
 #include "ui/create_group_window.h"
 #include "ui/friend_search_window.h"
 #include "ui/main_window.h"
@@ -586,6 +588,91 @@ TEST_F(PageHandlersTest, PrepaidClassAndStockEditorsWriteTheTableAndTheFiles) {
   EXPECT_EQ(cards.RowCount(), 0);
   EXPECT_NE(ReadBytes(app().paths.rule_dir / "TransferSellTicket .ini").find("total=0\r\n"),
             std::string::npos);
+}
+
+// A class's stock has one editor, bound to its class: opening it again raises that editor, and
+// once the class is renamed or deleted the editor saves nothing and says so in its window.
+TEST_F(PageHandlersTest, StockEditorIsOnePerClassAndSavesOnlyIntoItsClass) {
+  base::Table& cards = app().tables.超级列表框_转帐_卡密_规则列表;
+  const std::filesystem::path stock = app().paths.secret_key_dir;
+  window_->Button("超级按钮_转帐_创建卡类")->click();
+  auto* classes = Opened<ui::CardRuleWindow>("CardRuleWindow");
+  ASSERT_NE(classes, nullptr);
+  In<QPushButton>(classes, "超级按钮_创建规则")->click();  // 月卡, now the selected class
+  ASSERT_EQ(cards.RowCount(), 1);
+  ASSERT_TRUE(base::WriteFileAtomically(stock / "月卡.txt", "M1\r\n"));
+  const auto editors = [&] {
+    std::vector<ui::CardStockWindow*> shown;
+    for (auto* editor : window_->findChildren<ui::CardStockWindow*>())
+      if (editor->isVisible()) shown.push_back(editor);
+    return shown;
+  };
+
+  window_->Button("超级按钮_转帐_卡密管理")->click();
+  ASSERT_TRUE(ui_test::PumpUntil([&] { return editors().size() == 1; }));
+  ui::CardStockWindow* editor = editors()[0];
+  window_->MenuItem("卡密管理", "添加删除卡密")->trigger();
+  EXPECT_EQ(editors(), std::vector<ui::CardStockWindow*>{editor});
+
+  In<QLineEdit>(classes, "编辑框4")->setText("周卡");
+  In<QPushButton>(classes, "超级按钮_修改")->click();
+  ASSERT_EQ(cards.GetCell(0, 1), "周卡");
+  In<QPlainTextEdit>(editor, "编辑框1")->setPlainText("M1\nE1");
+  In<QPushButton>(editor, "超级按钮_确定")->click();
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_EQ(In<QLabel>(editor, "标签2")->text(),
+            QString::fromStdString(ui::StockSaveRefusalText(ui::StockSave::Outcome::kClassRenamed)));
+  EXPECT_EQ(In<QPlainTextEdit>(editor, "编辑框1")->toPlainText(), QStringLiteral("M1\nE1"));
+  EXPECT_FALSE(std::filesystem::exists(stock / "月卡.txt"));
+  EXPECT_EQ(ReadBytes(stock / "周卡.txt"), "M1\r\n");
+
+  // The renamed class is a class of its own to the stale editor.
+  window_->Button("超级按钮_转帐_卡密管理")->click();
+  ASSERT_TRUE(ui_test::PumpUntil([&] { return editors().size() == 2; }));
+  ui::CardStockWindow* renamed = editors()[0] == editor ? editors()[1] : editors()[0];
+  EXPECT_EQ(In<QLabel>(renamed, "标签1")->text(), QStringLiteral("卡密管理 - 周卡"));
+  window_->MenuItem("卡密管理", "删除选中卡类")->trigger();
+  ASSERT_EQ(cards.RowCount(), 0);
+  In<QPlainTextEdit>(renamed, "编辑框1")->setPlainText("M1\nD1");
+  In<QPushButton>(renamed, "超级按钮_确定")->click();
+  EXPECT_TRUE(renamed->isVisible());
+  EXPECT_EQ(In<QLabel>(renamed, "标签2")->text(),
+            QString::fromStdString(ui::StockSaveRefusalText(ui::StockSave::Outcome::kClassDeleted)));
+  EXPECT_EQ(ReadBytes(stock / "周卡.txt"), "M1\r\n");
+}
+
+// A class file that cannot be written is said: the class editor stays open with the classes,
+// and the main window's deletion says it too.
+TEST_F(PageHandlersTest, ClassFileThatCannotBeWrittenIsSaid) {
+  const std::filesystem::path file = app().paths.rule_dir / "TransferSellTicket .ini";
+  std::filesystem::create_directories(file / "blocked");  // neither read nor replaced
+  window_->Button("超级按钮_转帐_创建卡类")->click();
+  auto* classes = Opened<ui::CardRuleWindow>("CardRuleWindow");
+  ASSERT_NE(classes, nullptr);
+  In<QPushButton>(classes, "超级按钮_创建规则")->click();
+  In<QPushButton>(classes, "超级按钮2")->click();
+  QMessageBox* message = nullptr;
+  ASSERT_TRUE(ui_test::PumpUntil([&] { return (message = classes->findChild<QMessageBox*>()); }));
+  EXPECT_EQ(message->text(), QStringLiteral("规则文件保存失败！"));
+  EXPECT_TRUE(classes->isVisible());
+  EXPECT_EQ(app().tables.超级列表框_转帐_卡密_规则列表.RowCount(), 1);
+  message->accept();
+
+  const auto main_message = [&]() -> QMessageBox* {
+    for (auto* box : window_->findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly))
+      if (box->isVisible()) return box;
+    return nullptr;
+  };
+  window_->MenuItem("卡密管理", "删除选中卡类")->trigger();
+  ASSERT_TRUE(ui_test::PumpUntil([&] { return main_message() != nullptr; }));
+  EXPECT_EQ(main_message()->text(), QStringLiteral("规则文件保存失败！"));
+  main_message()->accept();
+
+  std::filesystem::remove_all(file);
+  In<QPushButton>(classes, "超级按钮2")->click();
+  EXPECT_TRUE(
+      ui_test::PumpUntil([&] { return window_->findChild<ui::CardRuleWindow*>() == nullptr; }));
+  EXPECT_NE(ReadBytes(file).find("total=0\r\n"), std::string::npos);
 }
 
 }  // namespace

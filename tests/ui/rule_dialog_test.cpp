@@ -243,7 +243,7 @@ TEST_F(RuleDialogTest, GroupTargetsFromTheGroupList) {
   ui::TableModel groups_model(app_->tables.超级列表框_群列表);
   QTreeView groups_view;
   ui::ConfigureTableView(&groups_view, &groups_model);
-  context_.selected_row = [&](const base::Table&) { return ui::SelectedTableRow(&groups_view); };
+  context_.selected_row = [&](const base::Table&) { return ui::SelectedTableRowId(&groups_view); };
   ui::RuleDialog* dialog = OpenFilled(RuleFamilyId::kGroupAnswer);
   base::Table& list = dialog->List();
   SetText(dialog, "编辑框_收到关键字", "你好");
@@ -331,7 +331,7 @@ TEST_F(RuleDialogTest, FriendTargets) {
   ui::TableModel friends_model(app_->tables.超级列表框_好友_列表_名单);
   QTreeView friends_view;
   ui::ConfigureTableView(&friends_view, &friends_model);
-  context_.selected_row = [&](const base::Table&) { return ui::SelectedTableRow(&friends_view); };
+  context_.selected_row = [&](const base::Table&) { return ui::SelectedTableRowId(&friends_view); };
   ui::RuleDialog* dialog = OpenFilled(RuleFamilyId::kFriendAnswer);
   base::Table& list = dialog->List();
   SetText(dialog, "编辑框_收到关键字", "在吗");

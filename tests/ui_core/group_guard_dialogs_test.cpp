@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "rule_dialog_test_support.h"
 #include "rules/group_harass_rules.h"
 #include "rules/group_rules_fixture.h"
 #include "rules/rule_file.h"
@@ -28,7 +29,9 @@ class GroupGuardDialogsTest : public ::testing::Test {
     return {[this](std::string_view name) -> const base::Table* {
               return name == "超级列表框_群列表" ? &groups_ : nullptr;
             },
-            [this](const base::Table&) { return selected_group_; }};
+            [this](const base::Table& table) {
+              return rule_dialog_test::IdOfRow(table, selected_group_);
+            }};
   }
   base::Table List(const RuleDialogDescription& dialog) {
     return base::Table("超级列表框1", dialog.list_columns);
@@ -188,7 +191,7 @@ TEST_F(FloodRuleFromTheDialogTest, LineRuleRemovesTheFlooder) {
   inputs["编辑框3"].text = "{name}刷屏";
   const ui::TargetAccess access{
       [this](std::string_view) -> const base::Table* { return &app().tables.超级列表框_群列表; },
-      [](const base::Table&) { return 0; }};
+      [](const base::Table& table) { return rule_dialog_test::IdOfRow(table, 0); }};
   ui::EditRules(dialog, inputs, access, ui::kAddRule, /*signed_in=*/false, list, -1);
   const rules::RuleFamily& family = rules::GetRuleFamily(rules::RuleFamilyId::kGroupHarass);
   ASSERT_TRUE(rules::WriteRuleTable(family, rules::RuleFilePath(app().paths, family), list));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "rules/rule_test_fixture.h"
 #include "ui/core/prepaid_classes.h"
 #include "ui/core/prepaid_stock_edit.h"
+#include "ui/core/stock_editor_binding.h"
 
 namespace {
 
@@ -264,6 +266,76 @@ TEST_F(StockEditorBesideASale, EditorNeverWaitsForACodesSend) {
     EXPECT_FALSE(std::filesystem::exists(rules::CodeJournalPath(Stock("月卡"))));
     EXPECT_EQ(rules::UnconfirmedCodeSales(app().paths, "月卡").size(), 0u);
   }
+}
+
+// A stock editor edits the class it was opened on. Whatever happens to that class while it is
+// open, no code is lost and none lands in a file that no class owns: a save that cannot reach its
+// class writes nothing and says why.
+TEST_F(PrepaidClasses, StockEditorSavesOnlyIntoTheClassItWasOpenedOn) {
+  using Outcome = ui::StockSave::Outcome;
+  struct Case {
+    const char* what;
+    std::function<void()> meanwhile;  // while the editor of 月卡 (row 0) is open
+    Outcome outcome;
+    std::vector<std::pair<std::string, std::string>> files;  // class name, stock afterwards
+  };
+  const Case cases[] = {
+      {"renamed", [&] { ASSERT_EQ(Rename(0, "周卡"), 0); }, Outcome::kClassRenamed,
+       {{"周卡", "M1\r\n"}, {"月卡", ""}}},
+      {"renamed, and a new class of the old name made",
+       [&] {
+         ASSERT_EQ(Rename(0, "周卡"), 0);
+         ASSERT_EQ(Add("月卡"), 1);
+         WriteText(Stock("月卡"), "N1\r\n");
+       },
+       Outcome::kClassRenamed, {{"周卡", "M1\r\n"}, {"月卡", "N1\r\n"}}},
+      {"deleted", [&] { cards().DeleteRow(0); }, Outcome::kClassDeleted, {{"月卡", "M1\r\n"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cards().DeleteAllRows();
+    std::filesystem::remove_all(app_.paths.secret_key_dir);
+    std::filesystem::create_directories(app_.paths.secret_key_dir);
+    ASSERT_EQ(Add("月卡"), 0);
+    WriteText(Stock("月卡"), "M1\r\n");
+    const std::optional<ui::StockEditorBinding> editor =
+        ui::BindStockEditor(cards(), cards().GetRow(0)->id);
+    ASSERT_TRUE(editor);
+    const std::string opened = ui::ReadCardStockText(app_, editor->class_name);
+
+    c.meanwhile();
+    std::string edited = "M1\nE1\n";
+    const ui::StockSave saved = ui::SaveBoundCardStock(app_, *editor, opened, edited);
+    EXPECT_EQ(saved.outcome, c.outcome);
+    EXPECT_NE(ui::StockSaveRefusalText(saved.outcome), "");  // every refusal is said
+    for (const auto& [name, stock] : c.files) {
+      EXPECT_EQ(std::filesystem::exists(Stock(name)) ? rules_testing::BytesOf(Stock(name)) : "",
+                stock)
+          << name;
+    }
+  }
+}
+
+// One editor per class: opening a class's stock again finds the editor already open, also
+// through a second row of the same name (one stock file); an editor whose class was renamed edits
+// nothing any more, so the new class of the old name gets its own.
+TEST_F(PrepaidClasses, ClassHasOneStockEditor) {
+  ASSERT_EQ(Add("月卡"), 0);
+  ASSERT_EQ(Add("周卡"), 1);
+  ASSERT_EQ(Add("周卡"), 2);
+  const auto bind = [&](int row) { return *ui::BindStockEditor(cards(), cards().GetRow(row)->id); };
+  const std::vector<ui::StockEditorBinding> open = {bind(0), bind(1)};
+  EXPECT_EQ(ui::FindStockEditorOf(cards(), open, bind(0)), 0);
+  EXPECT_EQ(ui::FindStockEditorOf(cards(), open, bind(1)), 1);
+  EXPECT_EQ(ui::FindStockEditorOf(cards(), open, bind(2)), 1);  // the same stock file
+
+  ASSERT_EQ(Rename(0, "季卡"), 0);
+  ASSERT_EQ(Add("月卡"), 3);
+  EXPECT_EQ(ui::FindStockEditorOf(cards(), open, bind(3)), -1);
+  EXPECT_EQ(ui::FindStockEditorOf(cards(), open, bind(0)), -1);  // its editor is stale
+  cards().DeleteRow(1);
+  EXPECT_EQ(ui::FindStockEditorOf(cards(), open, bind(1)), -1);  // the other 周卡 row's editor went
+  EXPECT_FALSE(ui::BindStockEditor(cards(), 0));  // no row selected
 }
 
 }  // namespace

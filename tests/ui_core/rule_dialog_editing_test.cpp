@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,8 @@ class RuleDialogEditingTest : public ::testing::Test {
               return nullptr;
             },
             [this](const base::Table& table) {
-              return &table == &groups_ ? selected_group_ : selected_friend_;
+              return rule_dialog_test::IdOfRow(
+                  table, &table == &groups_ ? selected_group_ : selected_friend_);
             }};
   }
   base::Table NewList(RuleFamilyId family) {
@@ -94,6 +96,38 @@ TEST_F(RuleDialogEditingTest, TargetsFollowTheChoice) {
     for (int row : c.checked) list.SetCheck(row, 1);
     selected_group_ = selected_friend_ = c.selected;
     EXPECT_EQ(ui::ResolveTargets(Dialog(c.family), ReplyInputs(c.choice), Access()), c.expected);
+  }
+}
+
+// The group list is refilled and trimmed by workers: the selected group is the one the user
+// chose, or none when it has gone, never the row that has taken its place.
+TEST_F(RuleDialogEditingTest, SelectedGroupIsTheOneChosenOrNone) {
+  struct Case {
+    const char* what;
+    std::function<void(base::Table&)> meanwhile;
+    std::vector<RuleTarget> expected;
+  };
+  const Case cases[] = {
+      {"a group inserted above", [](base::Table& g) { g.InsertFilledRow(0, {"0", "新群"}); },
+       {{"乙群", "@@g2", "102"}}},
+      {"the selected group deleted", [](base::Table& g) { g.DeleteRow(1); }, {}},
+      {"the list refilled", [](base::Table& g) { g.ReplaceAllRows({{"1", "丁群", "9", "@@g4"}}); },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    groups_.ReplaceAllRows({{"1", "甲群", "10", "@@g1", "101"},
+                            {"2", "乙群", "20", "@@g2", "102"},
+                            {"3", "丙群", "30", "@@g3", "103"}});
+    const base::RowId chosen = groups_.GetRow(1)->id;
+    ui::TargetAccess access = Access();
+    // The worker's change lands after the window has read the user's selection.
+    access.selected_row = [&](const base::Table&) {
+      c.meanwhile(groups_);
+      return chosen;
+    };
+    EXPECT_EQ(ui::ResolveTargets(Dialog(RuleFamilyId::kGroupAnswer), ReplyInputs(1), access),
+              c.expected);
   }
 }
 
@@ -268,11 +302,44 @@ TEST_F(SameRuleTest, FoundByFieldsAfterADeletion) {
 
 TEST_F(SameRuleTest, EqualRulesMatchInTurn) {
   list_.SetCheck(3, 0);  // the second "b"
-  EXPECT_EQ(ui::FindSameRule(list_, 1, rules_), 1);
-  EXPECT_EQ(ui::FindSameRule(list_, 3, rules_), 3);
+  EXPECT_EQ(ui::FindSameRule(list_, 1, rules_), rules_.GetRow(1)->id);
+  EXPECT_EQ(ui::FindSameRule(list_, 3, rules_), rules_.GetRow(3)->id);
   EXPECT_TRUE(ui::PassCheckToRuleTable(list_, 3, rules_));
   EXPECT_EQ(rules_.GetCheck(3), 0);
   EXPECT_EQ(rules_.GetCheck(1), 1);
+}
+
+// The rule table is refilled by workers while the dialog is open: the rule found keeps naming
+// that rule, and one that has gone names nothing.
+TEST_F(SameRuleTest, FoundRuleStaysThatRuleWhileTheTableChanges) {
+  struct Case {
+    const char* what;
+    std::function<void(base::Table&)> meanwhile;
+    std::vector<int> checks;  // of the rule table afterwards
+  };
+  const Case cases[] = {
+      {"a rule inserted above", [](base::Table& t) { t.InsertFilledRow(0, {"", "全部好友", "z"}, 1); },
+       {1, 1, 1, 0, 1}},
+      {"a rule above deleted", [](base::Table& t) { t.DeleteRow(0); }, {1, 0, 1}},
+      {"the table refilled", [](base::Table& t) {
+         t.ReplaceAllRows({{"", "全部好友", "b"}, {"", "全部好友", "c"}, {"", "全部好友", "a"}},
+                          {1, 1, 1});
+       },
+       {1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rules_.ReplaceAllRows({{"", "全部好友", "a"}, {"", "全部好友", "b"}, {"", "全部好友", "c"},
+                           {"", "全部好友", "b"}},
+                          {1, 1, 1, 1});
+    list_.SetCheck(2, 0);  // "c" unchecked in the dialog
+    const auto found = ui::FindSameRule(list_, 2, rules_);
+    c.meanwhile(rules_);
+    rules_.SetCheckById(found, list_.GetCheck(2));
+    std::vector<int> checks;
+    for (int row = 0; row < rules_.RowCount(); ++row) checks.push_back(rules_.GetCheck(row));
+    EXPECT_EQ(checks, c.checks);
+  }
 }
 
 TEST_F(SameRuleTest, NoMatchChangesNothing) {

@@ -104,7 +104,9 @@ TEST(TimedSendDialogTest, EditNeedsTheSignInAndAllFriendsIsOneRule) {
   for (const char* name : {"阿甲", "阿乙", "阿丙"})
     friends.AppendRow({"", name, "", "", "", "", "", "@f", "1"}, 1);
   const ui::TargetAccess access{[&](std::string_view) -> const base::Table* { return &friends; },
-                                [](const base::Table&) { return 0; }};
+                                [](const base::Table& table) {
+                                  return rule_dialog_test::IdOfRow(table, 0);
+                                }};
   for (const RuleFamilyId family : {RuleFamilyId::kGroupTime, RuleFamilyId::kFriendTime}) {
     base::Table list("超级列表框1", Dialog(family).list_columns);
     for (const int mode : {ui::kAddRule, ui::kChangeRule}) {

@@ -78,7 +78,9 @@ class TransferRuleDialogsTest : public ::testing::Test {
               if (name == "超级列表框1") return &picker_;
               return nullptr;
             },
-            [this](const base::Table& table) { return &table == &picker_ ? picked_ : selected_; }};
+            [this](const base::Table& table) {
+              return rule_dialog_test::IdOfRow(table, &table == &picker_ ? picked_ : selected_);
+            }};
   }
   base::Table NewList(RuleFamilyId family) {
     return base::Table("rules", Dialog(family).list_columns);

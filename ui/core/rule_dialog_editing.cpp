@@ -88,8 +88,9 @@ std::vector<RuleTarget> ResolveTargets(const RuleDialogDescription& dialog,
 
   std::vector<RuleTarget> targets;
   if (choice.kind == TargetKind::kSelectedRow) {
-    const int selected = access.selected_row ? access.selected_row(*table) : -1;
-    const std::optional<base::Row> row = selected >= 0 ? table->GetRow(selected) : std::nullopt;
+    const base::RowId selected = access.selected_row ? access.selected_row(*table) : 0;
+    const std::optional<base::Row> row = selected != 0 ? table->GetRowById(selected) : std::nullopt;
+    if (selected != 0 && !row) return {};  // the chosen group has gone meanwhile
     RuleTarget target = row ? TargetOf(*row, source, choice.name_column) : RuleTarget{};
     if (choice.selected_needs_user_name && target.user_name.empty()) return {};
     targets.push_back(std::move(target));
@@ -148,30 +149,26 @@ EditResult EditRules(const RuleDialogDescription& dialog, const ControlValues& v
   return result;
 }
 
-int FindSameRule(const base::Table& list, int list_row, const base::Table& rule_table) {
+base::RowId FindSameRule(const base::Table& list, int list_row, const base::Table& rule_table) {
   const std::vector<base::Row> rows = list.GetAllRows();
-  if (list_row < 0 || list_row >= static_cast<int>(rows.size())) return -1;
+  if (list_row < 0 || list_row >= static_cast<int>(rows.size())) return 0;
   const base::Row& rule = rows[static_cast<std::size_t>(list_row)];
   const int last_column = list.ColumnCount() - 1;
   int rank = 0;  // equal rows of the list before this one
   for (int r = 0; r < list_row; ++r) {
     if (SameRule(rows[static_cast<std::size_t>(r)], rule, last_column)) ++rank;
   }
-  const std::vector<base::Row> candidates = rule_table.GetAllRows();
-  for (int r = 0; r < static_cast<int>(candidates.size()); ++r) {
-    if (SameRule(candidates[static_cast<std::size_t>(r)], rule, last_column) && rank-- == 0) {
-      return r;
-    }
+  for (const base::Row& candidate : rule_table.GetAllRows()) {
+    if (SameRule(candidate, rule, last_column) && rank-- == 0) return candidate.id;
   }
-  return -1;
+  return 0;
 }
 
 bool PassCheckToRuleTable(const base::Table& list, int list_row, base::Table& rule_table) {
   const int check = list.GetCheck(list_row);
-  const int row = FindSameRule(list, list_row, rule_table);
-  if (check < 0 || row < 0) return false;
-  rule_table.SetCheck(row, check);
-  return true;
+  const base::RowId row = FindSameRule(list, list_row, rule_table);
+  if (check < 0 || row == 0) return false;
+  return rule_table.SetCheckById(row, check);
 }
 
 }  // namespace ui

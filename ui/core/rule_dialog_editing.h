@@ -30,10 +30,11 @@ struct RuleTarget {
 };
 
 // What the edit operation needs of the windows around the dialog: the target tables by name and
-// the row their views have selected (-1 for none).
+// the id of the row their views have selected (0 for none). By id, because workers refill and
+// trim the target lists: the target is the row the user chose, or none once it has gone.
 struct TargetAccess {
   std::function<const base::Table*(std::string_view name)> table;
-  std::function<int(const base::Table& table)> selected_row;
+  std::function<base::RowId(const base::Table& table)> selected_row;
 };
 
 // The first required box that is empty, in the description's order; empty when none is.
@@ -78,11 +79,12 @@ EditResult EditRules(const RuleDialogDescription& dialog, const ControlValues& v
                      const TargetAccess& access, int mode, bool signed_in, base::Table& list,
                      int selected_row);
 
-// The row of `rule_table` that holds the same rule as `list_row` of the dialog's list: equal in
-// every column from 1 that the list has. When several rows are equal, the k-th equal row of the
-// list matches the k-th of the rule table. -1 when there is none.
-[[nodiscard]] int FindSameRule(const base::Table& list, int list_row,
-                               const base::Table& rule_table);
+// The id of the row of `rule_table` that holds the same rule as `list_row` of the dialog's list:
+// equal in every column from 1 that the list has. When several rows are equal, the k-th equal row
+// of the list matches the k-th of the rule table. 0 when there is none. An id, because loaders
+// refill the rule table on workers: the rule found stays that rule, or nothing once it has gone.
+[[nodiscard]] base::RowId FindSameRule(const base::Table& list, int list_row,
+                                       const base::Table& rule_table);
 // Gives that row the check state of the list's row; false when there is no such row.
 bool PassCheckToRuleTable(const base::Table& list, int list_row, base::Table& rule_table);
 
