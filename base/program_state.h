@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <stop_token>
 #include <string>
 
 #include "base/guarded.h"
@@ -40,6 +41,9 @@ struct ProgramState {
   Guarded<WebSessionValues> session;
   std::atomic<int> WxSignedIn{0};
   std::atomic<SessionPhase> session_phase{SessionPhase::kSignedOut};
+  // The web session as the work that sends for it keeps it (webclient/session_scope.h): the
+  // sign-out requests its stop and puts a new one in its place for the next sign-in.
+  Guarded<std::stop_source> web_session;
 
   Guarded<QrSignInValues> qr;
   std::atomic<ThreadId> QrPollThreadHandle{0};

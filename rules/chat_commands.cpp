@@ -7,6 +7,7 @@
 #include "rules/chat_command_replies.h"
 #include "rules/row_worker.h"
 #include "webclient/send_message.h"
+#include "webclient/session_scope.h"
 
 namespace rules {
 namespace {
@@ -45,16 +46,14 @@ bool ChatCommandsOn(const base::AppState& app, const std::string& chat) {
   return false;
 }
 
-template <ChatCommandList kList>
-void HandleChatCommandIn(webclient::WebClient& client, base::RowId row) {
-  HandleChatCommand(client, kList, row);
-}
-
-}  // namespace
-
-void HandleChatCommand(webclient::WebClient& client, ChatCommandList list, base::RowId row) {
+// The answer goes out for the session the message came in, and not after it has ended: the
+// outside request is cut then, and nothing is sent.
+void HandleChatCommandFor(webclient::WebClient& client, ChatCommandList list, base::RowId row,
+                          webclient::SessionTicket ticket) {
+  const webclient::SessionBinding session(client.app.threads, std::move(ticket));
+  const auto ended = [&session] { return session.Ended() || WorkerStopping(); };
   const std::optional<base::Row> message = ListTable(client.app, list).GetRowById(row);
-  if (!message) return;
+  if (!message || ended()) return;
   const MessageColumns columns = ColumnsOf(list);
   const std::string& sender = message->cells[columns.sender];
   const std::string& command = message->cells[columns.text];
@@ -66,19 +65,25 @@ void HandleChatCommand(webclient::WebClient& client, ChatCommandList list, base:
   }
   if (!ChatCommandsOn(client.app, chat)) return;
   const std::string answer = RunChatCommand(client.app, command);
-  if (WorkerStopping()) return;
+  if (ended()) return;
   const std::string result = webclient::SendTextMessage(client, answer, chat);
   client.app.port.AppendLine(LogControl(list), "接口回复：" + sender + " " + command + " " +
                                                    result + " " + base::CurrentLogTime());
 }
 
+}  // namespace
+
+void HandleChatCommand(webclient::WebClient& client, ChatCommandList list, base::RowId row) {
+  HandleChatCommandFor(client, list, row, webclient::CurrentSession(client.app));
+}
+
 base::ThreadId HandleChatCommandThread(const webclient::WebClient& client, ChatCommandList list,
                                        base::RowId row) {
-  return list == ChatCommandList::kFriend
-             ? StartRowWorker(client, "friend chat command",
-                              &HandleChatCommandIn<ChatCommandList::kFriend>, row)
-             : StartRowWorker(client, "group chat command",
-                              &HandleChatCommandIn<ChatCommandList::kGroup>, row);
+  return StartClientWorker(
+      client, list == ChatCommandList::kFriend ? "friend chat command" : "group chat command",
+      [list, row, session = webclient::CurrentSession(client.app)](webclient::WebClient& own) {
+        HandleChatCommandFor(own, list, row, session);
+      });
 }
 
 void SetChatCommandsEnabled(webclient::WebClient& client, int state, const std::string& user_name) {

@@ -7,7 +7,9 @@
 #include "base/time_util.h"
 #include "rules/row_worker.h"
 #include "rules/timed_sends.h"
+#include "webclient/friend_list.h"
 #include "webclient/send_message.h"
+#include "webclient/session_scope.h"
 
 namespace rules {
 namespace {
@@ -22,12 +24,19 @@ struct Recipient {
   std::string name, user_name;
 };
 
-}  // namespace
+void LogSessionEnded(webclient::WebClient& client, base::Control log) {
+  client.app.port.AppendLine(
+      log, "定时发送：" + std::string(webclient::kSessionEndedText) + base::CurrentLogTime());
+}
 
-void SendGroupTimedMessage(webclient::WebClient& client, base::RowId rule_id) {
+void SendGroupTimedMessageFor(webclient::WebClient& client, base::RowId rule_id,
+                              webclient::SessionTicket ticket) {
+  const webclient::SessionBinding session(client.app.threads, std::move(ticket));
   const std::optional<base::Row> rule =
       client.app.tables.超级列表框_群组_定时规则.GetRowById(rule_id);
-  if (!rule || WorkerStopping()) return;
+  if (!rule) return;
+  if (session.Ended()) return LogSessionEnded(client, base::Controls::编辑框_群组日志);
+  if (WorkerStopping()) return;
   const std::vector<std::string>& cells = rule->cells;
   namespace layout = base::group_time_rule;
   const std::string& group_name = cells[layout::kName];
@@ -48,7 +57,9 @@ void SendGroupTimedMessage(webclient::WebClient& client, base::RowId rule_id) {
                                                                   result + base::CurrentLogTime());
 }
 
-void SendFriendTimedMessage(webclient::WebClient& client, base::RowId rule_id) {
+void SendFriendTimedMessageFor(webclient::WebClient& client, base::RowId rule_id,
+                               webclient::SessionTicket ticket) {
+  const webclient::SessionBinding session(client.app.threads, std::move(ticket));
   const std::optional<base::Row> rule =
       client.app.tables.超级列表框_好友_定时规则.GetRowById(rule_id);
   if (!rule) return;
@@ -61,14 +72,17 @@ void SendFriendTimedMessage(webclient::WebClient& client, base::RowId rule_id) {
 
   std::vector<Recipient> recipients;
   if (target == kAllFriends) {
+    // The friends only: the list also holds saved groups and official accounts.
     for (const base::Row& row : client.app.tables.超级列表框_好友_列表_后台.GetAllRows())
-      recipients.push_back({row.cells[friend_list::kName], row.cells[friend_list::kUserName]});
+      if (webclient::IsFriendRow(row.cells))
+        recipients.push_back({row.cells[friend_list::kName], row.cells[friend_list::kUserName]});
   } else {
     recipients.push_back({target, cells[layout::kUserName]});
   }
 
   bool picked = false;
   for (const Recipient& to : recipients) {
+    if (session.Ended()) return LogSessionEnded(client, base::Controls::编辑框_好友日志);
     if (WorkerStopping()) return;
     std::string result;
     if (type == "文本内容") {
@@ -87,12 +101,31 @@ void SendFriendTimedMessage(webclient::WebClient& client, base::RowId rule_id) {
   }
 }
 
+}  // namespace
+
+void SendGroupTimedMessage(webclient::WebClient& client, base::RowId rule) {
+  SendGroupTimedMessageFor(client, rule, webclient::CurrentSession(client.app));
+}
+
+void SendFriendTimedMessage(webclient::WebClient& client, base::RowId rule) {
+  SendFriendTimedMessageFor(client, rule, webclient::CurrentSession(client.app));
+}
+
+// The session is the tick's: a send whose thread starts after a sign-out sends nothing.
 base::ThreadId SendGroupTimedMessageThread(const webclient::WebClient& client, base::RowId rule) {
-  return StartRowWorker(client, "SendGroupTimedMessage", &SendGroupTimedMessage, rule);
+  return StartClientWorker(
+      client, "SendGroupTimedMessage",
+      [rule, session = webclient::CurrentSession(client.app)](webclient::WebClient& own) {
+        SendGroupTimedMessageFor(own, rule, session);
+      });
 }
 
 base::ThreadId SendFriendTimedMessageThread(const webclient::WebClient& client, base::RowId rule) {
-  return StartRowWorker(client, "SendFriendTimedMessage", &SendFriendTimedMessage, rule);
+  return StartClientWorker(
+      client, "SendFriendTimedMessage",
+      [rule, session = webclient::CurrentSession(client.app)](webclient::WebClient& own) {
+        SendFriendTimedMessageFor(own, rule, session);
+      });
 }
 
 }  // namespace rules

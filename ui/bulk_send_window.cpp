@@ -33,7 +33,8 @@ const BulkSendDescription& FriendBulkSend() {
                                                7,
                                                "没有符合规则的好友，请保持筛选列表不能为空...\r\n",
                                                true,
-                                               "RunFriendBulkSend"};
+                                               "RunFriendBulkSend",
+                                               true};
   return description;
 }
 
@@ -46,7 +47,8 @@ const BulkSendDescription& GroupBulkSend() {
                                                3,
                                                "没有符合规则的群，请保持筛选列表不能为空...\r\n",
                                                false,
-                                               "RunGroupBulkSend"};
+                                               "RunGroupBulkSend",
+                                               false};
   return description;
 }
 
@@ -121,6 +123,7 @@ void BulkSendWindow::StartOrStop() {
   BulkSendChoice choice{.pick = recipients == 0   ? RowPick::kAll
                                 : recipients == 1 ? RowPick::kChecked
                                                   : RowPick::kNone,
+                        .friends_only = description_.friends_only,
                         .picture = findChild<QComboBox*>("组合框_发送类型")->currentIndex() == 1,
                         .random = findChild<QComboBox*>("组合框_发送方式")->currentIndex() == 1,
                         .text = Text(findChild<QWidget*>("编辑框_发送内容")),

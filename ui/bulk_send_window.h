@@ -15,6 +15,7 @@ struct BulkSendDescription {
   const char* nobody_text;
   bool empty_text_at_end;
   const char* thread_name;
+  bool friends_only;  // "all" reaches the friends only, no saved group nor official account
 };
 
 [[nodiscard]] const BulkSendDescription& FriendBulkSend();

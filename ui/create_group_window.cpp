@@ -16,7 +16,7 @@ CreateGroupWindow::CreateGroupWindow(MainWindow& main)
     : FramelessWindow(&main, QSize(350, 180)),
       main_(main),
       outlet_(std::make_shared<WindowOutlet>(this)),
-      runner_(main.app().threads, [](const std::string&) {}) {
+      runner_(main.app(), [](const std::string&) {}) {
   setObjectName("CreateGroupWindow");
   setWindowTitle(QStringLiteral("创建群聊"));
   setAttribute(Qt::WA_DeleteOnClose);

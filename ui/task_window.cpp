@@ -16,7 +16,7 @@ TaskWindow::TaskWindow(MainWindow& main, QSize size, const char* object_name, co
   setObjectName(object_name);
   setWindowTitle(title);
   setAttribute(Qt::WA_DeleteOnClose);
-  runner_ = std::make_unique<TaskRunner>(main.app().threads, WorkerLog());
+  runner_ = std::make_unique<TaskRunner>(main.app(), WorkerLog());
 }
 
 TaskWindow::~TaskWindow() {

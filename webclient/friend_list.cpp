@@ -159,6 +159,12 @@ void LoadFriendList(WebClient& client) {
   if (client.app.state.WxSignedIn.load() == 1) client.rules.ReloadFriendRuleFamilies();
 }
 
+bool IsFriendRow(const std::vector<std::string>& cells) {
+  namespace list = base::friend_list;
+  if (cells.size() <= list::kUserName) return false;
+  return !cells[list::kUserName].starts_with("@@") && cells[list::kRemark] != "公众号";
+}
+
 base::ThreadId LoadFriendListThread(WebClient client) {
   return client.app.threads
       .Start("friend-list", [client](std::stop_token) mutable { LoadFriendList(client); })

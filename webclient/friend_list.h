@@ -24,6 +24,10 @@ void LoadFriendList(WebClient& client);
 // city, signature, UserName, seq.
 [[nodiscard]] std::vector<std::string> FriendRowFromRecord(const std::string& record,
                                                            int row_number);
+// Whether a row of the friend tables is a friend: the tables also list the groups saved to the
+// contact list (user names beginning "@@") and official accounts (备注 "公众号"), which a send
+// to "all friends" passes by.
+[[nodiscard]] bool IsFriendRow(const std::vector<std::string>& cells);
 // LoadFriendList on a thread of its own, which keeps its own copy of the client; 0 when none
 // could be started.
 base::ThreadId LoadFriendListThread(WebClient client);

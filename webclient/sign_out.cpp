@@ -7,6 +7,7 @@
 
 #include "base/web_request.h"
 #include "webclient/session.h"
+#include "webclient/session_scope.h"
 #include "webclient/session_start.h"
 
 namespace webclient {
@@ -50,6 +51,10 @@ void SignOutWeChat(WebClient& client) {
   // Every worker of the session reads this before its next request, so the session start stops
   // asking for members now rather than while the groups are being unpinned.
   app.state.WxSignedIn = 0;
+  // The session's sends stop now (timed sends, chat-command answers, bulk sends, the task
+  // windows' group operations): a request in flight is aborted and none follows, so nothing of
+  // theirs reaches the service after the logout, nor goes out under a later sign-in.
+  EndCurrentSession(app);
   const base::ThreadId session_thread = app.state.SyncThreadHandle.load();
   // Called from any thread but the session's own (the window, the button's worker, the QR
   // thread), the session's work is stopped and waited for first: it sends nothing between the

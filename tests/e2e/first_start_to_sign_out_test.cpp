@@ -24,7 +24,10 @@
 #include "support/program_on_fakes.h"
 #include "support/recording_rule_engine.h"
 #include "support/recording_window_port.h"
+#include "ui/core/task_rules.h"
+#include "ui/core/task_runner.h"
 #include "webclient/qr_sign_in.h"
+#include "webclient/session_scope.h"
 #include "webclient/sign_out.h"
 
 namespace {
@@ -247,6 +250,72 @@ TEST(FirstStartToSignOutTest, AGroupTimedSendDueAfterTheSignInIsSentOnce) {
   EXPECT_NE(sent.body.find(R"("ToUserName":"@@group01")"), std::string::npos) << sent.body;
   EXPECT_NE(sent.body.find(R"("Content":"早上好")"), std::string::npos) << sent.body;
   EXPECT_EQ(rules_table.GetCell(0, 11), "已发送");
+}
+
+// Signed in with forty friends, a bulk send to all of them under way (each send answered in
+// 100 ms): the sign-out ends it, and no send reaches the service after the sign-out's requests
+// begin.
+TEST(FirstStartToSignOutTest, SigningOutEndsABulkSendUnderWay) {
+  namespace fake_send = testing_support::fake_send;
+  testing_support::FakeHttpsServer server;
+  testing_support::RecordingWindowPort port;
+  testing_support::ProgramOnFakes run(server, port);
+  app::Program& program = run.program();
+  base::AppState& state = run.state();
+  ASSERT_TRUE(run.Start());
+
+  const testing_support::FakeGroup group{
+      .user_name = "@@group01", .name = "读书会", .members = {}, .seq = "7001"};
+  testing_support::FakeSignInToSession service(server, run.hosts(), {group});
+  std::vector<fake_send::FakeContact> contacts;
+  for (int n = 1; n <= 40; ++n)
+    contacts.push_back({.UserName = "@friend" + std::to_string(n),
+                        .NickName = "好友" + std::to_string(n),
+                        .seq = std::to_string(620000 + n)});
+  contacts.push_back({.UserName = group.user_name, .NickName = group.name, .seq = group.seq});
+  server.Reply(FakeWeChatSession::kContactPath, {.body = fake_send::ContactListText(contacts)});
+  service.session.ServeGroups({group});
+  service.session.HoldSyncCheck();
+  server.Reply(fake_send::kSendMsgPath,
+               {.body = fake_send::SendMsgText(0), .delay = std::chrono::milliseconds(100)});
+
+  ASSERT_NE(webclient::RunQrSignInThread(program.client(),
+                                         std::make_shared<testing_support::SilentQrView>())
+                .Release(),
+            0u);
+  ASSERT_TRUE(testing_support::WaitUntil(server, [&] {
+    return port.Text(base::Controls::标签_提示).starts_with("准备就绪") &&
+           state.tables.超级列表框_好友_列表_名单.RowCount() == 41;
+  }));
+
+  // The friend bulk send as its window runs it: every friend, one send after another.
+  std::mutex mutex;
+  std::vector<std::string> log;
+  ui::TaskRunner runner(state, [&](const std::string& line) {
+    std::lock_guard lock(mutex);
+    log.push_back(line);
+  });
+  ui::TaskRun bulk;
+  bulk.tasks =
+      ui::BuildBulkSendTasks(state.tables.超级列表框_好友_列表_名单, 1, 7,
+                             {.pick = ui::RowPick::kAll, .friends_only = true, .text = "晚安"});
+  ASSERT_EQ(bulk.tasks.size(), 40u);
+  bulk.action = [client = program.client()](const ui::Task& task) mutable {
+    return ui::RunBulkSendTask(client, task);
+  };
+  ASSERT_TRUE(runner.Start(std::move(bulk)));
+  const auto sends = [&] { return server.RequestsTo(fake_send::kSendMsgPath).size(); };
+  ASSERT_TRUE(testing_support::WaitUntil(server, [&] { return sends() >= 3; }));
+
+  const std::size_t before = server.Requests().size();
+  ASSERT_TRUE(state.threads.Join(webclient::SignOutWeChatThread(program.client()), kBound));
+  ASSERT_TRUE(testing_support::WaitUntil(server, [&] { return !runner.Running(); }));
+  EXPECT_TRUE(
+      FakeWeChatSession::AfterSignOut(server.Requests(), fake_send::kSendMsgPath, before).empty());
+  EXPECT_LT(sends(), 40u);
+  std::lock_guard lock(mutex);
+  ASSERT_FALSE(log.empty());
+  EXPECT_TRUE(log.back().starts_with(webclient::kSessionEndedText)) << log.back();
 }
 
 }  // namespace

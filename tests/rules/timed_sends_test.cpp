@@ -17,6 +17,9 @@
 #include "group_rules_fixture.h"
 #include "rules/rule_file.h"
 #include "rules/rule_loaders.h"
+#include "support/fake_wechat_session.h"
+#include "webclient/session_scope.h"
+#include "webclient/sign_out.h"
 
 namespace {
 
@@ -27,7 +30,8 @@ namespace fake = testing_support::fake_send;
 using testing_support::ScopedEnv;
 
 // A signed-in session whose sends all succeed, the group 读书会 @@g1 listed, three friends in
-// the full friend list, and a clock the test sets.
+// the full friend list beside a group saved to the contact list and an official account, and a
+// clock the test sets.
 class TimedSendsTest : public rules_testing::GroupRulesFixture {
  protected:
   TimedSendsTest() {
@@ -35,6 +39,8 @@ class TimedSendsTest : public rules_testing::GroupRulesFixture {
     friends.AppendRow({"1", "小明", "", "", "", "", "", "@f1", "2001"});
     friends.AppendRow({"2", "李四", "", "", "", "", "", "@f2", "2002"});
     friends.AppendRow({"3", "王五", "", "", "", "", "", "@f3", "2003"});
+    friends.AppendRow({"4", "读书会", "", "", "", "", "", "@@saved", "7001"});
+    friends.AppendRow({"5", "新闻早知道", "公众号", "", "", "", "", "@gh1", "2005"});
   }
 
   base::Table& GroupRules() { return app().tables.超级列表框_群组_定时规则; }
@@ -231,7 +237,10 @@ TEST_F(TimedSendsTest, LogLinesAndWhatIsSent) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(group_log, expected);
 
-  // Every friend of the full list gets the same one alternative, and a line each.
+  // Every friend of the full list gets the same one alternative, and a line each; the saved
+  // group and the official account get nothing.
+  EXPECT_TRUE(SentTexts("@@saved").empty());
+  EXPECT_TRUE(SentTexts("@gh1").empty());
   std::vector<std::string> friend_texts;
   for (const char* to : {"@f1", "@f2", "@f3"}) {
     const auto texts = SentTexts(to);
@@ -377,6 +386,39 @@ TEST_F(TimedSendsTest, TicksAndRefillsAtOnceSendEachRuleOnce) {
   for (std::thread& thread : threads) thread.join();
   WaitForWorkers();
   EXPECT_EQ(SentTexts("@@g1"), (std::vector<std::string>{"早上好"}));
+}
+
+// Signing out ends a send to all friends under way: nothing of it reaches the service after the
+// sign-out's first request, and the friend log says in one line that it stopped.
+TEST_F(TimedSendsTest, SignOutEndsASendToAllFriends) {
+  auto& friends = app().tables.超级列表框_好友_列表_后台;
+  for (int n = 4; n <= 40; ++n)
+    friends.AppendRow(
+        {"", "友" + std::to_string(n), "", "", "", "", "", "@p" + std::to_string(n), ""});
+  server.Reply(fake::kSendMsgPath,
+               {.body = fake::SendMsgText(0), .delay = std::chrono::milliseconds(100)});
+  AddFriendRule("全部好友", "", "8", "0");
+  clock.SetLocal(2026, 12, 1, 8, 0, 1);
+  engine.RunFriendTimedSendTick();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (server.RequestsTo(fake::kSendMsgPath).size() < 3 &&
+         std::chrono::steady_clock::now() < deadline)
+    (void)server.WaitForRequests(server.Requests().size() + 1, std::chrono::milliseconds(50));
+  ASSERT_GE(server.RequestsTo(fake::kSendMsgPath).size(), 3u);
+
+  webclient::WebClient client = engine.Client();
+  webclient::SignOutWeChat(client);
+  WaitForWorkers();
+
+  EXPECT_TRUE(
+      testing_support::FakeWeChatSession::AfterSignOut(server.Requests(), fake::kSendMsgPath)
+          .empty());
+  EXPECT_LT(server.RequestsTo(fake::kSendMsgPath).size(), 40u);
+  const std::vector<std::string> log = FriendLogLines();
+  const std::string stopped = "定时发送：" + std::string(webclient::kSessionEndedText);
+  EXPECT_EQ(std::count(log.begin(), log.end(), stopped), 1);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), stopped);
 }
 
 TEST_F(TimedSendsTest, ARuleGoneBeforeItsSendSendsNothing) {

@@ -188,6 +188,17 @@ nlohmann::ordered_json FakeWeChatSession::BodyJson(const RecordedRequest& reques
   return Json::parse(request.body, nullptr, false);
 }
 
+std::vector<RecordedRequest> FakeWeChatSession::AfterSignOut(
+    const std::vector<RecordedRequest>& requests, std::string_view path, std::size_t from) {
+  std::vector<RecordedRequest> after;
+  bool signing_out = false;
+  for (std::size_t i = from; i < requests.size(); ++i) {
+    signing_out = signing_out || requests[i].path == kOplogPath || requests[i].path == kLogoutPath;
+    if (signing_out && requests[i].path == path) after.push_back(requests[i]);
+  }
+  return after;
+}
+
 void FakeWeChatSession::ServeInit(const std::string& user_name, const std::string& nick_name,
                                   const std::vector<std::pair<std::string, std::string>>& sync_keys,
                                   const std::vector<std::string>& cookies) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,10 @@ class FakeWeChatSession {
 
   // The JSON body of a recorded request; null when it is none.
   [[nodiscard]] static nlohmann::ordered_json BodyJson(const RecordedRequest& request);
+  // The requests to `path` that arrived after a sign-out's first request (an unpinning or the
+  // logout), looking for it from the request numbered `from`; none when there was no sign-out.
+  [[nodiscard]] static std::vector<RecordedRequest> AfterSignOut(
+      const std::vector<RecordedRequest>& requests, std::string_view path, std::size_t from = 0);
 
  private:
   FakeHttpsServer& server_;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -13,12 +15,16 @@
 #include "base/text.h"
 #include "base/time_util.h"
 #include "support/fake_wechat_send.h"
+#include "support/fake_wechat_session.h"
 #include "support/read_observer.h"
 #include "support/web_test_fixture.h"
 #include "ui/core/group_creation.h"
 #include "ui/core/task_rules.h"
 #include "ui/core/task_runner.h"
 #include "webclient/member_records.h"
+#include "webclient/send_message.h"
+#include "webclient/session_scope.h"
+#include "webclient/sign_out.h"
 
 namespace {
 
@@ -66,6 +72,7 @@ class TaskWindowsTest : public ::testing::Test, public testing_support::WebTestF
     friends.AppendRow(FriendRow("号", "公众号", "@gh"), 1);
     friends.AppendRow(FriendRow("乙", "", "@b\"q"), 0);
     friends.AppendRow(FriendRow("丙", "", "@c"), 1);
+    friends.AppendRow(FriendRow("读书会", "", "@@saved"), 0);  // a group saved to the contacts
     base::Table& members = app().tables.超级列表框_群成员;
     members.AppendRow(MemberRow("张", "是", "@m1", "@@g"), 1);
     members.AppendRow(MemberRow("李", "否", "@m2", "@@g"), 0);
@@ -109,19 +116,23 @@ TEST_F(TaskWindowsTest, TasksComeFromTheRowsTheWindowPicks) {
     std::vector<std::string> expected;
   };
   const ui::BulkSendChoice all{.pick = RowPick::kAll, .text = "你好"};
+  const ui::BulkSendChoice all_friends{.pick = RowPick::kAll, .friends_only = true, .text = "你好"};
   const ui::BulkSendChoice checked{.pick = RowPick::kChecked, .text = "你好"};
   const ui::BulkSendChoice none{.pick = RowPick::kNone, .text = "你好"};
   const Case cases[] = {
-      {"send to all, rows without a user name skipped",
+      {"send to all friends: no saved group, no official account, no row without a user name",
+       ui::BuildBulkSendTasks(friends, 1, 7, all_friends),
+       {"甲/@a", "乙/@b\"q", "丙/@c"}},
+      {"send to all without the friends-only choice (the group window): every row named",
        ui::BuildBulkSendTasks(friends, 1, 7, all),
-       {"甲/@a", "号/@gh", "乙/@b\"q", "丙/@c"}},
+       {"甲/@a", "号/@gh", "乙/@b\"q", "丙/@c", "读书会/@@saved"}},
       {"send to the checked",
        ui::BuildBulkSendTasks(friends, 1, 7, checked),
        {"甲/@a", "号/@gh", "丙/@c"}},
       {"send with no choice", ui::BuildBulkSendTasks(friends, 1, 7, none), {}},
       {"invite all, official accounts too",
        ui::BuildInviteTasks(friends, RowPick::kAll, -1),
-       {"甲/@a", "无名/", "号/@gh", "乙/@b\"q", "丙/@c"}},
+       {"甲/@a", "无名/", "号/@gh", "乙/@b\"q", "丙/@c", "读书会/@@saved"}},
       {"invite the selected", ui::BuildInviteTasks(friends, RowPick::kSelected, 3), {"乙/@b\"q"}},
       {"invite with no selection: one empty task",
        ui::BuildInviteTasks(friends, RowPick::kSelected, -1),
@@ -210,7 +221,7 @@ TEST_F(TaskWindowsTest, StopEndsTheRunAfterTheTaskUnderWayAndCountsEveryTask) {
     finished = true;
     changed.notify_all();
   };
-  ui::TaskRunner runner(app().threads, log.Sink());
+  ui::TaskRunner runner(app(), log.Sink());
   ASSERT_TRUE(runner.Start(run));
   EXPECT_FALSE(runner.Start(run)) << "one run at a time";
   {
@@ -242,7 +253,7 @@ TEST_F(TaskWindowsTest, AbortEndsARequestInFlight) {
     return ui::RunInviteTask(client, task, "@@g", "群");
   };
   run.finished = [&finished] { finished = true; };
-  ui::TaskRunner runner(app().threads, log.Sink());
+  ui::TaskRunner runner(app(), log.Sink());
   ASSERT_TRUE(runner.Start(run));
   ASSERT_TRUE(server.WaitForRequests(1));
   EXPECT_TRUE(runner.Abort(std::chrono::milliseconds(1000)));
@@ -250,6 +261,85 @@ TEST_F(TaskWindowsTest, AbortEndsARequestInFlight) {
   EXPECT_FALSE(finished);
   EXPECT_TRUE(log.Lines().empty()) << "an aborted task logs nothing";
   EXPECT_EQ(server.RequestsTo(testing_support::fake_send::kUpdateChatRoomPath).size(), 1u);
+}
+
+// Signing out ends the run under way in every task window: nothing of it reaches the service
+// after the sign-out's first request, the log says in one line that it stopped, and the window
+// gets its start button back.
+TEST_F(TaskWindowsTest, SignOutEndsTheRunUnderWay) {
+  namespace fake = testing_support::fake_send;
+  base::Table& friends = app().tables.超级列表框_好友_列表_名单;
+  base::Table& members = app().tables.超级列表框_群成员;
+  for (int n = 0; n < 40; ++n) {
+    friends.AppendRow(FriendRow("友", "", "@f" + std::to_string(n)));
+    members.AppendRow(MemberRow("员", "否", "@n" + std::to_string(n), "@@g"));
+  }
+  webclient::PrepareSendMessageTemplate(client);
+  struct Case {
+    const char* what;
+    const char* path;
+    std::string reply;
+    std::vector<Task> tasks;
+    std::function<std::string(webclient::WebClient&, const Task&)> action;
+  };
+  const Case cases[] = {
+      {"friend bulk send", fake::kSendMsgPath, fake::SendMsgText(0),
+       ui::BuildBulkSendTasks(friends, 1, 7,
+                              {.pick = RowPick::kAll, .friends_only = true, .text = "晚安"}),
+       &ui::RunBulkSendTask},
+      {"inviting friends", fake::kUpdateChatRoomPath, fake::RetText(0),
+       ui::BuildInviteTasks(friends, RowPick::kAll, -1),
+       [](webclient::WebClient& own, const Task& task) {
+         return ui::RunInviteTask(own, task, "@@g", "群");
+       }},
+      {"removing members", fake::kUpdateChatRoomPath, fake::RetText(0),
+       ui::BuildRemoveTasks(members, RowPick::kAll, -1), &ui::RunRemoveTask},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SignIn();
+    server.ClearRequests();
+    server.Reply(c.path, {.body = c.reply, .delay = std::chrono::milliseconds(100)});
+    Log log;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool finished = false;
+    ui::TaskRun run;
+    run.tasks = c.tasks;
+    run.action = [client = client, action = c.action](const Task& task) mutable {
+      return action(client, task);
+    };
+    run.pause_ms = 100;
+    run.tail_line = [](std::size_t) { return std::string("完成\r\n"); };
+    run.finished = [&] {
+      std::lock_guard lock(mutex);
+      finished = true;
+      changed.notify_all();
+    };
+    ui::TaskRunner runner(app(), log.Sink());
+    ASSERT_TRUE(runner.Start(run));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (server.RequestsTo(c.path).size() < 3 && std::chrono::steady_clock::now() < deadline)
+      (void)server.WaitForRequests(server.Requests().size() + 1, std::chrono::milliseconds(50));
+    ASSERT_GE(server.RequestsTo(c.path).size(), 3u);
+
+    webclient::SignOutWeChat(client);
+    {
+      std::unique_lock lock(mutex);
+      ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return finished; }));
+    }
+    EXPECT_FALSE(runner.Running());
+    EXPECT_TRUE(
+        testing_support::FakeWeChatSession::AfterSignOut(server.Requests(), c.path).empty());
+    EXPECT_LT(server.RequestsTo(c.path).size(), c.tasks.size());
+    const std::vector<std::string> lines = log.Lines();
+    const auto stopped = [](const std::string& line) {
+      return line.starts_with(webclient::kSessionEndedText);
+    };
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), stopped), 1);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(stopped(lines.back())) << lines.back();
+  }
 }
 
 TEST_F(TaskWindowsTest, CreateSendsTheCheckedFriendsAndNamesTheGroup) {

@@ -9,7 +9,10 @@
 #include <thread>
 
 #include "session_test_support.h"
+#include "support/fake_wechat_send.h"
 #include "support/fake_wechat_sync.h"
+#include "webclient/send_message.h"
+#include "webclient/session_scope.h"
 #include "webclient/sync_loop.h"
 
 namespace {
@@ -204,6 +207,62 @@ TEST(SignOutTest, FromAWorkerDuringASyncRound) {
   for (const std::string& text : TextsOf(web.port, base::Controls::标签_提示))
     EXPECT_EQ(text.find("掉线"), std::string::npos) << text;
   ExpectSignedOutLook(web.port);
+}
+
+// A worker that sends for a session sends nothing once the session has ended, also when it
+// asks without looking: its request in flight is cut, the next one never leaves, and a new
+// sign-in does not make the old session's work send under the new one.
+TEST(SignOutTest, EndsTheSendsOfItsSession) {
+  namespace fake = testing_support::fake_send;
+  struct Case {
+    const char* what;
+    bool in_flight;        // the worker is waiting for its first send's answer at the sign-out
+    bool signed_in_again;  // a new sign-in comes between the sign-out and the worker's start
+    std::size_t sent;      // sends that reach the service, all before the sign-out
+  };
+  const Case cases[] = {
+      {"a send in flight is cut and none follows", true, false, 1},
+      {"taken before the sign-out, started after it", false, false, 0},
+      {"taken before the sign-out, started after the next sign-in", false, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SessionFixture web;
+    web.fake.ServeLogout();
+    web.server.Reply(fake::kSendMsgPath, {.body = fake::SendMsgText(0), .hang = true});
+    webclient::PrepareSendMessageTemplate(web.client);
+    const webclient::SessionTicket ticket = webclient::CurrentSession(web.app());
+    std::mutex mutex;
+    std::vector<std::string> results;
+    const auto start = [&] {
+      return web.app()
+          .threads
+          .Start("sends",
+                 [&, ticket](std::stop_token) {
+                   const webclient::SessionBinding session(web.app().threads, ticket);
+                   for (int n = 0; n < 2; ++n) {
+                     const std::string result =
+                         webclient::SendTextMessage(web.client, "晚安", "@f1");
+                     std::lock_guard lock(mutex);
+                     results.push_back(result);
+                   }
+                 })
+          .Release();
+    };
+    base::ThreadId worker = 0;
+    if (c.in_flight) {
+      worker = start();
+      ASSERT_TRUE(web.server.WaitForRequests(1));
+    }
+    webclient::SignOutWeChat(web.client);
+    if (c.signed_in_again) web.SignIn();
+    if (!c.in_flight) worker = start();
+    ASSERT_TRUE(web.app().threads.Join(worker, std::chrono::seconds(10)));
+
+    EXPECT_EQ(web.server.RequestsTo(fake::kSendMsgPath).size(), c.sent);
+    EXPECT_TRUE(FakeWeChatSession::AfterSignOut(web.server.Requests(), fake::kSendMsgPath).empty());
+    EXPECT_EQ(results, (std::vector<std::string>{"失败！", "失败！"}));
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "base/tables.h"
 #include "base/text.h"
 #include "webclient/contact_operations.h"
+#include "webclient/friend_list.h"
 #include "webclient/member_records.h"
 #include "webclient/send_message.h"
 
@@ -46,6 +47,8 @@ std::vector<Task> BuildBulkSendTasks(const base::Table& list, int name_column, i
   if (choice.pick != RowPick::kAll && choice.pick != RowPick::kChecked) return tasks;
   for (const base::Row& row : PickRows(list, choice.pick, -1)) {
     if (Cell(row, user_column).empty()) continue;
+    if (choice.friends_only && choice.pick == RowPick::kAll && !webclient::IsFriendRow(row.cells))
+      continue;
     Task task{.name = Cell(row, name_column), .user_name = Cell(row, user_column)};
     if (choice.picture) {
       task.content = choice.picture_path;

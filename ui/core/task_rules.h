@@ -25,6 +25,8 @@ enum class RowPick { kSelected, kChecked, kAll, kNone };
 // the picture file.
 struct BulkSendChoice {
   RowPick pick = RowPick::kNone;  // kAll or kChecked; anything else sends to nobody
+  // kAll over a friend list: the friends only, no saved group nor official account.
+  bool friends_only = false;
   bool picture = false;
   bool random = false;
   std::string text;

@@ -4,7 +4,9 @@
 #include <mutex>
 #include <utility>
 
+#include "base/time_util.h"
 #include "ui/core/page_hints.h"
+#include "webclient/session_scope.h"
 
 namespace ui {
 namespace {
@@ -20,7 +22,7 @@ void Pause(std::int64_t milliseconds, std::stop_token stop) {
 
 }  // namespace
 
-TaskRunner::TaskRunner(base::ThreadHost& host, TaskLog log) : host_(host), log_(std::move(log)) {}
+TaskRunner::TaskRunner(base::AppState& app, TaskLog log) : app_(app), log_(std::move(log)) {}
 
 TaskRunner::~TaskRunner() { Abort(); }
 
@@ -29,17 +31,25 @@ bool TaskRunner::Start(TaskRun run) {
   shared_->stop = false;
   const std::string name = run.thread_name.empty() ? "TaskRunner" : run.thread_name;
   // The worker owns its run, the log and the shared flags: none of them dies with the window.
-  base::Worker worker =
-      host_.Start(name, [shared = shared_, log = log_, run = std::move(run)](std::stop_token stop) {
+  // The thread host lives until every worker has returned.
+  base::Worker worker = app_.threads.Start(
+      name, [shared = shared_, log = log_, run = std::move(run), host = &app_.threads,
+             ticket = webclient::CurrentSession(app_)](std::stop_token stop) {
+        const webclient::SessionBinding session(*host, ticket);
         for (const std::string& line : run.head_lines) log(line);
         for (const Task& task : run.tasks) {
-          if (shared->stop || stop.stop_requested()) break;
+          if (shared->stop || stop.stop_requested() || session.Ended()) break;
           const std::string line = run.action(task);
-          if (stop.stop_requested()) break;
+          // An aborted task logs nothing; one cut by the session's end says how it ended.
+          if (stop.stop_requested() && !session.Ended()) break;
           log(line);
           Pause(run.pause_ms, stop);
         }
-        if (!stop.stop_requested()) {
+        if (session.Ended()) {
+          log(std::string(webclient::kSessionEndedText) + base::CurrentLogTime() + "\r\n");
+          shared->running = false;
+          if (run.finished) run.finished();
+        } else if (!stop.stop_requested()) {
           if (run.tail_line) log(run.tail_line(run.tasks.size()));
           shared->running = false;
           if (run.finished) run.finished();
@@ -64,7 +74,7 @@ void TaskRunner::Stop() { shared_->stop = true; }
 bool TaskRunner::Abort(std::chrono::milliseconds deadline) {
   shared_->stop = true;
   if (!thread_) return true;
-  return host_.StopAndJoin(thread_.Id(), deadline);
+  return app_.threads.StopAndJoin(thread_.Id(), deadline);
 }
 
 bool TaskRunner::Running() const { return shared_->running; }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/app_state.h"
 #include "base/thread_host.h"
 
 namespace ui {
@@ -47,9 +48,11 @@ struct TaskRun {
 // friend requests to members (AddGroupMembersAsFriendsThread). A stop is
 // read before each task, so the task under way and its pause finish; an abort also ends a
 // request in flight and the pause, and waits for the worker to return.
+// Every run sends for the web session of its start: the sign-out ends it as an abort would (a
+// run started while signed out ends at once), then logs one line saying so and runs `finished`.
 class TaskRunner {
  public:
-  TaskRunner(base::ThreadHost& host, TaskLog log);
+  TaskRunner(base::AppState& app, TaskLog log);
   ~TaskRunner();  // aborts a run that goes on
   TaskRunner(const TaskRunner&) = delete;
   TaskRunner& operator=(const TaskRunner&) = delete;
@@ -67,7 +70,7 @@ class TaskRunner {
     std::atomic<bool> stop{false};
     std::atomic<bool> running{false};
   };
-  base::ThreadHost& host_;
+  base::AppState& app_;
   TaskLog log_;
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
   base::Worker thread_;
