@@ -63,6 +63,7 @@ std::string SendHttpRequest(HttpContext& http, const HttpRequestArgs& args, Http
     const long ms = args.timeout_seconds == 0 ? kDefaultTimeoutMs : args.timeout_seconds * 1000L;
     spec.connect_timeout_ms = ms;
     spec.stall_timeout_s = (ms + 999) / 1000;
+    if (args.time_out_whole_request) spec.whole_timeout_ms = ms;
   }
   spec.proxy = args.proxy;
   if (!args.proxy.empty()) {

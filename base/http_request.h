@@ -21,8 +21,12 @@ struct HttpRequestArgs {
   std::string byte_body;  // when not empty, sent instead of the text body
   std::string proxy;      // host:port; empty: no proxy
   // -1: libcurl's own limits; 0: 15 s; n: n seconds. For connecting (name resolution and TLS
-  // included) and for a transfer that moves no byte; a slow reply that keeps coming is not cut.
+  // included) and for a transfer that moves no byte; a slow reply that keeps coming is not cut,
+  // unless the whole request is to end within the time-out too.
   int timeout_seconds = 0;
+  // For a request that someone waits on and whose reply is short (the outside text services,
+  // the forum): a service that trickles its reply must not hold the caller past the time-out.
+  bool time_out_whole_request = false;
   std::string proxy_user, proxy_password;  // with a proxy only
   int credentials_target = 1;              // 1: the proxy; 0: the server
 };

@@ -322,10 +322,12 @@ TransferResult PerformTransfer(HttpContext& http, void* easy_handle, const Trans
   if (spec.connect_timeout_ms > 0)
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, spec.connect_timeout_ms);
   if (spec.stall_timeout_s > 0) {
-    // No overall limit: a long poll that the server holds within these limits is not cut.
+    // No overall limit unless asked: a long poll that the server holds within these limits is
+    // not cut.
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, spec.stall_timeout_s);
   }
+  if (spec.whole_timeout_ms > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, spec.whole_timeout_ms);
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &token);

@@ -45,6 +45,7 @@ struct TransferSpec {
   bool follow_redirects = false;  // to https addresses only
   long connect_timeout_ms = 0;  // name resolution, connecting and the TLS handshake; 0: libcurl's
   long stall_timeout_s = 0;     // a transfer that moves no byte for this long fails; 0: never
+  long whole_timeout_ms = 0;    // the whole transfer, redirects included, ends by then; 0: never
   std::string proxy;            // host:port; empty: none (the proxy variables are never read)
   std::string proxy_user, proxy_password;
   bool credentials_for_server = false;  // the user and password go to the server, not the proxy

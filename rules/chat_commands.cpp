@@ -99,7 +99,7 @@ std::string RunChatCommand(base::AppState& app, const std::string& text) {
   const ChatCommandRequest request = ReadChatCommand(text);
   std::string reply;
   if (const std::string url = ChatCommandUrl(request, app.settings); !url.empty())
-    reply = base::SendHttpRequest(app.http, {.url = url});
+    reply = base::SendHttpRequest(app.http, {.url = url, .time_out_whole_request = true});
   return CutChatCommandReply(request.cut, reply, app.state.session.Get().MyNickName);
 }
 

@@ -27,7 +27,8 @@ base::ThreadId HandleChatCommandThread(const webclient::WebClient& client, ChatC
 void SetChatCommandsEnabled(webclient::WebClient& client, int state, const std::string& user_name);
 
 // The answer to a command text: the help text, or one outside service's reply cut as the
-// command asks (after at most one request; empty or the bare joining texts when it fails).
+// command asks (after at most one request, which ends within 15 s even while a reply trickles
+// in; empty or the bare joining texts when it fails).
 [[nodiscard]] std::string RunChatCommand(base::AppState& app, const std::string& text);
 
 }  // namespace rules

@@ -61,15 +61,33 @@ void MarkNotSent(base::Table& rules, const base::Row& rule, int status_column) {
     (void)rules.SetCellById(rule.id, status_column, kNotSent);
 }
 
+using FiredAt = std::unordered_map<base::RowId, system_clock::time_point>;
+
+// Keeps the fires of rules still listed and within the gap of now, either way (a clock set back
+// puts a fire in the future).
+void ForgetFiresOutsideTheGap(FiredAt& fired, const std::vector<base::Row>& rules,
+                              system_clock::time_point now) {
+  std::unordered_set<base::RowId> listed;
+  for (const base::Row& rule : rules) listed.insert(rule.id);
+  std::erase_if(fired, [&](const auto& entry) {
+    const auto apart = now > entry.second ? now - entry.second : entry.second - now;
+    return !listed.contains(entry.first) || apart >= kFixedTimeRefireGap;
+  });
+}
+
 // A fixed-time rule: due in its minute; a tick in another minute of its hour makes it due again.
-// True when this tick marked it.
+// When its minute comes round again within the gap (the clock went back) it is marked sent, as
+// it was, and not sent again. True when this tick marked it and its send is to start.
 bool TickFixedTime(base::Table& rules, const base::Row& rule, const TickColumns& columns,
-                   const base::DateTime& now) {
-  if (now.hour != HourOf(rule, columns.hour)) return false;
-  if (now.minute == LeadingInteger(Cell(rule, columns.minute)))
-    return MarkSent(rules, rule.id, columns.status);
-  MarkNotSent(rules, rule, columns.status);
-  return false;
+                   system_clock::time_point now, const base::DateTime& local, FiredAt& fired) {
+  if (local.hour != HourOf(rule, columns.hour)) return false;
+  if (local.minute != LeadingInteger(Cell(rule, columns.minute))) {
+    MarkNotSent(rules, rule, columns.status);
+    return false;
+  }
+  if (!MarkSent(rules, rule.id, columns.status) || fired.contains(rule.id)) return false;
+  fired[rule.id] = now;
+  return true;
 }
 
 bool StopWhenSignedOutOrEmpty(const webclient::WebClient& client, const base::Table& rules,
@@ -143,12 +161,14 @@ void TimedSends::RunGroupTick(const webclient::WebClient& client) {
 
   const system_clock::time_point now = Now();
   const base::DateTime local = base::LocalDateTime(now);
+  ForgetFiresOutsideTheGap(group_fired_, rows, now);
   const auto& c = kGroupColumns;
   for (const base::Row& rule : rows) {
     if (rule.check != 1) continue;
     const std::string& type = Cell(rule, c.type);
     if (type == "固定时间") {
-      if (TickFixedTime(rules, rule, c, local)) (void)SendGroupTimedMessageThread(client, rule.id);
+      if (TickFixedTime(rules, rule, c, now, local, group_fired_))
+        (void)SendGroupTimedMessageThread(client, rule.id);
       continue;
     }
     if (type != "最后发言") continue;
@@ -186,10 +206,12 @@ void TimedSends::RunFriendTick(const webclient::WebClient& client) {
   std::vector<base::Row> rows;
   if (StopWhenSignedOutOrEmpty(client, rules, kFriendTimedSendTimer, rows)) return;
 
-  const base::DateTime local = base::LocalDateTime(Now());
+  const system_clock::time_point now = Now();
+  const base::DateTime local = base::LocalDateTime(now);
+  ForgetFiresOutsideTheGap(friend_fired_, rows, now);
   for (const base::Row& rule : rows) {
     if (rule.check != 1) continue;
-    if (TickFixedTime(rules, rule, kFriendColumns, local))
+    if (TickFixedTime(rules, rule, kFriendColumns, now, local, friend_fired_))
       (void)SendFriendTimedMessageThread(client, rule.id);
   }
   client.app.port.SetTimerPeriod(kFriendTimedSendTimer, kFriendTimedSendPeriodMs);

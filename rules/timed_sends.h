@@ -41,7 +41,8 @@ class TimedSends {
   // One tick over 超级列表框_群组_定时规则: every checked rule that is due is marked "已发送"
   // and its send starts on a thread of its own. Fixed-time rules are due in their minute of the
   // day (hour " 24" being 0 o'clock) and made due again by a tick in another minute of their
-  // hour; an after-silence rule is due once its group has been quiet for its hours and minutes
+  // hour, but never fire twice within kFixedTimeRefireGap (a clock set back, the night daylight
+  // saving ends, brings their minute round again); an after-silence rule is due once its group has been quiet for its hours and minutes
   // (no message seen yet counts as one now), and made due again by a shorter silence. The test
   // and the mark are one table operation, so two ticks, or a tick and a loader's, never send one
   // rule twice. Leaves 时钟_群定时 at 20 s, or stopped when there are no rules; signed out, it
@@ -61,7 +62,17 @@ class TimedSends {
   std::mutex group_tick_mutex_, friend_tick_mutex_;
   std::mutex last_message_mutex_;
   std::unordered_map<base::RowId, std::chrono::system_clock::time_point> last_message_;
+  // When each fixed-time rule of a family last fired, by its row's id (a refill that keeps a
+  // rule keeps its id); a rule gone from the table, or fired longer ago than the gap, is
+  // forgotten at the next tick. Each guarded by its family's tick mutex.
+  std::unordered_map<base::RowId, std::chrono::system_clock::time_point> group_fired_,
+      friend_fired_;
 };
+
+// The shortest time between two fires of one fixed-time rule. Between its minute on one day and
+// on the next there are at least 22 hours less a minute (a zone that moves its clocks two hours
+// forward); its minute comes round again an hour or two later when they go back.
+inline constexpr std::chrono::hours kFixedTimeRefireGap{20};
 
 // The status column of a timed family's rule table (the one no rule file stores), or nullopt
 // for the other families.

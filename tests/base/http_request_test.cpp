@@ -296,10 +296,31 @@ TEST_F(HttpRequestTest, RequestsGoThroughTheGivenProxy) {
   EXPECT_TRUE(server.Requests().empty());
 }
 
-TEST_F(HttpRequestTest, SilentServerTimesOut) {
-  server.Reply("/hang", {.body = "late", .hang = true});
-  EXPECT_EQ(base::SendHttpRequest(http, {.url = server.Url("/hang"), .timeout_seconds = 1}), "");
+struct TimeOutCase {
+  const char* name;
+  ScriptedReply reply;
+  bool whole_request;
+};
+
+class HttpRequestTimeOutTest : public HttpRequestTest,
+                               public testing::WithParamInterface<TimeOutCase> {};
+
+TEST_P(HttpRequestTimeOutTest, GivesTheEmptyReply) {
+  server.Reply("/slow", GetParam().reply);
+  EXPECT_EQ(base::SendHttpRequest(http, {.url = server.Url("/slow"),
+                                         .timeout_seconds = 1,
+                                         .time_out_whole_request = GetParam().whole_request}),
+            "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HttpRequestTimeOutTest,
+    testing::Values(TimeOutCase{"SilentServer", {.body = "late", .hang = true}, false},
+                    // Two bytes every 400 ms keep a stall limit of 1 s from firing for 4 s.
+                    TimeOutCase{"TricklingReplyWithTheWholeRequestLimited",
+                                {.body = "twenty bytes, slowly", .trickle = std::chrono::milliseconds(400)},
+                                true}),
+    [](const testing::TestParamInfo<TimeOutCase>& info) { return info.param.name; });
 
 TEST_F(HttpRequestTest, StopRequestAbortsTheTransfer) {
   server.Reply("/hang", {.body = "late", .hang = true});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,22 @@ TEST_F(ChatCommandsTest, EmptyAnswerIsSentAndItsFailureLogged) {
   EXPECT_EQ(SentTexts(), (Lines{""}));
   EXPECT_EQ(LogWithoutTimes(base::Controls::编辑框_群组日志),
             (Lines{"接口回复：成员1 #说个笑话 失败！ "}));
+}
+
+// A service that trickles its reply, two bytes a second (42 s for this one), holds the worker
+// no longer than the request's 15 s: the chat gets the answer of a failed request.
+TEST_F(ChatCommandsTest, ATricklingServiceIsCutAtTheTimeOut) {
+  AddCommandRule("@@g1", 1);
+  server.Reply(kQaPath, {.body = R"({"content":"从前有座山，山里有座庙，庙里有个老和尚在讲故事"})",
+                         .trickle = std::chrono::milliseconds(1000)});
+  const auto start = std::chrono::steady_clock::now();
+  rules::HandleChatCommand(client, rules::ChatCommandList::kGroup,
+                           ListMessage("@m1", "成员1", "#说个笑话"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(ServiceRequests().size(), 1u);
+  EXPECT_EQ(SentTexts(), (Lines{""}));
+  EXPECT_EQ(LogWithoutTimes(base::Controls::编辑框_群组日志),
+            (Lines{"接口回复：成员1 #说个笑话 成功！ "}));
 }
 
 // The user's own command in a friend chat carries his own user name as the chat and is not

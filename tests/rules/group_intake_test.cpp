@@ -168,9 +168,9 @@ TEST_F(GroupIntakeTest, RecordChangedByHandIsReadWithinASecond) {
 // The banner flashes on a thread of its own: the caller goes on at once. It switches between pink
 // and grey 30 times, then ends grey with the user's nick name.
 TEST_F(GroupIntakeTest, BannerFlashesAsideAndEndsWithTheUsersName) {
-  const auto started = std::chrono::steady_clock::now();
   ASSERT_NE(rules::FlashAccountBanner(app()), 0u);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  // Back before the flash is over: it ends by writing the name.
+  EXPECT_EQ(port.Text(base::Controls::标签_帐户提示), "");
   WaitForWorkers();
   std::vector<std::string> colours;
   for (const auto& call : port.Calls())

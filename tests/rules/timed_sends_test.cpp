@@ -91,12 +91,15 @@ struct Step {
   int day, hour, minute, second;
   std::size_t sends_so_far;
   const char* status;
+  int is_dst = -1;  // which of a time shown twice: 1 the first, 0 the second
 };
 struct FixedTimeCase {
   const char* name;
   const char* hour;
   const char* minute;
   std::vector<Step> steps;
+  const char* zone = "CST-8";
+  int month = 12;
 };
 
 const FixedTimeCase kFixedTimeCases[] = {
@@ -123,6 +126,31 @@ const FixedTimeCase kFixedTimeCases[] = {
      {{1, 0, 4, 50, 0, "未发送"}, {1, 0, 5, 10, 1, "已发送"}, {1, 12, 5, 0, 1, "已发送"}}},
     {"MinuteTypedWithALeadingZero", "7", "05", {{1, 7, 5, 0, 1, "已发送"}}},
     {"NoNumberCountsAsZero", "x", "", {{1, 0, 0, 30, 1, "已发送"}}},
+    // Its minute comes round again when the clock goes back; it fires once that day. The next
+    // day is the one the clocks go forward, 23 hours long: it fires early in its minute there.
+    {"AClockSetBackAcrossItsMinute",
+     "10",
+     "30",
+     {{28, 10, 30, 50, 1, "已发送"},
+      {28, 10, 31, 10, 1, "未发送"},
+      {28, 10, 30, 40, 1, "已发送"},  // corrected 30 s back
+      {28, 10, 31, 30, 1, "未发送"},
+      {29, 10, 30, 10, 2, "已发送"}},
+     "Europe/Berlin",
+     3},
+    {"TheNightDaylightSavingEnds",
+     "2",
+     "30",
+     {{24, 2, 30, 0, 1, "已发送"},
+      {25, 2, 10, 0, 1, "未发送", 1},
+      {25, 2, 30, 10, 2, "已发送", 1},
+      {25, 2, 45, 0, 2, "未发送", 1},
+      {25, 2, 10, 0, 2, "未发送", 0},  // 03:00 summer time is 02:00 again
+      {25, 2, 30, 10, 2, "已发送", 0},
+      {26, 2, 10, 0, 2, "未发送"},
+      {26, 2, 30, 10, 3, "已发送"}},
+     "Europe/Berlin",
+     10},
 };
 
 class FixedTimeTest : public TimedSendsTest,
@@ -131,7 +159,7 @@ class FixedTimeTest : public TimedSendsTest,
 // The group and the friend ticks treat a fixed-time rule alike.
 TEST_P(FixedTimeTest, FiresAtTheFirstTickOfItsMinuteOnly) {
   const auto& [c, friends] = GetParam();
-  ScopedEnv zone("TZ", "CST-8");
+  ScopedEnv zone("TZ", c.zone);
   if (friends)
     AddFriendRule("小明", "@f1", c.hour, c.minute);
   else
@@ -142,7 +170,7 @@ TEST_P(FixedTimeTest, FiresAtTheFirstTickOfItsMinuteOnly) {
   for (const Step& step : c.steps) {
     SCOPED_TRACE(std::to_string(step.day) + " " + std::to_string(step.hour) + ":" +
                  std::to_string(step.minute) + ":" + std::to_string(step.second));
-    clock.SetLocal(2026, 12, step.day, step.hour, step.minute, step.second);
+    clock.SetLocal(2026, c.month, step.day, step.hour, step.minute, step.second, step.is_dst);
     friends ? FriendTick() : GroupTick();
     EXPECT_EQ(SentTexts(to).size(), step.sends_so_far);
     EXPECT_EQ(table.GetCell(0, status_column), step.status);
@@ -360,6 +388,16 @@ TEST_F(TimedSendsTest, ARefillKeepsTheStatusOfUnchangedRules) {
   WaitForWorkers();
   EXPECT_EQ(GroupRules().GetCell(1, 0), "2");
   for (int row = 0; row < 3; ++row) EXPECT_EQ(GroupRules().GetCell(row, 11), "已发送") << row;
+  EXPECT_EQ(SortedSentTexts(),
+            (std::vector<std::string>{"改了", "新的", "旧的", "早上好", "早上好"}));
+
+  // A tick in the next minute makes them due again; the clock is then set back into their
+  // minute, and a refill there keeps that they have just been sent.
+  clock.SetLocal(2026, 12, 1, 10, 31, 0);
+  engine.RunGroupTimedSendTick();
+  clock.SetLocal(2026, 12, 1, 10, 30, 40);
+  rules::LoadGroupTimeRules(app(), rules::kLoadIntoRuleTable, engine.Ticks());
+  WaitForWorkers();
   EXPECT_EQ(SortedSentTexts(),
             (std::vector<std::string>{"改了", "新的", "旧的", "早上好", "早上好"}));
 }

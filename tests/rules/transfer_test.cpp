@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -200,9 +203,10 @@ class TransferTest : public GroupRulesFixture {
         texts.push_back(call.text);
     return texts;
   }
-  // Waits for the banners' flashing thread too: up to two flashes of three seconds.
+  // Waits for the banners' flashing thread too: up to two flashes of three seconds, after
+  // whatever holds them.
   void WaitForBanners(std::size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
     while (Banners().size() < count && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -272,12 +276,17 @@ TEST_F(TransferTest, IncomingPaymentLightsLampShowsBothBannersAndRunsWorkers) {
   WriteStock("月卡", "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\n");
   AddClass("月卡", "1 - 100");
   app().tables.超级列表框_转帐_加群规则.AppendRow({"", "0 - 100", "读书会", "", "@@g1", "7001"}, 1);
+  // The replies go out while the first banner still flashes: the flash is held at it until
+  // they have (a worker that waited for the banners would not come, and the wait would end).
+  const auto replies_during_first_banner = std::make_shared<std::atomic<bool>>(false);
+  port.OnText([this, replies_during_first_banner](base::Control control, const std::string& text) {
+    if (control == base::Controls::标签_帐户提示 && text == "发财啦！收到一笔转帐，赶快用手机领取吧")
+      *replies_during_first_banner = server.WaitForRequests(3, std::chrono::seconds(30));
+  });
   engine.HandleTransferMessage("@p1", "@me", PaymentNotice("10.00"), "9:30");
   EXPECT_EQ(port.GetButtonColours(base::Controls::超级按钮_灯_转帐消息).normal, rules::kLampPink);
-  // The replies go out while the first banner still flashes.
-  ASSERT_TRUE(server.WaitForRequests(3));
-  EXPECT_EQ(Banners(), Lines{"发财啦！收到一笔转帐，赶快用手机领取吧"});
   WaitForBanners(3);
+  EXPECT_TRUE(*replies_during_first_banner);
   EXPECT_EQ(Banners(), (Lines{"发财啦！收到一笔转帐，赶快用手机领取吧",
                               "挖蛇！张三给您转帐啦，赶快用手机收钱吧！",
                               app().state.session.Get().MyNickName + " 您今天真棒！"}));

@@ -273,6 +273,22 @@ FakeHttpsServer::FakeHttpsServer(Options options) : options_(options) {
       else
         out.headers.emplace(name, value);
     }
+    if (reply.trickle.count() > 0) {
+      out.set_chunked_content_provider(
+          content_type, [this, body = std::move(reply.body), every = reply.trickle,
+                         sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+            {
+              std::unique_lock lock(mutex_);
+              if (changed_.wait_for(lock, every, [&] { return stopping_; })) return false;
+            }
+            const std::size_t pair = std::min<std::size_t>(2, body.size() - sent);
+            if (pair > 0 && !sink.write(body.data() + sent, pair)) return false;
+            sent += pair;
+            if (sent == body.size()) sink.done();
+            return true;
+          });
+      return;
+    }
     out.set_content(reply.body, content_type.c_str());
   };
   server_->Get(".*", handler)

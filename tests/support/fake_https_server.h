@@ -43,6 +43,9 @@ struct ScriptedReply {
   std::chrono::milliseconds delay{0};  // waited before answering
   // Held until ReleaseHangs(), the server's end or its hang limit, then answered.
   bool hang = false;
+  // Set: the body goes out chunked, two bytes per this much (a service that trickles its
+  // reply), until it is all sent, the client goes or the server ends.
+  std::chrono::milliseconds trickle{0};
 };
 
 // An HTTPS service on 127.0.0.1 with an ephemeral port, certified by the test CA for

@@ -16,8 +16,10 @@ class ManualClock {
 
   void Set(time_point when) { now_->store(when.time_since_epoch().count()); }
   void Advance(std::chrono::system_clock::duration by) { now_->fetch_add(by.count()); }
-  // The machine's local time given, in the time zone that TZ names now.
-  void SetLocal(int year, int month, int day, int hour, int minute, int second = 0) {
+  // The machine's local time given, in the time zone that TZ names now. A time that the end of
+  // daylight saving shows twice is the first with `is_dst` 1, the second with 0.
+  void SetLocal(int year, int month, int day, int hour, int minute, int second = 0,
+                int is_dst = -1) {
     std::tm local{};
     local.tm_year = year - 1900;
     local.tm_mon = month - 1;
@@ -25,7 +27,7 @@ class ManualClock {
     local.tm_hour = hour;
     local.tm_min = minute;
     local.tm_sec = second;
-    local.tm_isdst = -1;
+    local.tm_isdst = is_dst;
     Set(std::chrono::system_clock::from_time_t(std::mktime(&local)));
   }
 

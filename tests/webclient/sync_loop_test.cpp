@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <memory>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
@@ -291,14 +293,26 @@ class QuickSynccheckTest : public SyncLoopTest,
 // A push host that answers at once with nothing new, whatever it says, gets about one request a
 // second, not hundreds.
 TEST_P(QuickSynccheckTest, QuietRoundsAreASecondApart) {
-  server.Reply(fake::kSynccheckPath, {.body = GetParam().body});
+  // When each synccheck arrived.
+  struct Arrivals {
+    std::mutex mutex;
+    std::vector<std::chrono::steady_clock::time_point> times;
+  };
+  const auto arrivals = std::make_shared<Arrivals>();
+  server.Handle(fake::kSynccheckPath, [arrivals, body = GetParam().body](const RecordedRequest&) {
+    std::lock_guard lock(arrivals->mutex);
+    arrivals->times.push_back(std::chrono::steady_clock::now());
+    return testing_support::ScriptedReply{.body = body};
+  });
+  constexpr std::size_t kRounds = 8;
   const base::ThreadId id = webclient::RunSyncLoopThread(client);
-  std::this_thread::sleep_for(std::chrono::seconds(5));
+  ASSERT_TRUE(server.WaitForRequests(kRounds, std::chrono::seconds(60)));
   EXPECT_TRUE(app().threads.StopAndJoin(id, std::chrono::seconds(5)));
 
-  const std::size_t asked = server.RequestsTo(fake::kSynccheckPath).size();
-  EXPECT_GE(asked, 4u);
-  EXPECT_LE(asked, 6u);
+  // Seven spacings of a second, less what the first round's connection took; without the
+  // spacing, seven round trips of a few milliseconds each.
+  std::lock_guard lock(arrivals->mutex);
+  EXPECT_GE(arrivals->times[kRounds - 1] - arrivals->times[0], std::chrono::seconds(5));
   EXPECT_TRUE(server.RequestsTo(fake::kWebwxsyncPath).empty());
   EXPECT_EQ(app().state.WxSignedIn.load(), 1);
 }
@@ -311,13 +325,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(SyncLoopTest, ARoundWithNewsIsNotDelayed) {
-  // Five rounds with news, then the session ends: no pause between them.
-  sync.ServeSynccheck(ThenSignedOut({{0, 2}, {0, 2}, {0, 2}, {0, 2}, {0, 2}}));
+  // Forty rounds with news, then the session ends: no pause between them. Paused a second each,
+  // they would take forty seconds at the least; at full speed they take a few, also beside a
+  // loaded sanitizer run.
+  constexpr std::size_t kRounds = 40;
+  sync.ServeSynccheck(ThenSignedOut(std::vector<std::pair<int, int>>(kRounds, {0, 2})));
   sync.ServeWebwxsync({fake::WebwxsyncText(std::vector<std::string>{}, {{1, 700}})});
   const auto start = std::chrono::steady_clock::now();
-  RunLoopToItsEnd();
-  EXPECT_EQ(server.RequestsTo(fake::kWebwxsyncPath).size(), 5u);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  const base::ThreadId id = webclient::RunSyncLoopThread(client);
+  ASSERT_TRUE(app().threads.Join(id, std::chrono::seconds(kRounds + 20)));
+  EXPECT_EQ(server.RequestsTo(fake::kWebwxsyncPath).size(), kRounds);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(kRounds));
 }
 
 TEST_F(SyncLoopTest, StopAbortsTheLongPoll) {

@@ -75,7 +75,8 @@ std::string FetchForumPage(base::HttpContext& http, const std::string& url, Page
                            base::CookieJar* jar) {
   base::HttpReply reply;
   const std::string body =
-      base::SendHttpRequest(http, base::HttpRequestArgs{.url = url, .cookies = jar}, &reply);
+      base::SendHttpRequest(http, {.url = url, .cookies = jar, .time_out_whole_request = true},
+                            &reply);
   return DecodeForumPage(body, reply.headers, fallback);
 }
 

@@ -23,7 +23,7 @@ enum class PageCharset { Gbk, Utf8 };
 
 // GETs a forum page and decodes it as above; empty when it cannot be read. Without a jar the
 // request carries no cookie and whatever the reply sets is dropped. A stop of the calling
-// thread ends the request.
+// thread ends the request, and so does the 15 s time-out, also while the page still trickles in.
 [[nodiscard]] std::string FetchForumPage(base::HttpContext& http, const std::string& url,
                                          PageCharset fallback, base::CookieJar* jar = nullptr);
 
