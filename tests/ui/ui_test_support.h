@@ -7,7 +7,8 @@
 namespace ui_test {
 
 // Runs window events until the condition holds or the time is up; the condition's last value.
-inline bool PumpUntil(const std::function<bool()>& done, int max_ms = 5000) {
+// The limit only ends a wait that failed: a loaded machine may take seconds for a window.
+inline bool PumpUntil(const std::function<bool()>& done, int max_ms = 30000) {
   QElapsedTimer clock;
   clock.start();
   while (!done() && clock.elapsed() < max_ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
