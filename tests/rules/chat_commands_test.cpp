@@ -9,6 +9,8 @@
 #include "rule_test_fixture.h"
 #include "rules/chat_command_replies.h"
 #include "rules/chat_commands.h"
+#include "support/fake_wechat_session.h"
+#include "webclient/sign_out.h"
 
 namespace {
 
@@ -342,6 +344,26 @@ TEST_F(ChatCommandsTest, GroupIntakeStartsTheWorker) {
   WaitForWorkers();
   EXPECT_EQ(SentTexts(), (Lines(4, "好")));
   EXPECT_EQ(LogWithoutTimes(base::Controls::编辑框_群组日志).size(), 4u);
+}
+
+// Signing out while a command waits for its text service ends it: the outside request is cut,
+// and no answer goes out, neither then nor under the next sign-in.
+TEST_F(ChatCommandsTest, SignOutEndsACommandWaitingForItsAnswer) {
+  AddCommandRule("@@g1", 1);
+  server.Reply(kQaPath, {.body = "?好", .hang = true});
+  (void)engine.HandleGroupMessage("@m1", "@@g1", "#问", "t", "", "");
+  ASSERT_TRUE(server.WaitForRequests(1));
+  ASSERT_EQ(ServiceRequests().size(), 1u);
+
+  webclient::SignOutWeChat(client);
+  WaitForWorkers();
+  server.ReleaseHangs();
+
+  EXPECT_TRUE(SentTexts().empty());
+  EXPECT_TRUE(
+      testing_support::FakeWeChatSession::AfterSignOut(server.Requests(), rules_testing::fake::kSendMsgPath)
+          .empty());
+  EXPECT_TRUE(LogWithoutTimes(base::Controls::编辑框_群组日志).empty());
 }
 
 }  // namespace

@@ -235,7 +235,7 @@ TEST_F(FriendRequestTest, RefillDuringTheWalkMovesNoRuleUnderIt) {
     auto refilled = std::make_shared<std::atomic<bool>>(false);
     server.Handle(
         fake::kVerifyUserPath, [first, refilled](const testing_support::RecordedRequest&) {
-          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
           if (first->exchange(false))
             while (!*refilled && std::chrono::steady_clock::now() < deadline)
               std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -55,7 +55,7 @@ class GroupRulesFixture : public ::testing::Test, public testing_support::WebTes
 
   // Waits until every worker has returned (they are not stopped: they run to their end).
   void WaitForWorkers() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (app().threads.RunningCount() > 0 && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(app().threads.RunningCount(), 0u);

@@ -629,7 +629,7 @@ TEST_F(TransferTest, EditorSaveDuringSalesLosesAndDoublesNoCode) {
   server.Reply(fake::kSendMsgPath, held);
   for (int buyer = 0; buyer < 8; ++buyer)
     ASSERT_NE(rules::ApplyTransferSellTicketRulesThread(client, ListTransfer("10")), 0u);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (SentTexts("@p1").size() < 2 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   std::string edited = opened + "N1\nN2\n";

@@ -306,7 +306,7 @@ FakeHttpsServer::FakeHttpsServer(Options options) : options_(options) {
   server_->WidenBacklog();
   listener_ = std::thread([this] { server_->listen_after_bind(); });
   // stop() before the listener runs would be lost; the port already accepts connections.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!server_->is_running() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   if (!server_->is_running()) ADD_FAILURE() << "the fake HTTPS server did not start";

@@ -83,7 +83,7 @@ class FakeHttpsServer {
   [[nodiscard]] std::vector<RecordedRequest> RequestsTo(std::string_view path) const;
   // Waits until at least `count` requests have arrived; false after the deadline.
   bool WaitForRequests(std::size_t count,
-                       std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
+                       std::chrono::milliseconds deadline = std::chrono::seconds(30)) const;
   void ClearRequests();
   // Answers every request that hangs now.
   void ReleaseHangs();

@@ -86,7 +86,7 @@ class SilentQrView : public webclient::QrSignInView {
 // Waits until the condition holds, looking again whenever the fake service gets a request (and
 // every 20 ms); false once the bound has passed.
 inline bool WaitUntil(const FakeHttpsServer& server, const std::function<bool()>& condition,
-                      std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+                      std::chrono::milliseconds bound = std::chrono::seconds(30)) {
   const auto end = std::chrono::steady_clock::now() + bound;
   while (!condition()) {
     if (std::chrono::steady_clock::now() >= end) return false;

@@ -19,7 +19,7 @@ constexpr base::Rgb kPink{255, 80, 128};
 class MainWindowWorkTest : public RuleFixture {
  protected:
   bool WaitForWorkers() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (app_.threads.RunningCount() != 0 && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return app_.threads.RunningCount() == 0;

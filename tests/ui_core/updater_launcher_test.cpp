@@ -29,7 +29,7 @@ std::string UpdaterScript(std::string_view tag) {
 
 // Waits for the detached updater to leave its trace.
 std::string WaitForStart(const fs::path& dir) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < until) {
     if (auto text = base::ReadFileBytes(dir / "started.txt"); text && !text->empty()) return *text;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

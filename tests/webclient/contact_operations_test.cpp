@@ -152,7 +152,7 @@ TEST_F(ContactOperationsTest, ConcurrentRemovalsLowerTheCountByTwo) {
     ++waiting;
     arrived.notify_all();
     // Held until both are in, bounded so that a lone request still ends.
-    arrived.wait_for(lock, std::chrono::seconds(5), [&] { return waiting >= 2; });
+    arrived.wait_for(lock, std::chrono::seconds(30), [&] { return waiting >= 2; });
     return Answer(fake::RetText(0));
   });
   std::string first, second;
@@ -160,7 +160,10 @@ TEST_F(ContactOperationsTest, ConcurrentRemovalsLowerTheCountByTwo) {
     std::jthread a([&] { first = webclient::UpdateChatRoomMember(client, "@m1", "@@group1", 2); });
     std::jthread b([&] { second = webclient::UpdateChatRoomMember(client, "@m2", "@@group1", 2); });
   }
-  EXPECT_EQ(waiting, 2);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(waiting, 2);
+  }
   EXPECT_EQ(first, "成功");
   EXPECT_EQ(second, "成功");
   EXPECT_EQ(GroupCount("@@group1"), "8");

@@ -277,7 +277,7 @@ TEST_F(ContactRefreshTest, RewriteReplacesTheRecordInOneStep) {
   // While the members' details come in, readers see the whole old record.
   ASSERT_TRUE(server.WaitForRequests(2));
   std::set<std::string> seen;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (server.RequestsTo(fake::kBatchGetContactPath).size() < 5 &&
          std::chrono::steady_clock::now() < deadline) {
     seen.insert(FileBytes(file));

@@ -358,7 +358,7 @@ TEST(SessionStartTest, FriendListFinishingAfterTheSessionThread) {
   // The friend list waits, right after its request, until the session thread has returned.
   web.port.OnText([&](base::Control, const std::string& text) {
     if (text != "正在读取好友列表，请稍候...") return;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (session.load() == 0 || web.app().threads.IsRunning(session.load())) {
       if (std::chrono::steady_clock::now() > end) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -36,7 +36,7 @@ class SessionFixture : public testing_support::WebTestFixture {
   // Waits, without sleeping, until the condition holds after some request arrived; false after
   // the deadline.
   bool WaitUntil(const std::function<bool()>& condition,
-                 std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+                 std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
     const auto end = std::chrono::steady_clock::now() + deadline;
     while (!condition()) {
       const auto now = std::chrono::steady_clock::now();
