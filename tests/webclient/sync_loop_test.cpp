@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -293,26 +294,37 @@ class QuickSynccheckTest : public SyncLoopTest,
 // A push host that answers at once with nothing new, whatever it says, gets about one request a
 // second, not hundreds.
 TEST_P(QuickSynccheckTest, QuietRoundsAreASecondApart) {
-  // When each synccheck arrived.
+  // When each synccheck arrived. The server counts a request before its handler runs, so the
+  // test waits for the handler's own record.
   struct Arrivals {
     std::mutex mutex;
+    std::condition_variable arrived;
     std::vector<std::chrono::steady_clock::time_point> times;
   };
   const auto arrivals = std::make_shared<Arrivals>();
   server.Handle(fake::kSynccheckPath, [arrivals, body = GetParam().body](const RecordedRequest&) {
-    std::lock_guard lock(arrivals->mutex);
-    arrivals->times.push_back(std::chrono::steady_clock::now());
+    {
+      std::lock_guard lock(arrivals->mutex);
+      arrivals->times.push_back(std::chrono::steady_clock::now());
+    }
+    arrivals->arrived.notify_all();
     return testing_support::ScriptedReply{.body = body};
   });
   constexpr std::size_t kRounds = 8;
   const base::ThreadId id = webclient::RunSyncLoopThread(client);
-  ASSERT_TRUE(server.WaitForRequests(kRounds, std::chrono::seconds(60)));
+  std::vector<std::chrono::steady_clock::time_point> times;
+  {
+    std::unique_lock lock(arrivals->mutex);
+    arrivals->arrived.wait_for(lock, std::chrono::seconds(60),
+                               [&] { return arrivals->times.size() >= kRounds; });
+    times = arrivals->times;
+  }
   EXPECT_TRUE(app().threads.StopAndJoin(id, std::chrono::seconds(5)));
 
   // Seven spacings of a second, less what the first round's connection took; without the
   // spacing, seven round trips of a few milliseconds each.
-  std::lock_guard lock(arrivals->mutex);
-  EXPECT_GE(arrivals->times[kRounds - 1] - arrivals->times[0], std::chrono::seconds(5));
+  ASSERT_GE(times.size(), kRounds);
+  EXPECT_GE(times[kRounds - 1] - times[0], std::chrono::seconds(5));
   EXPECT_TRUE(server.RequestsTo(fake::kWebwxsyncPath).empty());
   EXPECT_EQ(app().state.WxSignedIn.load(), 1);
 }
