@@ -4,6 +4,7 @@
 
 #include "ui/core/update_check.h"
 #include "ui/drawn_pictures.h"
+#include "ui/plain_text.h"
 
 namespace ui {
 namespace {
@@ -15,6 +16,7 @@ QString Q(std::string_view text) {
 QLabel* Line(QWidget* parent, const char* name, const QString& text, QRect place, int pixels) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(QString::fromUtf8(name));
+  ShowAsPlainText(label);  // the site's address is a setting, shown as written
   label->setGeometry(place);
   label->setAlignment(Qt::AlignCenter);
   QFont font = label->font();

@@ -5,10 +5,15 @@
 #include <QStyle>
 #include <QToolTip>
 
+#include "ui/plain_text.h"
+
 namespace ui {
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // The line shows what others wrote (names, greetings, forum text): never as markup, also not
+  // when the layout measures it.
+  ShowAsPlainText(this);
 }
 
 QSize ElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
@@ -27,7 +32,7 @@ bool ElidedLabel::event(QEvent* event) {
     // The whole text, for one the line cuts.
     const QString shown = ShownText();
     if (shown.endsWith(QChar(0x2026)) && shown != text())
-      QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+      QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), PlainToolTip(text()), this);
     else
       QToolTip::hideText();
     return true;

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "ui/plain_text.h"
+
 namespace ui {
 namespace {
 
@@ -42,6 +44,7 @@ void FramelessWindow::AddTitleRow(const char* title_name, const QString& title,
                                   const char* close_name) {
   title_ = new QLabel(title, this);
   title_->setObjectName(QString::fromUtf8(title_name));
+  ShowAsPlainText(title_);  // a chat's title names the friend or group as they named themselves
   title_->setGeometry(8, 0, width() - 60, kTitleHeight);
   auto* close_button = new QPushButton(QStringLiteral("×"), this);
   close_button->setObjectName(QString::fromUtf8(close_name));

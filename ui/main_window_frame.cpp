@@ -12,6 +12,7 @@
 #include "ui/elided_label.h"
 #include "ui/exit_confirm_window.h"
 #include "ui/main_window.h"
+#include "ui/plain_text.h"
 #include "ui/qr_login_window.h"
 #include "webclient/program_exit.h"
 #include "webclient/qr_sign_in.h"
@@ -65,6 +66,7 @@ QWidget* MainWindow::BuildTopBar() {
   }
   auto* banner = new QLabel(QStringLiteral("亲爱的 好基友，赶快用我吧，我等不急啦"), bar);
   banner->setObjectName("标签_帐户提示");
+  ShowAsPlainText(banner);  // it greets friends by their own nick names
   banner->setAlignment(Qt::AlignCenter);
   Paint(banner, QPalette::WindowText, Qt::white);
   row->addWidget(banner, 1);

@@ -4,6 +4,7 @@
 
 #include "ui/drawn_pictures.h"
 #include "ui/page_kit.h"
+#include "ui/plain_text.h"
 
 namespace ui {
 
@@ -21,6 +22,7 @@ void BuildSignInPage(const PageKit& kit, QWidget* page) {
   announcement->setGeometry(150, 200, 500, 60);
   announcement->setAlignment(Qt::AlignCenter);
   announcement->setWordWrap(true);
+  ShowAsPlainText(announcement);  // titles as the forum's members wrote them
 
   kit.Button(page, "超级按钮1", "查看公告", QRect(360, 270, 80, 28), false);
   kit.Button(page, "超级按钮_登录", "微信登录", QRect(320, 330, 160, 44));

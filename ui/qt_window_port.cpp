@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "ui/button_look.h"
+#include "ui/plain_text.h"
 
 namespace ui {
 namespace {
@@ -77,6 +78,7 @@ void QtWindowPort::Flush() {
   for (const MessageBox& b : boxes) {
     auto* box =
         new QMessageBox(QMessageBox::Warning, Q(b.title), Q(b.text), QMessageBox::Ok, root_);
+    ShowAsPlainText(box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
   }
@@ -97,13 +99,16 @@ void QtWindowPort::Apply(base::Control control, Pending& what) {
   if (widget == nullptr) return;
   if (what.colours) ApplyButtonColours(widget, *what.colours);
   if (what.text_colour) ApplyTextColour(widget, *what.text_colour);
+  // What the workers write carries names, greetings and forum text: shown as written.
   if (what.text) {
-    if (auto* label = qobject_cast<QLabel*>(widget))
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+      ShowAsPlainText(label);
       label->setText(Q(*what.text));
-    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
       button->setText(Q(*what.text));
-    else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget))
+    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) {
       edit->setPlainText(Q(*what.text));
+    }
   }
   if (!what.lines.empty()) {
     if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) {
@@ -113,7 +118,7 @@ void QtWindowPort::Apply(base::Control control, Pending& what) {
       edit->appendPlainText(lines.join(QLatin1Char('\n')));
     }
   }
-  if (what.hint) widget->setToolTip(Q(*what.hint));
+  if (what.hint) widget->setToolTip(PlainToolTip(Q(*what.hint)));
   if (what.enabled) widget->setEnabled(*what.enabled);
   if (what.flash) FlashStep(widget, kFlashSwitches);
 }

@@ -5,6 +5,8 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
+#include "ui/plain_text.h"
+
 namespace ui {
 
 QString TextOfBox(const QWidget* box) {
@@ -16,7 +18,10 @@ QString TextOfBox(const QWidget* box) {
 void SetTextOfBox(QWidget* box, const QString& text) {
   if (auto* line = qobject_cast<QLineEdit*>(box)) line->setText(text);
   if (auto* edit = qobject_cast<QPlainTextEdit*>(box)) edit->setPlainText(text);
-  if (auto* label = qobject_cast<QLabel*>(box)) label->setText(text);
+  if (auto* label = qobject_cast<QLabel*>(box)) {
+    ShowAsPlainText(label);  // a cell of a list: what a member or a friend wrote
+    label->setText(text);
+  }
 }
 
 void AppendToBox(QWidget* box, const QString& text) {

@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
                           : QStringLiteral("请到论坛下载新版本，关闭本程序后替换安装。"));
   QMessageBox box(QMessageBox::Information, product + QStringLiteral(" 在线更新"), text);
   box.setObjectName("UpdaterWindow");
+  // The version is what the forum's page says: shown as written, never as markup.
+  box.setTextFormat(Qt::PlainText);
   QPushButton* forum = nullptr;
   if (published.forum_root)
     forum = box.addButton(QStringLiteral("打开论坛"), QMessageBox::AcceptRole);

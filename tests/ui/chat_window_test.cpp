@@ -13,6 +13,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "outside_text_check.h"
 #include "support/fake_wechat_send.h"
 #include "support/web_test_fixture.h"
 #include "ui/main_window.h"
@@ -176,6 +177,38 @@ TEST_F(ChatWindowUiTest, OpensOneWindowAndRetargetsIt) {
   In<QPushButton>(chat, "超级按钮8")->click();
   EXPECT_EQ(ui::ChatWindow::FindOpen(), nullptr);
   EXPECT_EQ(app().state.ChatWindowExists.load(), 0);
+}
+
+// A friend or a group named with an image element is named as written in the title row and the
+// window's own title, and the file the element names is never opened.
+TEST_F(ChatWindowUiTest, TitleShowsThePartnersNameAsWrittenAndOpensNoFile) {
+  ui_test::FileOpenWatch picture(dir() / "picture.png");
+  ASSERT_TRUE(picture.Watching());
+  const std::string name = picture.Markup().toStdString();
+  base::Tables& t = app().tables;
+  t.超级列表框_好友_列表_名单.ReplaceAllRows({{"1", name, "", "xm", "", "", "", "@f1"}});
+  t.超级列表框_群列表.ReplaceAllRows({{"1", name, "9", "@@g1"}});
+  struct Case {
+    const char* list;
+    const char* menu;
+    const char* item;
+    std::string title;
+  };
+  const Case cases[] = {
+      {"超级列表框_好友_列表_名单", "好友列表", "与好友聊天", "正在与好友 " + name + " 聊天中..."},
+      {"超级列表框_群列表", "群组列表", "与群组聊天", "正在 " + name + " 群里聊天中..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    ui::ChatWindow* chat = OpenFrom(c.list, 0, c.menu, c.item);
+    ASSERT_NE(chat, nullptr);
+    auto* title = In<QLabel>(chat, "标签2");
+    EXPECT_EQ(title->text(), QString::fromStdString(c.title));
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
+    EXPECT_EQ(chat->windowTitle(), QString::fromStdString(c.title));
+    (void)chat->grab();
+    EXPECT_FALSE(picture.Opened());
+  }
 }
 
 // "发送文本": nothing for an empty box; otherwise the button waits for the send, a sent text

@@ -20,6 +20,7 @@
 #include "base/encoding.h"
 #include "base/file_io.h"
 #include "base/ini_file.h"
+#include "outside_text_check.h"
 #include "support/temp_folder.h"
 #include "support/web_test_fixture.h"
 #include "ui/about_window.h"
@@ -127,27 +128,39 @@ class ForumFeaturesTest : public ::testing::Test,
   std::unique_ptr<ui::MainWindow> window_;
 };
 
+// A title is shown as the forum gives it, markup included: the file an image element in it
+// names is never opened.
 TEST_F(ForumFeaturesTest, AnnouncementsCycleOnTicksAndOpenOnlyWebAddresses) {
-  server.Reply("/", Gbk(HomePage(Announcement("forum.php?mod=announcement&id=1", "公告一") +
-                                 Announcement("https://other.wx.localhost/2", "公告二") +
-                                 Announcement("javascript:alert(1)", "公告三"))));
+  ui_test::FileOpenWatch picture(dir() / "picture.png");
+  ASSERT_TRUE(picture.Watching());
+  const QString markup = picture.Markup();
+  server.Reply(
+      "/", Gbk(HomePage(Announcement("forum.php?mod=announcement&id=1", "公告一") +
+                        Announcement("https://other.wx.localhost/2", "公告二") +
+                        Announcement("javascript:alert(1)", "公告三") +
+                        Announcement("forum.php?mod=announcement&id=4", markup.toStdString()))));
   Open();
   ASSERT_TRUE(server.WaitForRequests(1));
-  ASSERT_TRUE(ui_test::PumpUntil([&] { return Forum().News().ForumAnnouncements.size() == 3; }));
+  ASSERT_TRUE(ui_test::PumpUntil([&] { return Forum().News().ForumAnnouncements.size() == 4; }));
 
   struct Step {
-    const char* label;
+    QString label;
     QStringList opened;
   };
   const QString first = QString::fromStdString(Root()) + "/forum.php?mod=announcement&id=1";
-  const Step steps[] = {{"公告一", {first}},
-                        {"公告二", {"https://other.wx.localhost/2"}},
-                        {"公告三", {}},
-                        {"公告一", {first}}};
+  const Step steps[] = {
+      {"公告一", {first}},
+      {"公告二", {"https://other.wx.localhost/2"}},
+      {"公告三", {}},
+      {markup, {QString::fromStdString(Root()) + "/forum.php?mod=announcement&id=4"}},
+      {"公告一", {first}}};
   for (const Step& step : steps) {
-    SCOPED_TRACE(step.label);
+    SCOPED_TRACE(step.label.toStdString());
     Tick("时钟_公告");
-    EXPECT_TRUE(TextBecomes("标签70", QString::fromUtf8(step.label)));
+    EXPECT_TRUE(TextBecomes("标签70", step.label));
+    EXPECT_EQ(Control<QLabel>("标签70")->textFormat(), Qt::PlainText);
+    (void)window_->grab();
+    EXPECT_FALSE(picture.Opened());
     browser_.opened.clear();
     window_->Button("超级按钮1")->click();
     EXPECT_EQ(browser_.opened, step.opened);

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,16 +16,20 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
 
+#include "outside_text_check.h"
 #include "rules/message_lamps.h"
 #include "support/fake_wechat_session.h"
 #include "support/fake_wechat_sign_in.h"
 #include "support/web_test_fixture.h"
+#include "ui/core/forum_news.h"
 #include "ui/core/main_window_logic.h"
+#include "ui/core/page_hints.h"
 #include "ui/drawn_pictures.h"
 #include "ui/elided_label.h"
 #include "ui/exit_confirm_window.h"
@@ -284,6 +289,50 @@ TEST_F(MainWindowTest, LongStatusTextsAreCutWithAnEllipsis) {
   app().port.SetText(base::Controls::标签_提示, "短");
   ASSERT_TRUE(StatusBecomes(QStringLiteral("短")));
   EXPECT_EQ(status->ShownText(), QStringLiteral("短"));
+}
+
+// Names, greetings, group names and forum text reach the banner, the status line (and its tool
+// tip, once the line cuts them) and the announcement label as they were written: an image
+// element in them is shown as characters, and the file it names is never opened.
+TEST_F(MainWindowTest, OutsideTextIsShownAsWrittenAndOpensNoFile) {
+  Open();
+  ui_test::FileOpenWatch picture(dir() / "picture.png");
+  ASSERT_TRUE(picture.Watching());
+  const std::string name = picture.Markup().toStdString();
+  // Long enough that the status line cuts it and offers the whole text as its tool tip.
+  const std::string long_name = name + " " + QString(150, QChar(0x957F)).toStdString();
+  ui::ForumValues forum;
+  forum.ForumNewestMember = long_name;
+  struct Case {
+    const char* what;
+    base::Control control;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a friend's red packet", base::Controls::标签_帐户提示, "天啊！" + name + " 给您发红包啦"},
+      {"the user's own nick", base::Controls::标签_帐户提示, "欢迎您：" + name + " 么么哒！"},
+      {"a friend's signature", base::Controls::标签_提示, ui::FriendHint("小明", long_name)},
+      {"a request's greeting", base::Controls::标签_提示, ui::FriendRequestHint("小明", long_name)},
+      {"a group name", base::Controls::标签_提示, ui::GroupRowHint(long_name)},
+      {"the forum's newest member", base::Controls::标签_提示, ui::FormatForumStatistics(forum)},
+      {"a forum title", base::Controls::标签70, name},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString text = QString::fromStdString(c.text);
+    auto* label = Control<QLabel>(c.control.c_str());
+    app().port.SetText(c.control, c.text);
+    ASSERT_TRUE(ui_test::PumpUntil([&] { return label->text() == text; }));
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    (void)window_->grab();
+    if (c.control == base::Controls::标签_提示) {
+      QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), label->mapToGlobal(QPoint(5, 5)));
+      QApplication::sendEvent(label, &hover);
+      EXPECT_EQ(ui_test::ShownToolTip(QToolTip::text()), text);
+      QToolTip::hideText();
+    }
+    EXPECT_FALSE(picture.Opened());
+  }
 }
 
 TEST_F(MainWindowTest, SideButtonsShowTheirPagesColourTheirPanelAndWriteTheirHints) {

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 #include <thread>
 
+#include "outside_text_check.h"
+#include "support/temp_folder.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -60,6 +63,34 @@ TEST_F(QtWindowPortTest, CallsFromAWorkerReachTheNamedControls) {
   port_.SetTimerPeriod(base::Controls::时钟_群定时, 0);
   ui_test::PumpUntil([&] { return !timer_->isActive(); });
   EXPECT_FALSE(timer_->isActive());
+}
+
+// Workers write names and forum text into labels, hints and the message box: each shows them as
+// written, and the file an image element in them names is never opened.
+TEST_F(QtWindowPortTest, TextsFromWorkersAreShownAsWrittenAndOpenNoFile) {
+  testing_support::TempFolder folder;
+  ui_test::FileOpenWatch picture(folder.path() / "picture.png");
+  ASSERT_TRUE(picture.Watching());
+  const QString name = picture.Markup();
+  std::thread([&] {
+    port_.SetText(base::Controls::标签_提示, name.toStdString());
+    port_.SetHint(base::Controls::超级按钮_登录, name.toStdString());
+    port_.ShowMessageBox("友情提示", name.toStdString());
+  }).join();
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(
+      ui_test::PumpUntil([&] { return (box = root_.findChild<QMessageBox*>()) != nullptr; }));
+  ui_test::PumpUntil([&] { return port_.PendingWrites() == 0; });
+
+  EXPECT_EQ(label_->text(), name);
+  EXPECT_EQ(label_->textFormat(), Qt::PlainText);
+  EXPECT_EQ(ui_test::ShownToolTip(button_->toolTip()), name);
+  EXPECT_EQ(box->text(), name);
+  EXPECT_EQ(box->textFormat(), Qt::PlainText);
+  (void)label_->grab();
+  (void)box->grab();
+  EXPECT_FALSE(picture.Opened());
+  delete box;
 }
 
 // Messages the port logs while a test runs; they still reach the error output, where a death
