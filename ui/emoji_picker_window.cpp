@@ -101,7 +101,11 @@ void EmojiSheetView::LoadPicture() {
   fetch_ = app_.threads.Start(
       "EmojiSheet",
       [&http = app_.http, url = address.toStdString(), mailbox = mailbox_](std::stop_token) {
-        std::string bytes = base::SendHttpRequest(http, {.url = url});
+        // A forum request like the others: within its time, and a picture no larger than a page.
+        std::string bytes =
+            base::SendHttpRequest(http, {.url = url,
+                                         .time_out_whole_request = true,
+                                         .max_reply_bytes = base::kOutsideReplyCeiling});
         if (bytes.empty()) return;
         std::lock_guard lock(mailbox->mutex);
         if (mailbox->view == nullptr) return;
