@@ -16,6 +16,7 @@
 #include "base/file_io.h"
 #include "base/http_request.h"
 #include "ui/text_box.h"
+#include "webclient/picture_file.h"
 
 namespace ui {
 namespace {
@@ -94,7 +95,10 @@ void EmojiSheetView::LoadPicture() {
   if (address.isEmpty()) return;
   if (!IsWebAddress(address)) {
     const QFileInfo file(address);
-    sheet_.load(file.isRelative() ? folder_ + "/" + address : address);
+    // Read only up to a picture's size: the page names the file, and without it the names show.
+    const base::SizedFileRead read = webclient::ReadPictureFile(
+        (file.isRelative() ? folder_ + "/" + address : address).toStdString());
+    if (read.outcome == base::SizedFileRead::Outcome::kRead) ShowSheet(read.bytes);
     return;
   }
   // Without a thread the page shows no picture, as when the fetch fails.
