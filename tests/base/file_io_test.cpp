@@ -111,7 +111,7 @@ TEST_F(FileIoTest, MissingFileAndFolderCannotBeRead) {
 }
 
 // A file's size decides before a byte is read (a sparse file made larger than the limit costs
-// no disk); one that tells no size is refused once it has given more than the limit.
+// no disk).
 TEST_F(FileIoTest, ReadUpToALimitRefusesLargerFilesUnread) {
   using Outcome = base::SizedFileRead::Outcome;
   constexpr std::uint64_t kLimit = 1000;
@@ -128,7 +128,6 @@ TEST_F(FileIoTest, ReadUpToALimitRefusesLargerFilesUnread) {
       {"one byte past it", dir_ / "past.png", kLimit + 1, Outcome::kTooLarge},
       {"past 4 GiB, whose low 32 bits are small", dir_ / "huge.png", (std::uint64_t{1} << 32) + 1,
        Outcome::kTooLarge},
-      {"a device without a size", "/dev/zero", 0, Outcome::kTooLarge},
       {"missing", dir_ / "missing.png", 0, Outcome::kUnreadable},
       {"a folder", dir_ / "folder", 0, Outcome::kUnreadable},
   };

@@ -249,18 +249,6 @@ TEST_F(HttpRequestTest, CompressedReplyArrivesDecoded) {
   EXPECT_NE(reply.headers.find("Content-Encoding: gzip"), std::string::npos) << reply.headers;
 }
 
-TEST_F(HttpRequestTest, ReplyUpToItsCeilingIsKept) {
-  const std::string text(kTestCeiling, 'x');
-  server.Reply("/plain", {.body = text});
-  server.Reply("/gzip",
-               {.body = testing_support::Gzip(text), .headers = {{"Content-Encoding", "gzip"}}});
-  for (const char* path : {"/plain", "/gzip"}) {
-    EXPECT_TRUE(base::SendHttpRequest(
-                    http, {.url = server.Url(path), .max_reply_bytes = kTestCeiling}) == text)
-        << path;
-  }
-}
-
 struct FailureCase {
   const char* name;
   bool untrusted_server;

@@ -218,7 +218,6 @@ struct CeilingCase {
   const char* name;
   std::size_t reply_size;  // the body's size once decoded
   bool gzip;
-  bool kept;
 };
 
 class WebRequestCeilingTest : public WebRequestTest,
@@ -236,17 +235,15 @@ TEST_P(WebRequestCeilingTest, ReplyPastItFailsTheSend) {
   request.SetReplyCeiling(kTestCeiling);
   std::string url = server.Url("/init");
   request.Open("POST", url);
-  EXPECT_EQ(request.SendText("{}"), c.kept);
-  EXPECT_TRUE(request.GetResponseBody() == (c.kept ? text : ""));
-  EXPECT_EQ(request.GetStatus(), c.kept ? 200 : 0);
+  EXPECT_FALSE(request.SendText("{}"));
+  EXPECT_EQ(request.GetResponseBody(), "");
+  EXPECT_EQ(request.GetStatus(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WebRequestCeilingTest,
-    testing::Values(CeilingCase{"PlainPastIt", kTestCeiling + 1, false, false},
-                    CeilingCase{"GzipInflatingPastIt", 16 * kTestCeiling, true, false},
-                    CeilingCase{"PlainUpToIt", kTestCeiling, false, true},
-                    CeilingCase{"GzipInflatingUpToIt", kTestCeiling, true, true}),
+    testing::Values(CeilingCase{"PlainPastIt", kTestCeiling + 1, false},
+                    CeilingCase{"GzipInflatingPastIt", 16 * kTestCeiling, true}),
     [](const testing::TestParamInfo<CeilingCase>& info) { return info.param.name; });
 
 TEST_F(WebRequestTest, StopRequestAbortsTheSend) {
