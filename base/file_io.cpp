@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -153,22 +154,29 @@ std::shared_ptr<const ReadObserver> CurrentReadObserver() {
   return slot.observer;
 }
 
-// What a read found: the bytes, no file, or a file that exists but could not be read.
-enum class ReadState { kRead, kMissing, kUnreadable };
+// What a read found: the bytes, no file, a file that exists but could not be read, or one larger
+// than the reader takes.
+enum class ReadState { kRead, kMissing, kUnreadable, kTooLarge };
 struct FileRead {
   ReadState state = ReadState::kMissing;
   std::string bytes;  // empty unless kRead
 };
 
-FileRead ReadFile(const std::filesystem::path& path) {
+FileRead ReadFile(const std::filesystem::path& path,
+                  std::uint64_t max_bytes = std::numeric_limits<std::uint64_t>::max()) {
   const FileRead unreadable{ReadState::kUnreadable, {}};
+  const FileRead too_large{ReadState::kTooLarge, {}};
   try {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) return errno == ENOENT ? FileRead{ReadState::kMissing, {}} : unreadable;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)) return unreadable;
     FileRead read{ReadState::kRead, {}};
-    if (S_ISREG(info.st_mode)) read.bytes.reserve(static_cast<std::size_t>(info.st_size));
+    if (S_ISREG(info.st_mode)) {
+      // The size as the 64-bit number it is: a file too large is refused before its first byte.
+      if (static_cast<std::uint64_t>(info.st_size) > max_bytes) return too_large;
+      read.bytes.reserve(static_cast<std::size_t>(info.st_size));
+    }
     char buffer[65536];
     for (;;) {
       const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
@@ -177,6 +185,8 @@ FileRead ReadFile(const std::filesystem::path& path) {
         return unreadable;
       }
       if (count == 0) break;
+      // A file that grows while read, or one that tells no size (a device, a pipe).
+      if (static_cast<std::uint64_t>(count) > max_bytes - read.bytes.size()) return too_large;
       read.bytes.append(buffer, static_cast<std::size_t>(count));
     }
     if (const std::shared_ptr<const ReadObserver> observer = CurrentReadObserver();
@@ -207,6 +217,18 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path) {
   FileRead read = ReadFile(path);
   if (read.state != ReadState::kRead) return std::nullopt;
   return std::move(read.bytes);
+}
+
+SizedFileRead ReadFileBytesUpTo(const std::filesystem::path& path, std::uint64_t max_bytes) {
+  FileRead read = ReadFile(path, max_bytes);
+  switch (read.state) {
+    case ReadState::kRead:
+      return {SizedFileRead::Outcome::kRead, std::move(read.bytes)};
+    case ReadState::kTooLarge:
+      return {SizedFileRead::Outcome::kTooLarge, {}};
+    default:
+      return {SizedFileRead::Outcome::kUnreadable, {}};
+  }
 }
 
 void SetReadObserverForTesting(ReadObserver observer) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -15,6 +16,17 @@ namespace base {
 
 // The file's bytes; nullopt when it cannot be read.
 [[nodiscard]] std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
+
+// The bytes of a file no larger than `max_bytes`. The size is looked at before a byte is read, so
+// a file too large costs neither memory nor time; one that grows past it while read is refused
+// too.
+struct SizedFileRead {
+  enum class Outcome { kRead, kTooLarge, kUnreadable };  // kUnreadable also for a missing file
+  Outcome outcome = Outcome::kUnreadable;
+  std::string bytes;  // empty unless kRead
+};
+[[nodiscard]] SizedFileRead ReadFileBytesUpTo(const std::filesystem::path& path,
+                                              std::uint64_t max_bytes);
 
 // The bytes of a file about to be rewritten: empty for a missing file, which the writer then
 // creates; nullopt for one that exists but cannot be read (no permission, a folder in its place,

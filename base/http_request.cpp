@@ -65,6 +65,7 @@ std::string SendHttpRequest(HttpContext& http, const HttpRequestArgs& args, Http
     spec.stall_timeout_s = (ms + 999) / 1000;
     if (args.time_out_whole_request) spec.whole_timeout_ms = ms;
   }
+  spec.max_body_bytes = args.max_reply_bytes;
   spec.proxy = args.proxy;
   if (!args.proxy.empty()) {
     spec.proxy_user = args.proxy_user;

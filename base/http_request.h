@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "base/cookie_jar.h"
 #include "base/http_context.h"
+#include "base/reply_ceiling.h"
 
 namespace base {
 
@@ -27,6 +29,9 @@ struct HttpRequestArgs {
   // For a request that someone waits on and whose reply is short (the outside text services,
   // the forum): a service that trickles its reply must not hold the caller past the time-out.
   bool time_out_whole_request = false;
+  // The most body bytes kept, counted after decoding; a reply past it fails the request.
+  // Replies of the outside services and the forum are short: they pass kOutsideReplyCeiling.
+  std::size_t max_reply_bytes = kServiceReplyCeiling;
   std::string proxy_user, proxy_password;  // with a proxy only
   int credentials_target = 1;              // 1: the proxy; 0: the server
 };
@@ -39,10 +44,10 @@ struct HttpReply {
 };
 
 // One HTTP request; returns the reply body, empty on failure (no connection, a time-out, a
-// certificate that does not verify, a stop of the calling thread). Redirects to https addresses
-// are followed unless asked otherwise (one to any other address fails the request), and the
-// cookies of every response on the way reach the jar. The
-// request carries the default lines Accept, Referer (the url), Accept-Language, User-Agent and
+// certificate that does not verify, a reply past its ceiling, a stop of the calling thread).
+// Redirects to https addresses are followed unless asked otherwise (one to any other address
+// fails the request), and the cookies of every response on the way reach the jar. The request
+// carries the default lines Accept, Referer (the url), Accept-Language, User-Agent and
 // Content-Type unless the header block holds them, and nothing else but Host and, with a body,
 // Content-Length.
 [[nodiscard]] std::string SendHttpRequest(HttpContext& http, const HttpRequestArgs& args,

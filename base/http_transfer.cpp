@@ -43,6 +43,7 @@ std::string OriginOf(std::string_view url) {
 constexpr std::size_t kMaxBodyReserve = std::size_t{8} << 20;
 
 struct Collector {
+  std::size_t max_body = kServiceReplyCeiling;
   std::string body;
   std::string headers;
   std::vector<std::string> set_cookies;
@@ -54,12 +55,23 @@ void ReserveBody(Collector& collector, std::string_view value) {
   std::size_t length = 0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
   if (error != std::errc() || end != value.data() + value.size()) return;
-  if (collector.body.empty()) collector.body.reserve(std::min(length, kMaxBodyReserve));
+  if (collector.body.empty())
+    collector.body.reserve(std::min({length, kMaxBodyReserve, collector.max_body}));
 }
 
-size_t OnBody(char* data, size_t size, size_t count, void* collector) {
-  static_cast<Collector*>(collector)->body.append(data, size * count);
-  return size * count;
+size_t OnBody(char* data, size_t size, size_t count, void* collector_ptr) {
+  auto& collector = *static_cast<Collector*>(collector_ptr);
+  const std::size_t length = size * count;
+  std::string& body = collector.body;
+  // Counted here, after libcurl decoded the reply: the wire size says nothing of what a
+  // compressed body becomes. Anything short of the whole chunk ends the transfer as failed.
+  if (length > collector.max_body - body.size()) return 0;
+  // Grown by doubling as usual, but never past the ceiling, so a reply just under it does not
+  // get twice its room.
+  if (body.size() + length > body.capacity())
+    body.reserve(std::min(std::max(body.capacity() * 2, body.size() + length), collector.max_body));
+  body.append(data, length);
+  return length;
 }
 
 size_t OnHeader(char* data, size_t size, size_t count, void* collector_ptr) {
@@ -283,6 +295,7 @@ TransferResult PerformTransfer(HttpContext& http, void* easy_handle, const Trans
   const TrustSnapshot trust = internals.Trust();
   const std::stop_token token = CurrentStopToken();
   Collector collector;
+  collector.max_body = spec.max_body_bytes;
 
   curl_easy_setopt(easy, CURLOPT_URL, spec.url != nullptr ? spec.url->c_str() : "");
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);

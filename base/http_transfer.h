@@ -4,12 +4,14 @@
 // context's shared caches and trust, the calling thread's stop token, and nothing added to the
 // request that the caller did not ask for.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/http_context.h"
+#include "base/reply_ceiling.h"
 
 namespace base {
 
@@ -46,6 +48,8 @@ struct TransferSpec {
   long connect_timeout_ms = 0;  // name resolution, connecting and the TLS handshake; 0: libcurl's
   long stall_timeout_s = 0;     // a transfer that moves no byte for this long fails; 0: never
   long whole_timeout_ms = 0;    // the whole transfer, redirects included, ends by then; 0: never
+  // A reply whose decoded body grows past this fails the transfer, and what came is dropped.
+  std::size_t max_body_bytes = kServiceReplyCeiling;
   std::string proxy;            // host:port; empty: none (the proxy variables are never read)
   std::string proxy_user, proxy_password;
   bool credentials_for_server = false;  // the user and password go to the server, not the proxy

@@ -93,6 +93,7 @@ bool WebRequest::Send(const std::string& body) {
   spec.follow_redirects = false;
   spec.connect_timeout_ms = connect_timeout_ms_;
   spec.stall_timeout_s = stall_timeout_s_;
+  spec.max_body_bytes = max_reply_bytes_;
   reply_ = PerformTransfer(http_, easy_, spec);
   return reply_.ok;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,9 +47,12 @@ class WebRequest {
   // for a transfer that moves no byte: resolve and connect give the first, send and receive
   // the larger of them the second.
   void SetTimeouts(int resolve_ms, int connect_ms, int send_ms, int receive_ms);
+  // The most body bytes a reply may bring, counted after decoding (kServiceReplyCeiling unless
+  // set); a send whose reply grows past it fails as one without a reply does.
+  void SetReplyCeiling(std::size_t max_bytes) { max_reply_bytes_ = max_bytes; }
 
-  // Send and wait for the reply; true when one came (of any status). GET and HEAD without a
-  // body send none.
+  // Send and wait for the reply; true when one came (of any status) within the ceiling. GET and
+  // HEAD without a body send none.
   bool SendText(const std::string& body = {});
   bool SendBytes(const std::string& bytes = {});
 
@@ -88,6 +92,7 @@ class WebRequest {
   RequestHeaders headers_;
   long connect_timeout_ms_ = 30000;
   long stall_timeout_s_ = 30;
+  std::size_t max_reply_bytes_ = kServiceReplyCeiling;
   TransferResult reply_;
 };
 

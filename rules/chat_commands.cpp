@@ -99,7 +99,9 @@ std::string RunChatCommand(base::AppState& app, const std::string& text) {
   const ChatCommandRequest request = ReadChatCommand(text);
   std::string reply;
   if (const std::string url = ChatCommandUrl(request, app.settings); !url.empty())
-    reply = base::SendHttpRequest(app.http, {.url = url, .time_out_whole_request = true});
+    reply = base::SendHttpRequest(app.http, {.url = url,
+                                             .time_out_whole_request = true,
+                                             .max_reply_bytes = base::kOutsideReplyCeiling});
   return CutChatCommandReply(request.cut, reply, app.state.session.Get().MyNickName);
 }
 

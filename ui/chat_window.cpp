@@ -23,6 +23,7 @@
 #include "ui/table_model.h"
 #include "ui/window_outlet.h"
 #include "ui/window_parts.h"
+#include "webclient/picture_file.h"
 
 namespace ui {
 namespace {
@@ -197,10 +198,15 @@ void ChatWindow::ChoosePicture() {
 void ChatWindow::ShowPreview(const std::string& path) {
   QImage picture;
   if (!path.empty()) {
-    const std::optional<std::string> bytes = base::ReadFileBytes(path);
-    if (bytes)
-      picture.loadFromData(reinterpret_cast<const uchar*>(bytes->data()),
-                           static_cast<int>(bytes->size()));
+    // Read here, on the window thread, only up to what the upload takes.
+    const base::SizedFileRead read = webclient::ReadPictureFile(path);
+    if (read.outcome == base::SizedFileRead::Outcome::kRead)
+      picture.loadFromData(reinterpret_cast<const uchar*>(read.bytes.data()),
+                           static_cast<int>(read.bytes.size()));
+    else if (read.outcome == base::SizedFileRead::Outcome::kTooLarge)
+      ShowWarningOver(this, QStringLiteral("友情提示"),
+                      QString::fromUtf8(webclient::kPictureTooLargeText.data(),
+                                        static_cast<int>(webclient::kPictureTooLargeText.size())));
   }
   preview_path_ = picture.isNull() ? std::string() : path;
   if (picture.isNull()) {

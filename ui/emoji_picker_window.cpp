@@ -16,6 +16,7 @@
 #include "base/file_io.h"
 #include "base/http_request.h"
 #include "ui/text_box.h"
+#include "webclient/picture_file.h"
 
 namespace ui {
 namespace {
@@ -94,14 +95,21 @@ void EmojiSheetView::LoadPicture() {
   if (address.isEmpty()) return;
   if (!IsWebAddress(address)) {
     const QFileInfo file(address);
-    sheet_.load(file.isRelative() ? folder_ + "/" + address : address);
+    // Read only up to a picture's size: the page names the file, and without it the names show.
+    const base::SizedFileRead read = webclient::ReadPictureFile(
+        (file.isRelative() ? folder_ + "/" + address : address).toStdString());
+    if (read.outcome == base::SizedFileRead::Outcome::kRead) ShowSheet(read.bytes);
     return;
   }
   // Without a thread the page shows no picture, as when the fetch fails.
   fetch_ = app_.threads.Start(
       "EmojiSheet",
       [&http = app_.http, url = address.toStdString(), mailbox = mailbox_](std::stop_token) {
-        std::string bytes = base::SendHttpRequest(http, {.url = url});
+        // A forum request like the others: within its time, and a picture no larger than a page.
+        std::string bytes =
+            base::SendHttpRequest(http, {.url = url,
+                                         .time_out_whole_request = true,
+                                         .max_reply_bytes = base::kOutsideReplyCeiling});
         if (bytes.empty()) return;
         std::lock_guard lock(mailbox->mutex);
         if (mailbox->view == nullptr) return;

@@ -3,14 +3,17 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "base/file_io.h"
 #include "base/http_request.h"
 #include "base/text.h"
 #include "base/time_util.h"
 #include "webclient/json_template.h"
+#include "webclient/picture_file.h"
 #include "webclient/session.h"
 
 namespace webclient {
@@ -250,9 +253,14 @@ std::string SendImageMessage(WebClient& client, const std::string& picture_path,
     const std::filesystem::path path(picture_path);
     const std::optional<std::string> type = PictureType(path);
     if (!type) return kFailure;
-    // Nothing is uploaded for a file that cannot be read: the service would only refuse it.
-    const std::optional<std::string> file = base::ReadFileBytes(path);
-    if (!file) return kFailure;
+    // Nothing is uploaded for a file that cannot be read or is larger than the service takes:
+    // the service would only refuse it.
+    base::SizedFileRead read = ReadPictureFile(path);
+    if (read.outcome == base::SizedFileRead::Outcome::kTooLarge)
+      std::fprintf(stderr, "qinglan: %s is larger than a picture upload takes; not sent\n",
+                   path.c_str());
+    if (read.outcome != base::SizedFileRead::Outcome::kRead) return kFailure;
+    std::string file = std::move(read.bytes);
 
     const base::SendTemplateValues templates = app.state.send_templates.Get();
     const base::WebSessionValues session = app.state.session.Get();
@@ -262,7 +270,7 @@ std::string SendImageMessage(WebClient& client, const std::string& picture_path,
 
     const std::string boundary = MakeBoundaryText();
     const std::string stamp = base::GetUnixTimestamp();
-    const std::string length = std::to_string(file->size());
+    const std::string length = std::to_string(file.size());
     const std::string file_name = FormFileName(path.filename().string());
     const long long counter = app.state.WxUploadCounter.load();
 
@@ -273,19 +281,24 @@ std::string SendImageMessage(WebClient& client, const std::string& picture_path,
                                                           {"{计次}", std::to_string(counter)},
                                                           {"{图片名}", file_name},
                                                           {"{图片格式}", *type}});
-    if (!FillUploadRequest(body, session, to_user_name, stamp, file->size(), Md5Hex(*file)))
+    if (!FillUploadRequest(body, session, to_user_name, stamp, file.size(), Md5Hex(file)))
       return kFailure;
-    body += *file;
-    body += "\r\n" + std::string(29, '-') + boundary + "--\r\n";
+    const std::string tail = "\r\n" + std::string(29, '-') + boundary + "--\r\n";
+    // The file is in the body once: its own copy goes as soon as it is there, and the body is
+    // sent where it lies.
+    body.reserve(body.size() + file.size() + tail.size());
+    body += file;
+    std::string().swap(file);
+    body += tail;
 
     base::HttpRequestArgs upload;
     upload.url =
         HttpsUrl(FileHostFor(session.WxHost), "/cgi-bin/mmwebwx-bin/webwxuploadmedia?f=json");
     upload.method = 1;
-    upload.byte_body = body;
     upload.headers =
         FillPlaceholders(templates.WxUploadHeaderTemplate,
                          {{"{随机数}", boundary}, {"{Content}", std::to_string(body.size())}});
+    upload.byte_body = std::move(body);
     // No jar: the ticket travels in the body, and the file host's cookies stay out of the jar.
     upload.cookies = nullptr;
     const std::string upload_reply = base::SendHttpRequest(app.http, upload);

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include "support/read_observer.h"
 #include "support/temp_folder.h"
 
 #include <atomic>
@@ -107,6 +108,45 @@ TEST_F(FileIoTest, MissingFileAndFolderCannotBeRead) {
   EXPECT_EQ(base::ReadFileBytes(dir_ / "missing"), std::nullopt);
   EXPECT_EQ(base::ReadGbkTextFile(dir_ / "missing"), std::nullopt);
   EXPECT_EQ(base::ReadFileBytes(dir_), std::nullopt);
+}
+
+// A file's size decides before a byte is read (a sparse file made larger than the limit costs
+// no disk).
+TEST_F(FileIoTest, ReadUpToALimitRefusesLargerFilesUnread) {
+  using Outcome = base::SizedFileRead::Outcome;
+  constexpr std::uint64_t kLimit = 1000;
+  struct Case {
+    const char* name;
+    fs::path path;
+    std::uint64_t size;  // made sparse; 0: made by the case itself
+    Outcome outcome;
+  };
+  std::error_code made;
+  fs::create_directory(dir_ / "folder", made);
+  const Case cases[] = {
+      {"at the limit", dir_ / "at.png", kLimit, Outcome::kRead},
+      {"one byte past it", dir_ / "past.png", kLimit + 1, Outcome::kTooLarge},
+      {"past 4 GiB, whose low 32 bits are small", dir_ / "huge.png", (std::uint64_t{1} << 32) + 1,
+       Outcome::kTooLarge},
+      {"missing", dir_ / "missing.png", 0, Outcome::kUnreadable},
+      {"a folder", dir_ / "folder", 0, Outcome::kUnreadable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.size > 0) {
+      WriteRaw(c.path, "");
+      fs::resize_file(c.path, c.size);
+    }
+    std::atomic<bool> read{false};
+    const testing_support::ScopedReadObserver watch([&](const fs::path& path) {
+      if (path == c.path) read = true;
+      return true;
+    });
+    const base::SizedFileRead got = base::ReadFileBytesUpTo(c.path, kLimit);
+    EXPECT_EQ(got.outcome, c.outcome);
+    EXPECT_EQ(got.bytes, c.outcome == Outcome::kRead ? std::string(c.size, '\0') : "");
+    if (c.outcome == Outcome::kTooLarge) EXPECT_FALSE(read);
+  }
 }
 
 TEST_F(FileIoTest, ReplacesTheOldFileAndLeavesNoTemporaryBehind) {

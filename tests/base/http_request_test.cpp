@@ -9,6 +9,7 @@
 #include "base/web_request.h"
 #include "support/fake_https_server.h"
 #include "support/fake_wechat_sync.h"
+#include "support/gzip.h"
 #include "support/recording_window_port.h"
 #include "support/test_ca.h"
 
@@ -20,6 +21,8 @@ using testing_support::ScriptedReply;
 
 constexpr const char* kAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 constexpr const char* kForm = "application/x-www-form-urlencoded";
+// A small ceiling stands for the real ones, so that the test holds kilobytes.
+constexpr std::size_t kTestCeiling = std::size_t{64} << 10;
 
 class HttpRequestTest : public testing::Test {
  protected:
@@ -300,6 +303,7 @@ struct TimeOutCase {
   const char* name;
   ScriptedReply reply;
   bool whole_request;
+  std::size_t max_reply_bytes = base::kServiceReplyCeiling;
 };
 
 class HttpRequestTimeOutTest : public HttpRequestTest,
@@ -309,7 +313,8 @@ TEST_P(HttpRequestTimeOutTest, GivesTheEmptyReply) {
   server.Reply("/slow", GetParam().reply);
   EXPECT_EQ(base::SendHttpRequest(http, {.url = server.Url("/slow"),
                                          .timeout_seconds = 1,
-                                         .time_out_whole_request = GetParam().whole_request}),
+                                         .time_out_whole_request = GetParam().whole_request,
+                                         .max_reply_bytes = GetParam().max_reply_bytes}),
             "");
 }
 
@@ -317,9 +322,20 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HttpRequestTimeOutTest,
     testing::Values(TimeOutCase{"SilentServer", {.body = "late", .hang = true}, false},
                     // Two bytes every 400 ms keep a stall limit of 1 s from firing for 4 s.
-                    TimeOutCase{"TricklingReplyWithTheWholeRequestLimited",
-                                {.body = "twenty bytes, slowly", .trickle = std::chrono::milliseconds(400)},
-                                true}),
+                    TimeOutCase{
+                        "TricklingReplyWithTheWholeRequestLimited",
+                        {.body = "twenty bytes, slowly", .trickle = std::chrono::milliseconds(400)},
+                        true},
+                    TimeOutCase{"PlainReplyPastTheCeiling",
+                                {.body = std::string(kTestCeiling + 1, 'x')},
+                                false,
+                                kTestCeiling},
+                    // The ceiling counts what the body inflates to, not what crossed the wire.
+                    TimeOutCase{"GzipReplyInflatingPastTheCeiling",
+                                {.body = testing_support::Gzip(std::string(16 * kTestCeiling, 'x')),
+                                 .headers = {{"Content-Encoding", "gzip"}}},
+                                false,
+                                kTestCeiling}),
     [](const testing::TestParamInfo<TimeOutCase>& info) { return info.param.name; });
 
 TEST_F(HttpRequestTest, StopRequestAbortsTheTransfer) {

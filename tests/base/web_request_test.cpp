@@ -6,6 +6,7 @@
 
 #include "base/thread_host.h"
 #include "support/fake_https_server.h"
+#include "support/gzip.h"
 #include "support/recording_window_port.h"
 #include "support/test_ca.h"
 
@@ -209,6 +210,41 @@ TEST(WebRequestFailureTest, FailedSendLeavesAnEmptyReply) {
   EXPECT_EQ(request.GetResponseCookies(), "");
   EXPECT_TRUE(port.Calls().empty());  // no message for a failed send
 }
+
+// A small ceiling stands for the real one, so that the test holds kilobytes.
+constexpr std::size_t kTestCeiling = std::size_t{64} << 10;
+
+struct CeilingCase {
+  const char* name;
+  std::size_t reply_size;  // the body's size once decoded
+  bool gzip;
+};
+
+class WebRequestCeilingTest : public WebRequestTest,
+                              public testing::WithParamInterface<CeilingCase> {};
+
+// The ceiling counts what the body inflates to, not what crossed the wire.
+TEST_P(WebRequestCeilingTest, ReplyPastItFailsTheSend) {
+  const CeilingCase& c = GetParam();
+  const std::string text(c.reply_size, 'x');
+  server.Reply("/init",
+               c.gzip ? testing_support::ScriptedReply{.body = testing_support::Gzip(text),
+                                                       .headers = {{"Content-Encoding", "gzip"}}}
+                      : testing_support::ScriptedReply{.body = text});
+  base::WebRequest request(http, port);
+  request.SetReplyCeiling(kTestCeiling);
+  std::string url = server.Url("/init");
+  request.Open("POST", url);
+  EXPECT_FALSE(request.SendText("{}"));
+  EXPECT_EQ(request.GetResponseBody(), "");
+  EXPECT_EQ(request.GetStatus(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebRequestCeilingTest,
+    testing::Values(CeilingCase{"PlainPastIt", kTestCeiling + 1, false},
+                    CeilingCase{"GzipInflatingPastIt", 16 * kTestCeiling, true}),
+    [](const testing::TestParamInfo<CeilingCase>& info) { return info.param.name; });
 
 TEST_F(WebRequestTest, StopRequestAbortsTheSend) {
   server.Reply("/synccheck", {.body = "late", .hang = true});

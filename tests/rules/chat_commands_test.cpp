@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "base/encoding.h"
+#include "base/reply_ceiling.h"
 #include "group_rules_fixture.h"
 #include "rule_test_fixture.h"
 #include "rules/chat_command_replies.h"
 #include "rules/chat_commands.h"
 #include "support/fake_wechat_session.h"
+#include "support/gzip.h"
 #include "webclient/sign_out.h"
 
 namespace {
@@ -199,6 +201,24 @@ TEST_F(ChatCommandsTest, FailedRequestsLeaveTheJoiningTexts) {
     server.ClearRequests();
     EXPECT_EQ(rules::RunChatCommand(app(), text), answer);
     EXPECT_TRUE(ServiceRequests().empty());
+  }
+}
+
+// An answer past what a text service's answer may be, plain or inflating from a few kilobytes of
+// gzip, is a failed request, although the answer is in it.
+TEST_F(ChatCommandsTest, AnswersPastTheCeilingFailAsUnreachableServicesDo) {
+  const std::string answer = R"({"code":200,"newslist":[{"quest":"外甥打灯笼","result":"照舅"}]})" +
+                             std::string(base::kOutsideReplyCeiling, ' ');
+  const std::pair<const char*, ScriptedReply> cases[] = {
+      {"plain", {.body = answer}},
+      {"gzip", {.body = testing_support::Gzip(answer), .headers = {{"Content-Encoding", "gzip"}}}},
+  };
+  for (const auto& [name, reply] : cases) {
+    SCOPED_TRACE(name);
+    server.ClearRequests();
+    server.Reply("/txapi/xiehou/", reply);
+    EXPECT_EQ(rules::RunChatCommand(app(), "#说歇后语"), "()");
+    EXPECT_EQ(ServiceRequests().size(), 1u);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeView>
@@ -15,12 +16,14 @@
 
 #include "outside_text_check.h"
 #include "support/fake_wechat_send.h"
+#include "support/read_observer.h"
 #include "support/web_test_fixture.h"
 #include "ui/main_window.h"
 #include "ui/qt_window_port.h"
 #include "ui/table_model.h"
 #include "ui/window_parts.h"
 #include "ui_test_support.h"
+#include "webclient/picture_file.h"
 #include "webclient/send_message.h"
 #include "webclient/web_client.h"
 
@@ -287,6 +290,33 @@ TEST_F(ChatWindowUiTest, PictureIsChosenPreviewedAndSent) {
   send->click();
   ui_test::PumpUntil([] { return false; }, 100);
   EXPECT_EQ(sends(), 2u);
+}
+
+// A picture larger than the upload takes is neither read on the window thread nor shown: a
+// message says why, and "发送图片" then sends nothing.
+TEST_F(ChatWindowUiTest, PictureLargerThanTheUploadTakesIsRefusedUnread) {
+  ui::ChatWindow* chat = OpenWithFriend();
+  ASSERT_NE(chat, nullptr);
+  // A picture that shows, followed by zeros up to one byte more than the upload takes.
+  std::filesystem::resize_file(picture_, webclient::kMaxPictureBytes + 1);  // sparse
+  std::atomic<bool> read{false};
+  const testing_support::ScopedReadObserver watch([&](const std::filesystem::path& file) {
+    if (file == picture_) read = true;
+    return true;
+  });
+
+  chosen_ = QString::fromStdString(picture_.string());
+  In<QPushButton>(chat, "超级按钮_选择图片")->click();
+
+  EXPECT_FALSE(read);
+  EXPECT_FALSE(In<QLabel>(chat, "图片框1")->isVisible());
+  const auto* box = chat->findChild<QMessageBox*>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_EQ(box->text().toStdString(), webclient::kPictureTooLargeText);
+  In<QPushButton>(chat, "超级按钮_发送图片")->click();
+  ui_test::PumpUntil([] { return false; }, 100);
+  EXPECT_TRUE(server.Requests().empty());
 }
 
 // The text buttons fill the message box with the service's answer when it arrives, an empty one

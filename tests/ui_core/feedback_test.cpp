@@ -107,6 +107,18 @@ TEST(FeedbackPost, ATokenFromThePageAddsNoFieldOfItsOwn) {
             "formhash=ab%26subject%3Dx&posttime=1700000000000&wysiwyg=1&subject=t&message=m");
 }
 
+// A forum that trickles its reply, two bytes a second, holds the post (and the window's disabled
+// 提交) no longer than the post's time-out: the reply would show the thread, but too late.
+TEST(FeedbackPost, ATrickledReplyIsCutAtTheTimeOut) {
+  FeedbackFixture forum;
+  ui::FeedbackClient client(forum.http, 2);
+  forum.server.Reply(kPostPath, ScriptedReply{.body = "<head><title>群发 bug - 意见反馈</title>",
+                                              .trickle = std::chrono::milliseconds(1000)});
+  EXPECT_FALSE(client.Post(forum.Root(), "群发 bug", "内容", forum.port));
+  EXPECT_EQ(forum.port.Text(base::Controls::标签_提示), "提交失败！请在论坛提交，谢谢！");
+  EXPECT_EQ(forum.server.RequestsTo(kPostPath).size(), 1u);
+}
+
 TEST(FeedbackPost, AnUnreachableForumFails) {
   FeedbackFixture forum;
   EXPECT_FALSE(forum.client.Post("https://forum.wx.localhost:1", "标题", "内容", forum.port));

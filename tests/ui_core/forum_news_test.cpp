@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/reply_ceiling.h"
 #include "forum_fixture.h"
+#include "support/gzip.h"
 
 namespace {
 
@@ -18,6 +20,11 @@ std::string HomePage(std::string_view announcements) {
              "小青</a></em></p></div>\n") +
          "<ul id=\"anc\">" + std::string(announcements) + "</ul>\n" +
          "<span class=\"xs1\">- 总计 <strong>87</strong> 人在线</span>";
+}
+
+// The page after enough blank lines to take it past the ceiling of a forum reply.
+std::string PastTheCeiling(const std::string& page) {
+  return std::string(base::kOutsideReplyCeiling, '\n') + page;
 }
 
 struct HomeCase {
@@ -89,7 +96,24 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  "",
                  {}},
-        HomeCase{"Unreachable", ScriptedReply{.status = 500, .body = ""}, "", "", "", {}}),
+        HomeCase{"Unreachable", ScriptedReply{.status = 500, .body = ""}, "", "", "", {}},
+        // A page past what a forum page may be is not read, although all it needs is in it.
+        HomeCase{"PagePastTheCeiling",
+                 ScriptedReply{.body = PastTheCeiling(HomePage(kTwo)),
+                               .content_type = "text/html; charset=UTF-8"},
+                 "",
+                 "",
+                 "",
+                 {}},
+        // The same from a few kilobytes of gzip: the ceiling counts the page as decoded.
+        HomeCase{"GzipPagePastTheCeiling",
+                 ScriptedReply{.body = testing_support::Gzip(PastTheCeiling(HomePage(kTwo))),
+                               .headers = {{"Content-Encoding", "gzip"}},
+                               .content_type = "text/html; charset=UTF-8"},
+                 "",
+                 "",
+                 "",
+                 {}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ForumNewsRequest, IsAPlainGetWithoutCookiesAndKeepsNone) {

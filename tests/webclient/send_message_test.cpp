@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
 
 #include "support/fake_wechat_send.h"
+#include "support/read_observer.h"
 #include "support/web_test_fixture.h"
+#include "webclient/picture_file.h"
 
 namespace {
 
@@ -318,6 +321,21 @@ TEST_F(SendMessageTest, UnreadablePictureSendsNothing) {
   const std::filesystem::path folder = dir() / "folder.png";
   std::filesystem::create_directory(folder);
   EXPECT_EQ(webclient::SendImageMessage(client, folder.string(), "@f"), "失败！");
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_EQ(app().state.WxUploadCounter.load(), 0);
+}
+
+// A picture larger than the upload takes is refused unread: no copy of it is made, nothing goes.
+TEST_F(SendMessageTest, PictureLargerThanTheUploadTakesIsNotRead) {
+  const std::filesystem::path path = WritePicture("large.png");
+  std::filesystem::resize_file(path, webclient::kMaxPictureBytes + 1);  // sparse: no disk used
+  std::atomic<bool> read{false};
+  const testing_support::ScopedReadObserver watch([&](const std::filesystem::path& file) {
+    if (file == path) read = true;
+    return true;
+  });
+  EXPECT_EQ(webclient::SendImageMessage(client, path.string(), "@f"), "失败！");
+  EXPECT_FALSE(read);
   EXPECT_TRUE(server.Requests().empty());
   EXPECT_EQ(app().state.WxUploadCounter.load(), 0);
 }

@@ -23,7 +23,8 @@ bool FeedbackReplyShowsThread(std::string_view reply, std::string_view title) {
   return reply.find("<title>" + std::string(title)) != std::string_view::npos;
 }
 
-FeedbackClient::FeedbackClient(base::HttpContext& http) : http_(http) {}
+FeedbackClient::FeedbackClient(base::HttpContext& http, int post_timeout_seconds)
+    : http_(http), post_timeout_seconds_(post_timeout_seconds) {}
 
 void FeedbackClient::FetchFormHash(const std::string& forum_root) {
   const auto url = ResolveForumAddress(forum_root, kFeedbackBoardPath);
@@ -42,7 +43,11 @@ bool FeedbackClient::Post(const std::string& forum_root, const std::string& titl
                               .method = 1,
                               .text_body = BuildFeedbackPostBody(
                                   form_hash_.Get(), base::GetUnixTimestamp(), title, text),
-                              .cookies = &cookies_},
+                              .cookies = &cookies_,
+                              .timeout_seconds = post_timeout_seconds_,
+                              // The window's 提交 stays disabled while the post runs.
+                              .time_out_whole_request = true,
+                              .max_reply_bytes = base::kOutsideReplyCeiling},
         &reply);
     sent = FeedbackReplyShowsThread(DecodeForumPage(body, reply.headers, PageCharset::Utf8), title);
   }

@@ -35,12 +35,15 @@ inline constexpr std::string_view kFeedbackFailedText = "提交失败！请在�
 // thread may call it.
 class FeedbackClient {
  public:
-  explicit FeedbackClient(base::HttpContext& http);
+  // The post, like every forum request, ends within its time-out whatever the forum does: in
+  // seconds, 0 for the 15 s of SendHttpRequest.
+  explicit FeedbackClient(base::HttpContext& http, int post_timeout_seconds = 0);
 
   // FetchFeedbackFormHash: reads the board page and stores its token (empty when unreadable).
   void FetchFormHash(const std::string& forum_root);
   // PostFeedback: posts the title and text with the stored token and writes the outcome to
-  // 标签_提示; true when the forum shows the new thread.
+  // 标签_提示; true when the forum shows the new thread. A reply still coming at the time-out,
+  // or one past kOutsideReplyCeiling, is a failed post.
   bool Post(const std::string& forum_root, const std::string& title, const std::string& text,
             base::WindowPort& port);
 
@@ -50,6 +53,7 @@ class FeedbackClient {
 
  private:
   base::HttpContext& http_;
+  int post_timeout_seconds_;
   base::Guarded<std::string> form_hash_;
   base::CookieJar cookies_;
 };

@@ -74,9 +74,12 @@ std::string DecodeForumPage(std::string_view body, std::string_view header_lines
 std::string FetchForumPage(base::HttpContext& http, const std::string& url, PageCharset fallback,
                            base::CookieJar* jar) {
   base::HttpReply reply;
-  const std::string body =
-      base::SendHttpRequest(http, {.url = url, .cookies = jar, .time_out_whole_request = true},
-                            &reply);
+  const std::string body = base::SendHttpRequest(http,
+                                                 {.url = url,
+                                                  .cookies = jar,
+                                                  .time_out_whole_request = true,
+                                                  .max_reply_bytes = base::kOutsideReplyCeiling},
+                                                 &reply);
   return DecodeForumPage(body, reply.headers, fallback);
 }
 

@@ -23,7 +23,8 @@ enum class PageCharset { Gbk, Utf8 };
 
 // GETs a forum page and decodes it as above; empty when it cannot be read. Without a jar the
 // request carries no cookie and whatever the reply sets is dropped. A stop of the calling
-// thread ends the request, and so does the 15 s time-out, also while the page still trickles in.
+// thread ends the request, and so does the 15 s time-out, also while the page still trickles in;
+// a page past kOutsideReplyCeiling (decoded) cannot be read either.
 [[nodiscard]] std::string FetchForumPage(base::HttpContext& http, const std::string& url,
                                          PageCharset fallback, base::CookieJar* jar = nullptr);
 
