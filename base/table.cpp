@@ -15,6 +15,9 @@ bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
 
 // Past this many pending changes a view is better served by one reset than by replaying them.
 constexpr std::size_t kJournalLimit = 4096;
+// A view replays a few deletions of one pass row by row, keeping its selection; past this many,
+// moving its rows for each deletion costs more than rebuilding them once.
+constexpr std::size_t kDeletionsReplayedOneByOne = 16;
 
 }  // namespace
 
@@ -216,6 +219,14 @@ std::vector<Row> Table::GetAllRows() const {
   return rows_;
 }
 
+std::vector<Row> Table::GetRowsWhere(const RowTest& wanted) const {
+  std::lock_guard lock(mutex_);
+  std::vector<Row> rows;
+  for (const Row& row : rows_)
+    if (wanted(row)) rows.push_back(row);
+  return rows;
+}
+
 void Table::ReplaceAllRows(std::vector<std::vector<std::string>> rows, std::vector<int> checks,
                            const CarryOver& carry_over) {
   bool wake = false;
@@ -357,6 +368,11 @@ void Table::InsertLocked(int index, Row row) {
 void Table::EraseLocked(int index) {
   for (CellTupleCounts& counts : tuple_counts_) counts.Remove(rows_[index].cells);
   rows_.erase(rows_.begin() + index);
+  RowsRemovedLocked();
+}
+
+void Table::RowsRemovedLocked() {
+  // The rows left keep their order, and so the order of their ids.
   if (rows_.size() <= 1) {
     ids_rise_ = ids_fall_ = true;
     id_positions_.clear();
@@ -434,6 +450,40 @@ bool Table::SetCheckById(RowId id, int state) {
   }
   Wake(wake);
   return true;
+}
+
+int Table::DeleteRowsWhere(const RowTest& doomed, int at_most) {
+  bool wake = false;
+  int deleted = 0;
+  {
+    const WriteLock lock(*this);
+    // Each kept row moves up once, past the deleted ones before it. The positions are those a
+    // view deleting the rows one at a time would meet.
+    std::vector<int> positions;
+    auto kept = rows_.begin();
+    for (auto row = rows_.begin(); row != rows_.end(); ++row) {
+      if ((at_most <= 0 || deleted < at_most) && doomed(*row)) {
+        for (CellTupleCounts& counts : tuple_counts_) counts.Remove(row->cells);
+        if (positions.size() <= kDeletionsReplayedOneByOne)
+          positions.push_back(static_cast<int>(kept - rows_.begin()));
+        ++deleted;
+      } else {
+        if (kept != row) *kept = std::move(*row);
+        ++kept;
+      }
+    }
+    if (deleted == 0) return 0;
+    rows_.erase(kept, rows_.end());
+    RowsRemovedLocked();
+    if (positions.size() > kDeletionsReplayedOneByOne) {
+      wake = Record({TableChange::Kind::Reset, -1, -1, {}});
+    } else {
+      for (const int position : positions)
+        wake = Record({TableChange::Kind::Delete, position, -1, {}}) || wake;
+    }
+  }
+  Wake(wake);
+  return deleted;
 }
 
 bool Table::DeleteRowById(RowId id) {

@@ -71,6 +71,12 @@ class Table {
   // One consistent row (cells and check state read under one lock).
   [[nodiscard]] std::optional<Row> GetRow(int row) const;
   [[nodiscard]] std::vector<Row> GetAllRows() const;
+  // A test of one row. Where a table operation takes one, it runs under the table's lock, once
+  // per row in row order, so it must not use the table.
+  using RowTest = std::function<bool(const Row&)>;
+  // The rows that `wanted` takes, in row order, read under one lock: a window that needs the
+  // few checked rows of a long list copies those only.
+  [[nodiscard]] std::vector<Row> GetRowsWhere(const RowTest& wanted) const;
   // Appends a row already filled, in one step; returns its index.
   int AppendRow(std::vector<std::string> cells, int check = 0);
 
@@ -158,6 +164,12 @@ class Table {
   bool SetCellById(RowId id, int column, const std::string& text);
   bool SetCheckById(RowId id, int state);
   bool DeleteRowById(RowId id);
+  // Deletes the rows that `doomed` picks (the first `at_most` of them when at_most > 0; later
+  // rows are then not tested) in one pass under one lock, keeping the order, ids and check
+  // states of the rest. Deleting them one by one would move the rest of the list for each; a
+  // long list then holds its lock, and the window that reads it, for seconds. The number of
+  // rows deleted.
+  int DeleteRowsWhere(const RowTest& doomed, int at_most = 0);
 
   // Change journals, one per observer (a table may be shown by several views at once). Attach
   // returns the observer's id and the ids of the rows as they are now; from then on every change is
@@ -219,6 +231,7 @@ class Table {
   // counts up to date; mutex_ held.
   void InsertLocked(int index, Row row);
   void EraseLocked(int index);
+  void RowsRemovedLocked();  // after rows were erased, keeping the order of the rest
   void WriteCellLocked(int row, int column, std::string text);
   void RowsReplacedLocked();
   [[nodiscard]] bool ValidRow(int row) const {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <functional>
@@ -283,6 +284,12 @@ TEST(TableTest, CountRowsWhereFollowsEveryChange) {
       {"other column", [&] { table.SetCell(2, 0, "x"); }},
       {"row deleted", [&] { table.DeleteRow(2); }},
       {"row deleted by id", [&] { table.DeleteRowById(last); }},
+      {"rows deleted in one pass",
+       [&] { table.DeleteRowsWhere([](const base::Row& row) { return row.cells[2] == "@b"; }); }},
+      {"first row of a time deleted",
+       [&] {
+         table.DeleteRowsWhere([](const base::Row& row) { return row.cells[1] == "09:00:01"; }, 1);
+       }},
       {"refill",
        [&] {
          table.ReplaceAllRows({{"1", "09:00:01", "@a"}, {"2", "09:00:02", "@a"}});
@@ -340,6 +347,13 @@ TEST(TableTest, IdLookUpsFollowRowsInEveryOrder) {
   gone.push_back(table.GetRow(1)->id);
   ASSERT_TRUE(table.DeleteRowById(gone.back()));
   expect_every_row_found("deleted by id");
+  std::vector<base::RowId> every_other;
+  for (int i = 0; i < table.RowCount(); i += 2) every_other.push_back(table.GetRow(i)->id);
+  ASSERT_EQ(table.DeleteRowsWhere(
+                [&](const base::Row& row) { return std::ranges::count(every_other, row.id) > 0; }),
+            static_cast<int>(every_other.size()));
+  gone.insert(gone.end(), every_other.begin(), every_other.end());
+  expect_every_row_found("every other row deleted in one pass");
   while (table.RowCount() > 1) {
     gone.push_back(table.GetRow(0)->id);
     table.DeleteRow(0);
@@ -399,6 +413,63 @@ TEST(TableTest, JournalWakesOncePerBurstAndOnlyWhenObserved) {
   ASSERT_TRUE(journal.reset_rows);  // the refill and what followed arrive as one state
   EXPECT_EQ(journal.reset_rows->size(), 1u);
   EXPECT_TRUE(journal.changes.empty());
+}
+
+// Rows deleted in one pass: the rest keep their order, ids and checks; a view hears of it once,
+// as deletions it replays one by one while they are few, else as one new state.
+TEST(TableTest, DeleteRowsWhereKeepsTheRestAndTellsTheViewOnce) {
+  struct Case {
+    const char* what;
+    std::vector<int> doomed;
+    int at_most;
+    std::vector<int> replayed;  // the positions of the journal's deletions; empty: see `reset`
+    bool reset;
+  };
+  std::vector<int> many;
+  for (int n = 10; n < 40; ++n) many.push_back(n);
+  const Case cases[] = {
+      {"nothing doomed", {}, 0, {}, false},
+      {"three rows", {1, 2, 5}, 0, {1, 1, 3}, false},
+      {"the first two of three", {1, 2, 5}, 2, {1, 1}, false},
+      {"the last row", {39}, 0, {39}, false},
+      {"thirty rows", many, 0, {}, true},
+      {"the first five of thirty", many, 5, {10, 10, 10, 10, 10}, false},
+  };
+  for (const Case& c : cases) {
+    base::Table table("t", {{"a", 50}, {"b", 50}});
+    for (int n = 0; n < 40; ++n) table.AppendRow({std::to_string(n), "x"}, n % 2);
+    std::vector<base::Row> expected;
+    int left_to_delete = c.at_most > 0 ? c.at_most : 40;
+    for (const base::Row& row : table.GetAllRows())
+      if (std::ranges::count(c.doomed, std::stoi(row.cells[0])) == 0 || left_to_delete-- <= 0)
+        expected.push_back(row);
+    int wakes = 0;
+    const base::Table::ObserverId observer = table.AttachObserver([&] { ++wakes; }).id;
+
+    const int deleted = table.DeleteRowsWhere(
+        [&](const base::Row& row) {
+          return std::ranges::count(c.doomed, std::stoi(row.cells[0])) > 0;
+        },
+        c.at_most);
+
+    EXPECT_EQ(deleted, 40 - static_cast<int>(expected.size())) << c.what;
+    const std::vector<base::Row> left = table.GetAllRows();
+    ASSERT_EQ(left.size(), expected.size()) << c.what;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+      EXPECT_EQ(left[i].id, expected[i].id) << c.what;
+      EXPECT_EQ(left[i].check, expected[i].check) << c.what;
+      EXPECT_EQ(left[i].cells, expected[i].cells) << c.what;
+    }
+    EXPECT_EQ(wakes, deleted > 0 ? 1 : 0) << c.what;
+    const base::Table::Journal journal = table.TakeChanges(observer);
+    EXPECT_EQ(journal.reset_rows.has_value(), c.reset) << c.what;
+    std::vector<int> replayed;
+    for (const base::TableChange& change : journal.changes) {
+      EXPECT_EQ(change.kind, base::TableChange::Kind::Delete) << c.what;
+      replayed.push_back(change.row);
+    }
+    EXPECT_EQ(replayed, c.replayed) << c.what;
+  }
 }
 
 // Writers append, set cells, check and refill while readers take whole rows: a row read in one

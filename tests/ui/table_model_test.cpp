@@ -43,7 +43,17 @@ TEST(TableModelTest, MirrorsAWorkerThatMutatesTheTable) {
         case 2: table.InsertRow(n / 2); break;
         case 3: table.SetCell(i % (n + 1), 1, "x" + v); break;
         case 4: table.SetCheck(i % (n + 1), i % 2); break;
-        case 5: if (i % 500 == 5) table.ReplaceAllRows({{v, v, v}}); else table.DeleteRow(i % (n + 1)); break;
+        case 5:
+          if (i % 500 == 5) {
+            table.ReplaceAllRows({{v, v, v}});
+          } else if (i % 60 == 11) {  // many rows in one pass
+            table.DeleteRowsWhere([](const base::Row& r) { return r.id % 3 == 0; });
+          } else if (i % 60 == 41) {  // a few
+            table.DeleteRowsWhere([](const base::Row& r) { return r.id % 2 == 0; }, 3);
+          } else {
+            table.DeleteRow(i % (n + 1));
+          }
+          break;
       }
     }
     done = true;

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "support/temp_folder.h"
+#include "support/thread_cpu_cost.h"
 #include "ui/core/page_hints.h"
 
 namespace {
@@ -114,6 +116,75 @@ TEST(RemoveDuplicateMembers, EveryMemberIsListedOnceAtItsFirstPlace) {
   ui::RemoveDuplicateMembers(members);
   EXPECT_EQ(Column(members, 8), (std::vector<std::string>{"@three", "@two", "@one", "@solo"}));
   EXPECT_EQ(Column(members, 2), (std::vector<std::string>{"g1", "g1", "g1", "g3"}));
+}
+
+// A user name as the service gives them: "@" and 64 hex digits, unique per number.
+std::string UserName(std::size_t number) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string name = "@";
+  std::size_t bits = number * 0x9E3779B97F4A7C15ull + 1;
+  for (int digit = 0; digit < 64; ++digit) {
+    name += kHex[(bits >> ((digit % 16) * 4)) & 15];
+    if (digit % 16 == 15) bits = bits * 6364136223846793005ull + number;
+  }
+  return name;
+}
+
+// Every member of `groups` groups of 500, as 查看所有群成员 lists them: neighbouring groups
+// share 150 members, so 30% of the rows repeat a member listed before.
+std::vector<std::vector<std::string>> AllGroupsMembers(std::size_t groups) {
+  const std::size_t members = groups * 350;
+  std::vector<std::vector<std::string>> rows;
+  for (std::size_t g = 0; g < groups; ++g)
+    for (std::size_t i = 0; i < 500; ++i) {
+      const std::size_t member = (g * 350 + i) % members;
+      rows.push_back({std::to_string(rows.size() + 1), "成员" + std::to_string(member), "",
+                      "wxid_" + std::to_string(member), "否", "女", "广东",
+                      "今天也是元气满满的一天，欢迎来聊" + std::to_string(member), UserName(member),
+                      std::to_string(member * 7), "@" + UserName(g)});
+    }
+  return rows;
+}
+
+// A friend list of `count` friends, every fourth an official account.
+std::vector<std::vector<std::string>> ManyFriends(std::size_t count) {
+  std::vector<std::vector<std::string>> rows;
+  for (std::size_t n = 0; n < count; ++n)
+    rows.push_back(Friend(std::to_string(n + 1), "好友" + std::to_string(n),
+                          n % 4 == 0 ? "公众号" : "", UserName(n)));
+  return rows;
+}
+
+// The list operations look through a long list once, with one change, however many rows they
+// remove: each costs a few copies of the list (a copy is what a refill of it costs anyway).
+TEST(ListOperationCosts, EachIsOnePassOverALongList) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::string>> rows;
+    std::function<void(base::Table&)> operation;
+    int rows_left;
+  };
+  const Case cases[] = {
+      {"the repeats of 40 groups' members removed", AllGroupsMembers(40),
+       [](base::Table& t) { ui::RemoveDuplicateMembers(t); }, 14'000},
+      {"the official accounts removed", ManyFriends(20'000),
+       [](base::Table& t) { ui::FilterOfficialAccounts(t, 1); }, 15'000},
+      {"only the official accounts kept", ManyFriends(20'000),
+       [](base::Table& t) { ui::FilterOfficialAccounts(t, 2); }, 5'000},
+  };
+  constexpr double kMostCopies = 6;
+  for (const Case& c : cases) {
+    base::Table table("t", Columns(11));
+    std::vector<base::Row> copy;
+    const double copies = testing_support::CostInPasses(
+        [&] {
+          copy.clear();
+          table.ReplaceAllRows(c.rows);
+        },
+        [&] { c.operation(table); }, [&] { copy = table.GetAllRows(); });
+    EXPECT_LE(copies, kMostCopies) << c.what;
+    EXPECT_EQ(table.RowCount(), c.rows_left) << c.what;
+  }
 }
 
 TEST(ResultsByUserName, ReachTheRowThatHoldsTheNameAfterTheListChanged) {

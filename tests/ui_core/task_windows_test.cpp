@@ -17,6 +17,7 @@
 #include "support/fake_wechat_send.h"
 #include "support/fake_wechat_session.h"
 #include "support/read_observer.h"
+#include "support/thread_cpu_cost.h"
 #include "support/web_test_fixture.h"
 #include "ui/core/group_creation.h"
 #include "ui/core/task_rules.h"
@@ -161,6 +162,47 @@ TEST_F(TaskWindowsTest, TasksComeFromTheRowsTheWindowPicks) {
   EXPECT_EQ(ui::CheckedFriendsForGroup(friends), (std::vector<std::string>{"@a", "", "@c"}))
       << "official accounts never go into a new group";
   EXPECT_EQ(ui::BuildRemoveTasks(members, RowPick::kSelected, 1).at(0).group, "@@g");
+}
+
+// A removal of checked members over the list of every group's members looks through the list
+// for each member it removes, and the 开始 click takes the checked rows without copying the
+// rest: both cost about as many looks through the list as members they handle.
+TEST(TaskListCosts, ARemovalLooksThroughTheMemberListOncePerMember) {
+  constexpr int kRows = 30'000;
+  constexpr int kPicked = 10;
+  std::vector<std::vector<std::string>> rows;
+  for (int n = 0; n < kRows; ++n)
+    rows.push_back(MemberRow("成员" + std::to_string(n), "否",
+                             "@" + std::to_string(n * 7919) + "0123456789abcdef0123456789abcdef",
+                             "@@group" + std::to_string(n / 500) + "0123456789abcdef"));
+  std::vector<int> checks(kRows, 0);
+  std::vector<Task> picked;
+  for (int k = 0; k < kPicked; ++k) {
+    const int n = (k * kRows) / kPicked + kRows / (2 * kPicked);
+    checks[n] = 1;
+    picked.push_back({.user_name = rows[n][8], .group = rows[n][10]});
+  }
+  base::Table members("m", std::vector<base::Column>(11, base::Column{"c", 10}));
+  const auto refill = [&] { members.ReplaceAllRows(rows, checks); };
+  const auto look = [&] { EXPECT_EQ(members.FindRow("@nobody", 0, 8), -1); };
+  struct Case {
+    const char* what;
+    std::function<void()> work;
+    double most_looks;
+  };
+  const Case cases[] = {
+      {"ten removals",
+       [&] {
+         for (const Task& task : picked)
+           EXPECT_TRUE(ui::DropRemovedMember(members, task.user_name, task.group));
+       },
+       4.0 * kPicked},
+      {"the 开始 click over ten checked rows",
+       [&] { EXPECT_EQ(ui::BuildRemoveTasks(members, RowPick::kChecked, -1).size(), kPicked); },
+       4.0},
+  };
+  for (const Case& c : cases)
+    EXPECT_LE(testing_support::CostInPasses(refill, c.work, look), c.most_looks) << c.what;
 }
 
 TEST_F(TaskWindowsTest, BulkSendContentFollowsTheSendType) {

@@ -1,6 +1,7 @@
 #include "ui/core/list_operations.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
 #include "base/tables.h"
@@ -10,7 +11,8 @@ namespace {
 
 constexpr int kCopiedColumns = 9;
 
-std::string CellOf(const base::Row& row, int column) {
+// A view of the cell, as the row holds it: the tests below run once per row of long lists.
+std::string_view CellOf(const base::Row& row, int column) {
   if (column < 0 || column >= static_cast<int>(row.cells.size())) return {};
   return row.cells[static_cast<std::size_t>(column)];
 }
@@ -29,7 +31,7 @@ void FilterListRows(int column, const std::string& text, const base::Table& sour
                     base::Table& target) {
   std::vector<std::vector<std::string>> taken;
   for (base::Row& row : source.GetAllRows()) {
-    if (!text.empty() && CellOf(row, column).find(text) == std::string::npos) continue;
+    if (!text.empty() && CellOf(row, column).find(text) == std::string_view::npos) continue;
     if (row.cells.size() > kCopiedColumns) row.cells.resize(kCopiedColumns);
     taken.push_back(std::move(row.cells));
   }
@@ -45,17 +47,18 @@ int SetAllCheckStates(base::Table& table, int mode) {
 }
 
 void FilterOfficialAccounts(base::Table& shown_friends, int mode) {
-  for (const base::Row& row : shown_friends.GetAllRows()) {
+  shown_friends.DeleteRowsWhere([mode](const base::Row& row) {
     const bool official = CellOf(row, base::friend_list::kRemark) == kOfficialAccountRemark;
-    if (mode == 1 ? official : !official) shown_friends.DeleteRowById(row.id);
-  }
+    return mode == 1 ? official : !official;
+  });
 }
 
 void RemoveDuplicateMembers(base::Table& members) {
   std::unordered_set<std::string> seen;
-  for (const base::Row& row : members.GetAllRows())
-    if (!seen.insert(CellOf(row, base::member_list::kUserName)).second)
-      members.DeleteRowById(row.id);
+  seen.reserve(static_cast<std::size_t>(members.RowCount()));  // no rehash midway
+  members.DeleteRowsWhere([&seen](const base::Row& row) {
+    return !seen.emplace(CellOf(row, base::member_list::kUserName)).second;
+  });
 }
 
 int SetFriendRemark(base::Table& shown_friends, const std::string& user_name,

@@ -19,12 +19,13 @@ int SetAllCheckStates(base::Table& table, int mode);
 
 // What an official account holds in the remark column of a friend row.
 inline constexpr const char* kOfficialAccountRemark = "公众号";
-// Mode 1 removes the official accounts from the shown friend list, mode 2 keeps only them. Rows
-// are removed by identity, so rows appended meanwhile are left alone.
+// Mode 1 removes the official accounts from the shown friend list, mode 2 keeps only them, in
+// one pass over the list as it is at that moment.
 void FilterOfficialAccounts(base::Table& shown_friends, int mode);
 
 // Keeps the first row of each member user name (column 8) and removes every later one, so a
-// member of several groups is listed once.
+// member of several groups is listed once. One pass, with one change for the views: the list
+// may hold the members of every group.
 void RemoveDuplicateMembers(base::Table& members);
 
 // Column 2 of the first friend row holding the user name in column 7 := the new remark. The

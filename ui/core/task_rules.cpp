@@ -20,6 +20,11 @@ std::string Cell(const base::Row& row, int column) {
   return column < static_cast<int>(row.cells.size()) ? row.cells[column] : std::string();
 }
 
+// Cell(row, column) == text, without copying the cell.
+bool CellIs(const base::Row& row, int column, const std::string& text) {
+  return column < static_cast<int>(row.cells.size()) ? row.cells[column] == text : text.empty();
+}
+
 // The rows a pick takes, in list order. The selected row is taken even when there is none: a
 // row of empty cells then stands for it.
 std::vector<base::Row> PickRows(const base::Table& list, RowPick pick, int selected_row) {
@@ -29,9 +34,12 @@ std::vector<base::Row> PickRows(const base::Table& list, RowPick pick, int selec
       rows.push_back(list.GetRow(selected_row).value_or(base::Row{}));
       break;
     case RowPick::kChecked:
+      // The few checked rows only: a copy of a list of every group's members would keep the
+      // window waiting.
+      rows = list.GetRowsWhere([](const base::Row& row) { return row.check != 0; });
+      break;
     case RowPick::kAll:
-      for (base::Row& row : list.GetAllRows())
-        if (pick == RowPick::kAll || row.check != 0) rows.push_back(std::move(row));
+      rows = list.GetAllRows();
       break;
     case RowPick::kNone:
       break;
@@ -103,19 +111,23 @@ std::vector<Task> BuildRemoveTasks(const base::Table& members, RowPick pick, int
   return tasks;
 }
 
+bool DropRemovedMember(base::Table& members, const std::string& user_name,
+                       const std::string& group) {
+  // One look through the list, which a removal of many checked members repeats for each: no
+  // index of the whole list is built for a single row.
+  return members.DeleteRowsWhere(
+             [&](const base::Row& row) {
+               return CellIs(row, base::member_list::kUserName, user_name) &&
+                      CellIs(row, base::member_list::kGroupUserName, group);
+             },
+             1) == 1;
+}
+
 std::string RunRemoveTask(webclient::WebClient& client, const Task& task) {
   const std::string result =
       webclient::UpdateChatRoomMember(client, task.user_name, task.group, kRemoveMode);
   if (result == "成功") {
-    // The member's row of this group: the list may still hold rows of a group shown before,
-    // and a member of both groups stays a member of the other.
-    base::Table& members = client.app.tables.超级列表框_群成员;
-    for (const base::Table::IndexedRow& found :
-         *members.RowsWhere(base::member_list::kUserName, task.user_name)) {
-      if (Cell(found.row, base::member_list::kGroupUserName) != task.group) continue;
-      members.DeleteRowById(found.row.id);
-      break;
-    }
+    DropRemovedMember(client.app.tables.超级列表框_群成员, task.user_name, task.group);
     // The member view is read again from the record when the group is shown: without the
     // member there, the removed one would come back. One step, so that a join recorded
     // meanwhile stays.

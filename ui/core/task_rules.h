@@ -54,6 +54,11 @@ struct BulkSendChoice {
 // Removes the member; on success also its row of the member list and its entry of the group's
 // record file, which the member view is reloaded from.
 [[nodiscard]] std::string RunRemoveTask(webclient::WebClient& client, const Task& task);
+// Deletes the member's row of that group from the member list: the list may still hold rows of
+// a group shown before, and a member of both groups stays a member of the other. False when
+// there is no such row.
+bool DropRemovedMember(base::Table& members, const std::string& user_name,
+                       const std::string& group);
 
 // The member rows that are no friends yet, as (网名, user name); the signed-in user, who is
 // among the members of every group, is left out.
