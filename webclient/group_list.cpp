@@ -8,10 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/http_request.h"
 #include "base/json_text.h"
 #include "base/tables.h"
-#include "base/text.h"
 #include "base/thread_host.h"
 #include "base/time_util.h"
 #include "base/web_request.h"
@@ -27,7 +25,8 @@ namespace {
 
 constexpr base::Control kPrompt = base::Controls::标签_提示;
 
-// Inserts take microseconds each: a group's rows are long written when its requests are done.
+// Inserts take microseconds each: the sign-in's rows are long written when the first groups'
+// requests are done.
 // A record writer waits as long for the one before it, a few disk waits.
 constexpr auto kAsideDeadline = std::chrono::seconds(10);
 
