@@ -16,6 +16,7 @@ constexpr const char* kCreateInvitations =
     "群标识 TEXT)";
 constexpr const char* kInsertMember =
     "INSERT INTO 成员标识 (临时标识, 固定标识, 成员名字) VALUES (?, ?, ?)";
+constexpr const char* kDeleteMembers = "DELETE FROM 成员标识";
 constexpr const char* kInsertInvitation =
     "INSERT INTO 邀请统计 (邀请人, 被邀请人, 邀请时间, 群名字, 群标识) VALUES (?, ?, ?, ?, ?)";
 
@@ -146,29 +147,47 @@ bool MemberDatabase::ExecLocked(const char* sql) {
 bool MemberDatabase::SaveMemberIdentities(const std::vector<MemberIdentity>& rows,
                                           std::stop_token stop) {
   std::lock_guard lock(mutex_);
+  if (rows.empty() && db_ != nullptr) return true;
+  return WriteMembersLocked(nullptr, rows, stop, false);
+}
+
+bool MemberDatabase::ReplaceMemberIdentities(const std::vector<MemberIdentity>& rows,
+                                             std::stop_token stop) {
+  std::lock_guard lock(mutex_);
+  return WriteMembersLocked(kDeleteMembers, rows, stop, true);
+}
+
+bool MemberDatabase::WriteMembersLocked(const char* before, const std::vector<MemberIdentity>& rows,
+                                        std::stop_token stop, bool roll_back_on_stop) {
   if (db_ == nullptr) {
     FailLocked("the database is not connected");
     return false;
   }
-  if (rows.empty()) return true;
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(db_, kInsertMember, -1, &statement, nullptr) != SQLITE_OK) {
     FailLocked(std::string("database statement failed: ") + sqlite3_errmsg(db_));
     sqlite3_finalize(statement);
     return false;
   }
-  // Without the transaction every row is still written, each committed by itself.
-  (void)ExecLocked("BEGIN");
-  bool ok = true;
+  // Without the transaction an added row is still written, each committed by itself; a
+  // replacement is never done without one.
+  const bool in_transaction = ExecLocked("BEGIN");
+  bool ok = before == nullptr || (in_transaction && ExecLocked(before));
+  bool stopped = false;
   for (const MemberIdentity& row : rows) {
-    if (stop.stop_requested()) break;
+    if (!ok && before != nullptr) break;
+    if (stop.stop_requested()) {
+      stopped = true;
+      break;
+    }
     ok = InsertPreparedLocked(statement, {row.user_name, row.uin, row.nick_name}) && ok;
   }
   sqlite3_finalize(statement);
   // A fault that ended the transaction (a full disk, say) leaves nothing to commit.
-  if (sqlite3_get_autocommit(db_) == 0 && !ExecLocked("COMMIT")) {
+  if (sqlite3_get_autocommit(db_) != 0) return ok && !(stopped && roll_back_on_stop);
+  if ((stopped && roll_back_on_stop) || (before != nullptr && !ok) || !ExecLocked("COMMIT")) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    ok = false;
+    return false;
   }
   return ok;
 }

@@ -18,9 +18,9 @@ struct MemberIdentity {
 };
 
 // The member database: an SQLCipher file "tuanke.db" in the program folder, keyed by the
-// database password setting, with two text-only tables that rows are only ever added to:
-//   成员标识 (临时标识, 固定标识, 成员名字)            one row per group member and sign-in
-//   邀请统计 (邀请人, 被邀请人, 邀请时间, 群名字, 群标识)  one row per invitation
+// database password setting, with two text-only tables:
+//   成员标识 (临时标识, 固定标识, 成员名字)            one row per group member of the last sign-in
+//   邀请统计 (邀请人, 被邀请人, 邀请时间, 群名字, 群标识)  one row per invitation, only ever added
 // One connection, shared by the session and synchronisation threads: every statement runs whole
 // under the connection's lock, and every value is bound, never written into the statement text.
 class MemberDatabase {
@@ -55,6 +55,12 @@ class MemberDatabase {
   // row that fails leaves the others; a stop keeps the rows written before it. False when not
   // connected or any row or the commit failed.
   bool SaveMemberIdentities(const std::vector<MemberIdentity>& rows, std::stop_token stop = {});
+  // The members of a sign-in in place of every row of 成员标识 before: a user name is valid for
+  // one session only, so the rows of earlier sign-ins are worth nothing, and kept they would
+  // grow the file by every member at every sign-in. One transaction deletes the old rows and
+  // inserts these in their order; a stop, a row that fails or a fault rolls it all back, leaving
+  // the rows as they were. False when not connected or rolled back.
+  bool ReplaceMemberIdentities(const std::vector<MemberIdentity>& rows, std::stop_token stop = {});
   // One row into 邀请统计; false when not connected or the insert failed.
   bool SaveInvitation(std::string_view inviter, std::string_view invitee,
                       std::string_view invite_time, std::string_view group_name,
@@ -69,6 +75,9 @@ class MemberDatabase {
   bool ExecLocked(const char* sql);
   bool InsertLocked(const char* sql, std::initializer_list<std::string_view> values);
   bool InsertPreparedLocked(sqlite3_stmt* statement, std::initializer_list<std::string_view> values);
+  // Writes the rows in one transaction, after `before` (a statement, or nullptr) ran in it.
+  bool WriteMembersLocked(const char* before, const std::vector<MemberIdentity>& rows,
+                          std::stop_token stop, bool roll_back_on_stop);
   void CloseLocked();
   void FailLocked(std::string reason);
 

@@ -73,6 +73,21 @@ int CountStep(pcre2_callout_block* /*block*/, void* data) {
 
 }  // namespace
 
+RegexMatcher::Limits RegexMatcher::LimitsForSubject(std::size_t subject_size) {
+  // A pattern of the program takes a few steps per byte where it does not match; 200 leaves
+  // room for the lines it does match. The time grows by a second for every 8 MiB, far more than
+  // such a search takes on a loaded machine.
+  constexpr std::uint64_t kStepsPerByte = 200;
+  constexpr std::uint64_t kBytesPerSecond = 8u << 20;
+  Limits limits;
+  const auto size = static_cast<std::uint64_t>(subject_size);
+  limits.step_budget = std::max<std::uint64_t>(limits.step_budget, size * kStepsPerByte);
+  limits.time_budget =
+      std::max(limits.time_budget,
+               std::chrono::milliseconds(static_cast<std::int64_t>(size * 1000 / kBytesPerSecond)));
+  return limits;
+}
+
 bool RegexMatcher::Match(std::string_view pattern, std::string_view subject, bool case_sensitive,
                          bool multi_line, bool global, bool quote_marker) {
   matches_.clear();

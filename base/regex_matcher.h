@@ -42,6 +42,11 @@ class RegexMatcher {
     std::chrono::milliseconds time_budget = kTimeBudget;
   };
 
+  // The bounds for a search of one whole reply of `subject_size` bytes: the budgets grow with
+  // the reply, so that the program's own patterns read a large account's reply to its end (the
+  // defaults stop on a reply of some ten megabytes), while a runaway search still stops.
+  [[nodiscard]] static Limits LimitsForSubject(std::size_t subject_size);
+
   RegexMatcher() = default;
   explicit RegexMatcher(Limits limits) : limits_(limits) {}
 

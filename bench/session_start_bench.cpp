@@ -7,12 +7,21 @@
 // start.
 // Usage: session_start_bench [groups] [members] [pairs of runs]
 // For a small machine: taskset -c 0 session_start_bench, taskset -c 0,1 session_start_bench.
+//
+// A heavy account: session_start_bench account [groups] [members] [friends] [round trip ms]
+// (defaults 200 x 500, 3000 friends, 5 ms) runs one session start against the fake service with
+// a fixed delay on every answer, as a service some way off has, and prints the time until the
+// synchronisation loop starts, the requests it took and the peak memory.
 #include <curl/curl.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -113,9 +122,85 @@ class Bare {
   std::string ca_;
 };
 
+double PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// One session start of a heavy account, with `round_trip` on every answer of the fake.
+int RunAccount(int group_count, int member_count, int friend_count,
+               std::chrono::milliseconds round_trip) {
+  testing_support::WebTestFixture web;
+  (void)base::PrepareProgramFolder(web.app());
+  const std::vector<FakeGroup> groups = MakeGroups(group_count, member_count);
+  // Friends among the members, spread over the groups, so that the friend look-up of the
+  // member details finds some.
+  std::vector<std::string> friends;
+  for (int i = 0; i < friend_count; ++i) {
+    const FakeGroup& group = groups[static_cast<std::size_t>(i % group_count)];
+    const std::size_t member = static_cast<std::size_t>(i / group_count) % group.members.size();
+    friends.push_back(i / group_count < member_count ? group.members[member].user_name
+                                                     : "@friend" + std::to_string(i));
+  }
+  FakeWeChatSession fake(web.server);
+  fake.ServeSession(groups);
+  fake.ServeContacts(groups, friends);
+  webclient::WebClient client{web.app(), web.rules};
+  const double peak_before_mb = PeakMegabytes();
+
+  std::atomic<double> ready_at{0};
+  web.port.OnText([&](base::Control, const std::string& text) {
+    if (text == "准备就绪！感谢您使用青岚群助软件,祝您工作愉快！") ready_at = bench::WallSeconds();
+  });
+  web.server.SetRoundTripDelay(round_trip);
+  web.SignIn();
+  const double start = bench::WallSeconds();
+  const double cpu_start = bench::ThreadCpuSeconds();
+  webclient::InitializeWebSession(client);
+  const double end = bench::WallSeconds();
+  const double cpu = bench::ThreadCpuSeconds() - cpu_start;
+  const double peak_after_mb = PeakMegabytes();
+
+  std::map<std::string, std::size_t> requests;
+  for (const RecordedRequest& request : web.server.Requests())
+    ++requests[request.path.substr(request.path.rfind('/') + 1)];
+  std::size_t recorded = 0;
+  for (const FakeGroup& group : groups)
+    recorded += webclient::ReadMemberRecord(web.app().paths, group.user_name).size();
+  webclient::SignOutWeChat(client);
+
+  std::printf(
+      "session start of a heavy account: %d groups x %d members, %d friends, %lld ms "
+      "round trip\n",
+      group_count, member_count, friend_count, static_cast<long long>(round_trip.count()));
+  std::printf("members recorded:                     %zu\n", recorded);
+  for (const auto& [name, count] : requests) std::printf("  %-28s %zu\n", name.c_str(), count);
+  std::printf("until the synchronisation loop starts: %8.2f s\n",
+              ready_at.load() > 0 ? ready_at.load() - start : -1.0);
+  std::printf("whole session start (unpinning too):  %8.2f s, %.2f s CPU of its thread\n",
+              end - start, cpu);
+  std::printf("peak memory before the start (fake service and its replies): %.1f MB\n",
+              peak_before_mb);
+  std::printf("peak memory after the start (fake service included):          %.1f MB\n",
+              peak_after_mb);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "account") == 0) {
+    const auto arg = [&](int i, int fallback) {
+      return argc > i ? std::max(1, std::atoi(argv[i])) : fallback;
+    };
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    bench::PrintSetting();
+    const int rc =
+        RunAccount(arg(2, 200), arg(3, 500), arg(4, 3000), std::chrono::milliseconds(arg(5, 5)));
+    curl_global_cleanup();
+    return rc;
+  }
   const int group_count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
   const int member_count = argc > 2 ? std::max(1, std::atoi(argv[2])) : 500;
   const int pairs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;

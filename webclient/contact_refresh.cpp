@@ -10,9 +10,11 @@
 #include "base/regex_matcher.h"
 #include "base/tables.h"
 #include "base/text.h"
+#include "base/thread_host.h"
 #include "base/time_util.h"
 #include "webclient/group_list.h"
 #include "webclient/json_template.h"
+#include "webclient/member_details.h"
 #include "webclient/member_records.h"
 #include "webclient/session.h"
 
@@ -33,14 +35,15 @@ constexpr char kGroupPattern[] =
 constexpr char kMemberPattern[] = "\n\"UserName\": \"(.*)\",\n\"NickName\": \"(.*)\",";
 
 // The members of a group in a webwxbatchgetcontact reply for it: its member list stands between
-// its own user name and its own RemarkName.
-std::vector<GroupMember> MembersInReply(const std::string& reply,
-                                        const std::string& group_user_name) {
+// its own user name and its own RemarkName. nullopt when the search was stopped by its bounds,
+// which says nothing about the members.
+std::optional<std::vector<GroupMember>> MembersInReply(const std::string& reply,
+                                                       const std::string& group_user_name) {
   std::vector<GroupMember> members;
   const std::string list = base::GetTextBetween(reply, group_user_name, "RemarkName");
   if (list.empty()) return members;
-  base::RegexMatcher matcher;
-  matcher.Match(kMemberPattern, list);
+  base::RegexMatcher matcher(base::RegexMatcher::LimitsForSubject(list.size()));
+  if (!matcher.Match(kMemberPattern, list)) return std::nullopt;
   for (int m = 1; m <= matcher.GetMatchCount(); ++m)
     members.push_back(
         {matcher.GetSubMatchText(m, 1), base::DecodeJsonStringText(matcher.GetSubMatchText(m, 2))});
@@ -87,20 +90,6 @@ void AddOrUpdateGroup(base::Table& groups, const std::vector<std::string>& group
   (void)groups.AppendNumberedRow(group);
 }
 
-// The record of a member whose details request failed: what the caller knew of it.
-MemberRecordEntry EntryFromArguments(WebClient& client, const GroupMember& member,
-                                     const std::string& group_user_name) {
-  MemberRecordEntry entry;
-  entry.UserName = member.user_name;
-  entry.NickName = MemberNameForm(member.nick_name);
-  entry.Group = group_user_name;
-  entry.Friends = client.app.tables.超级列表框_好友_列表_后台.FindRow(
-                      member.user_name, 0, base::friend_list::kUserName) >= 0
-                      ? "是"
-                      : "否";
-  return entry;
-}
-
 // The webwxbatchgetcontact reply for the group's record with its member list.
 std::string RequestGroupMembers(WebClient& client, const std::string& group_user_name) {
   const base::WebSessionValues session = client.app.state.session.Get();
@@ -139,7 +128,8 @@ std::string FetchInitData(WebClient& client) {
       DumpCompact(body));
 }
 
-void LoadGroupList(WebClient& client, const std::string& source) {
+void LoadGroupList(WebClient& client, const std::string& source,
+                   std::optional<base::RegexMatcher::Limits> search_limits) {
   // Without a source the whole list is read again: what webwxinit gives replaces the list.
   // A source names the few groups a message brought: they join the list.
   const bool refill = source.empty();
@@ -147,8 +137,15 @@ void LoadGroupList(WebClient& client, const std::string& source) {
   base::Table& groups = client.app.tables.超级列表框_群列表;
 
   std::vector<std::vector<std::string>> found;
-  base::RegexMatcher matcher;
-  matcher.Match(kGroupPattern, text);
+  base::RegexMatcher matcher(
+      search_limits.value_or(base::RegexMatcher::LimitsForSubject(text.size())));
+  if (!matcher.Match(kGroupPattern, text)) {
+    // A search stopped by its bounds has read part of the reply at best: the groups it found
+    // are not the list. The list and the records stay as they were.
+    client.app.port.SetText(base::Controls::标签_提示, std::string(kGroupListUnreadText));
+    base::FlashPromptLabel(client.app.port);
+    return;
+  }
   for (int m = 1; m <= matcher.GetMatchCount(); ++m) {
     const std::string user_name = matcher.GetSubMatchText(m, 1);
     // A group the service names twice is still one group.
@@ -181,7 +178,8 @@ void LoadGroupList(WebClient& client, const std::string& source) {
 std::vector<GroupMember> FetchGroupMemberList(WebClient& client,
                                               const std::string& group_user_name) {
   if (group_user_name.empty()) return {};
-  return MembersInReply(RequestGroupMembers(client, group_user_name), group_user_name);
+  return MembersInReply(RequestGroupMembers(client, group_user_name), group_user_name)
+      .value_or(std::vector<GroupMember>());
 }
 
 std::string FetchGroupMembers(WebClient& client, const std::string& group_user_name, int mode,
@@ -196,23 +194,24 @@ std::string FetchGroupMembers(WebClient& client, const std::string& group_user_n
     for (const MemberRecordEntry& member : ReadMemberRecord(client.app.paths, group_user_name))
       recorded_before.insert(member.UserName);
   const std::string reply = RequestGroupMembers(client, group_user_name);
-  const std::vector<GroupMember> members = MembersInReply(reply, group_user_name);
+  const std::optional<std::vector<GroupMember>> read = MembersInReply(reply, group_user_name);
+  const std::vector<GroupMember> members = read.value_or(std::vector<GroupMember>());
 
   if (mode == 1) {
-    // No answer, or one that is no member list of this group (an error reply, a page of the
-    // service's front end), says nothing about the members: the record stays as it was.
-    if (!ReplySaysSuccess(reply) || reply.find(group_user_name) == std::string::npos) return {};
-    std::vector<MemberRecordEntry> entries;
-    entries.reserve(members.size());
-    for (const GroupMember& member : members) {
-      // A stop (sign-out) leaves the old record rather than one with half the members.
-      if (base::CurrentStopToken().stop_requested()) return {};
-      std::optional<MemberRecordEntry> entry =
-          FetchMemberRecordEntry(client, member.user_name, member.nick_name, group_user_name, "");
-      entries.push_back(entry ? std::move(*entry)
-                              : EntryFromArguments(client, member, group_user_name));
-    }
-    if (base::CurrentStopToken().stop_requested()) return {};
+    // No answer, one that is no member list of this group (an error reply, a page of the
+    // service's front end) or one not read to its end says nothing about the members: the record
+    // stays as it was.
+    if (!read || !ReplySaysSuccess(reply) || reply.find(group_user_name) == std::string::npos)
+      return {};
+    std::vector<MemberToFetch> wanted;
+    wanted.reserve(members.size());
+    for (const GroupMember& member : members)
+      wanted.push_back({member.user_name, member.nick_name, ""});
+    const auto stopped = [] { return base::CurrentStopToken().stop_requested(); };
+    std::vector<MemberRecordEntry> entries =
+        FetchMemberRecordEntries(client, group_user_name, wanted, stopped);
+    // A stop (sign-out) leaves the old record rather than one with part of the members.
+    if (stopped()) return {};
     // Written in one step, so a reader sees the old record or the new one, never half of one;
     // the members recorded since the list was read follow the list's (a member in both is
     // recorded once, with the details just fetched).

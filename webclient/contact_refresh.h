@@ -1,7 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "base/regex_matcher.h"
 
 #include "webclient/web_client.h"
 
@@ -15,8 +19,12 @@ std::string FetchInitData(WebClient& client);
 // webwxbatchgetcontact reply, rewrites their member records
 // and shows the first group's members. An empty source reads webwxinit, whose groups replace the
 // group list in one step; a given source's groups join the list (one already listed is brought
-// up to date in its row), so no group is ever listed twice.
-void LoadGroupList(WebClient& client, const std::string& source);
+// up to date in its row), so no group is ever listed twice. The search of the source is bounded
+// by `search_limits`, by default by bounds that grow with the source; a search they stop
+// changes no group and no record and says kGroupListUnreadText in the status line.
+void LoadGroupList(WebClient& client, const std::string& source,
+                   std::optional<base::RegexMatcher::Limits> search_limits = std::nullopt);
+inline constexpr std::string_view kGroupListUnreadText = "群列表太大未能读完，原有群列表保持不变！";
 // Mode 1 rewrites the group's record file and returns an empty text; mode 0 looks one member up
 // (the nick name for a user name, or the user name for a nick name).
 // One member of a group's member list, as the service names it (the nick name decoded).

@@ -4,19 +4,19 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
-#include "base/http_request.h"
 #include "base/json_text.h"
 #include "base/tables.h"
-#include "base/text.h"
 #include "base/thread_host.h"
 #include "base/time_util.h"
 #include "base/web_request.h"
 #include "webclient/friend_list.h"
 #include "webclient/group_list_reply.h"
 #include "webclient/json_template.h"
+#include "webclient/member_details.h"
 #include "webclient/reply_elements.h"
 #include "webclient/session.h"
 
@@ -25,7 +25,8 @@ namespace {
 
 constexpr base::Control kPrompt = base::Controls::标签_提示;
 
-// Inserts take microseconds each: a group's rows are long written when its requests are done.
+// Inserts take microseconds each: the sign-in's rows are long written when the first groups'
+// requests are done.
 // A record writer waits as long for the one before it, a few disk waits.
 constexpr auto kAsideDeadline = std::chrono::seconds(10);
 
@@ -41,66 +42,6 @@ void Prompt(WebClient& client, const std::string& text) { client.app.port.SetTex
 void PromptFailure(WebClient& client, const std::string& text) {
   Prompt(client, text);
   base::FlashPromptLabel(client.app.port);
-}
-
-std::string Between(std::string_view text, std::string_view left, std::string_view right) {
-  return base::GetTextBetween(text, left, right);
-}
-
-std::string SexText(const std::string& code) {
-  if (code == "0") return "妖";
-  if (code == "1") return "男";
-  if (code == "2") return "女";
-  return code;
-}
-
-// The webwxbatchgetcontact reply for one member of a group; empty when the request failed.
-std::string RequestMemberDetails(WebClient& client, const std::string& user_name,
-                                 const std::string& group_user_name) {
-  const base::WebSessionValues session = client.app.state.session.Get();
-  // BuildBatchGetContactBody with the member's item in its list, written out directly: the group
-  // read sends one per member.
-  std::string body =
-      R"({"BaseRequest":)" + BaseRequestJson(session) + R"(,"Count":1,"List":[{"UserName":)";
-  base::AppendJsonString(body, user_name);
-  body += R"(,"EncryChatRoomId":)";
-  base::AppendJsonString(body, group_user_name);
-  body += "}]}";
-  base::HttpRequestArgs args;
-  args.url = HttpsUrl(session.WxHost, "/cgi-bin/mmwebwx-bin/webwxbatchgetcontact?type=ex&r=" +
-                                          base::GetUnixTimestamp() +
-                                          "&pass_ticket=" + TokenForAddress(session.WxPassTicket));
-  args.method = 1;
-  args.text_body = std::move(body);
-  args.cookies = &client.app.http.WxCookies;
-  args.headers =
-      HeaderLine("Referer", RootAddress(client.app.settings.main_web_host) + "?&lang=zh_CN");
-  return base::SendHttpRequest(client.app.http, args);
-}
-
-// The member's record entry from the details reply (empty fields where the reply lacks them).
-MemberRecordEntry EntryFromDetails(WebClient& client, const std::string& reply,
-                                   const std::string& user_name, std::string nick_name,
-                                   const std::string& group_user_name, const std::string& uin) {
-  // The texts are kept decoded, as the notices and messages give them: a name holding a quote
-  // or a backslash is then found by the same name.
-  if (nick_name.empty()) nick_name = base::JsonStringAfter(reply, "NickName\": \"");
-  MemberRecordEntry entry;
-  entry.DisplayName = base::JsonStringAfter(reply, "DisplayName\": \"");
-  entry.Alias = base::JsonStringAfter(reply, "Alias\": \"");
-  entry.Province =
-      base::JsonStringAfter(reply, "Province\": \"") + base::JsonStringAfter(reply, "City\": \"");
-  entry.Signature = base::JsonStringAfter(reply, "Signature\": \"");
-  entry.UserName = user_name;
-  entry.NickName = MemberNameForm(nick_name);
-  entry.Uin = uin;
-  entry.Group = group_user_name;
-  entry.Sex = SexText(Between(reply, "Sex\": ", ","));
-  entry.Friends = client.app.tables.超级列表框_好友_列表_后台.FindRow(
-                      user_name, 0, base::friend_list::kUserName) >= 0
-                      ? "是"
-                      : "否";
-  return entry;
 }
 
 struct MatchedGroup {
@@ -146,44 +87,44 @@ void FinishAside(WebClient& client, base::ThreadId worker) {
   (void)client.app.threads.Join(worker, kAsideDeadline);
 }
 
-// The database rows of a group's members, written beside the group's details requests in one
-// transaction: nothing reads them back during the session, and an insert before each request
-// would add to every request's wait. 0 once the program is ending (the rows are then written
-// here). An insert that fails is not reported, as for one member.
-base::ThreadId SaveIdentitiesAside(WebClient& client, const std::vector<MatchedMember>& members) {
+// The database rows of this sign-in's members, in place of those of earlier sign-ins, written
+// beside the details requests in one transaction: nothing reads them back during the session,
+// and writing them first would add to the wait for the group list. Each member of each group is
+// one row; a group the reply names twice adds no rows. 0 once the program is ending (the rows
+// are then written here). A write that fails is not reported, as for one member.
+base::ThreadId SaveIdentitiesAside(WebClient& client, const std::vector<MatchedGroup>& groups,
+                                   const std::vector<std::vector<MatchedMember>>& members) {
   std::vector<base::MemberIdentity> rows;
-  rows.reserve(members.size());
-  for (const MatchedMember& member : members)
-    rows.push_back({member.user_name, member.uin, member.nick_name});
+  std::set<std::string> seen;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    if (!seen.insert(groups[g].user_name).second) continue;
+    for (const MatchedMember& member : members[g])
+      rows.push_back({member.user_name, member.uin, member.nick_name});
+  }
+  auto shared = std::make_shared<const std::vector<base::MemberIdentity>>(std::move(rows));
   const base::ThreadId worker =
       client.app.threads
           .Start("member identities",
-                 [client, rows](std::stop_token token) {
-                   (void)client.app.database.SaveMemberIdentities(rows, token);
+                 [client, shared](std::stop_token token) {
+                   (void)client.app.database.ReplaceMemberIdentities(*shared, token);
                  })
           .Release();  // joined by FinishAside
-  if (worker == 0) (void)client.app.database.SaveMemberIdentities(rows);
+  if (worker == 0) (void)client.app.database.ReplaceMemberIdentities(*shared);
   return worker;
 }
 
-// One group's members: a database row each (beside the requests), then the details of each. A
-// stop keeps the members fetched so far.
+// One group's members with their details, asked for in batches. A stop keeps the members
+// fetched so far.
 std::vector<MemberRecordEntry> FetchGroupMembers(WebClient& client,
                                                  const std::string& group_user_name,
                                                  const std::vector<MatchedMember>& members) {
-  const base::ThreadId identities = SaveIdentitiesAside(client, members);
-  std::vector<MemberRecordEntry> entries;
-  entries.reserve(members.size());
-  for (const MatchedMember& member : members) {
-    if (SessionEnding(client)) break;
-    Prompt(client, "正在读取群成员详细信息....");
-    const std::string reply = RequestMemberDetails(client, member.user_name, group_user_name);
-    if (StopRequested()) break;
-    entries.push_back(EntryFromDetails(client, reply, member.user_name, member.nick_name,
-                                       group_user_name, member.uin));
-  }
-  FinishAside(client, identities);
-  return entries;
+  std::vector<MemberToFetch> wanted;
+  wanted.reserve(members.size());
+  for (const MatchedMember& member : members)
+    wanted.push_back({member.user_name, member.nick_name, member.uin});
+  Prompt(client, "正在读取群成员详细信息....");
+  return FetchMemberRecordEntries(client, group_user_name, wanted,
+                                  [&client] { return SessionEnding(client); });
 }
 
 // A group's record file, started and then filled with the whole batch in one more write, on a
@@ -249,9 +190,14 @@ void LoadGroupsFromSync(WebClient& client, const std::string& sync_body,
   }
 
   const std::map<std::string, std::string> stable_ids = GroupStableIds(contact_list);
+  std::vector<std::vector<MatchedMember>> members_of;
+  members_of.reserve(groups.size());
+  for (const MatchedGroup& group : groups) members_of.push_back(MembersOf(group));
+  const base::ThreadId identities = SaveIdentitiesAside(client, groups, members_of);
   base::ThreadId record_writer = 0;
-  for (const MatchedGroup& group : groups) {
-    const std::vector<MatchedMember> members = MembersOf(group);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const MatchedGroup& group = groups[g];
+    const std::vector<MatchedMember>& members = members_of[g];
     const auto stable_id = stable_ids.find(group.user_name);
     (void)group_table.AppendNumberedRow(
         base::CellsByName({{base::group_list::kName, group.name},
@@ -263,6 +209,7 @@ void LoadGroupsFromSync(WebClient& client, const std::string& sync_body,
     record_writer = WriteRecordAside(client, group.user_name, std::move(entries), record_writer);
     if (SessionEnding(client)) break;
   }
+  FinishAside(client, identities);
   FinishRecordWriters(client, record_writer);
   if (SessionEnding(client)) return;
 
@@ -285,12 +232,12 @@ void FetchGroupMemberDetails(WebClient& client, const std::string& user_name,
                              const std::string& uin) {
   Prompt(client, "正在读取群成员详细信息....");
   if (user_name.empty()) return;
-  const std::string reply = RequestMemberDetails(client, user_name, group_user_name);
+  const MemberToFetch member{user_name, nick_name, uin};
+  const std::string reply = RequestMemberDetails(client, group_user_name, {&member, 1});
   // A worker stopped in the middle abandons the member rather than recording it half-known.
   if (StopRequested()) return;
-  (void)AppendMemberRecord(
-      client.app.paths, group_user_name,
-      EntryFromDetails(client, reply, user_name, nick_name, group_user_name, uin));
+  (void)AppendMemberRecord(client.app.paths, group_user_name,
+                           EntryFromDetails(client, reply, member, group_user_name));
 }
 
 std::optional<MemberRecordEntry> FetchMemberRecordEntry(WebClient& client,
@@ -299,9 +246,10 @@ std::optional<MemberRecordEntry> FetchMemberRecordEntry(WebClient& client,
                                                         const std::string& group_user_name,
                                                         const std::string& uin) {
   if (user_name.empty()) return std::nullopt;
-  const std::string reply = RequestMemberDetails(client, user_name, group_user_name);
+  const MemberToFetch member{user_name, nick_name, uin};
+  const std::string reply = RequestMemberDetails(client, group_user_name, {&member, 1});
   if (reply.empty()) return std::nullopt;
-  return EntryFromDetails(client, reply, user_name, nick_name, group_user_name, uin);
+  return EntryFromDetails(client, reply, member, group_user_name);
 }
 
 std::string BuildBatchGetContactBody(WebClient& client) {

@@ -159,10 +159,7 @@ int PinGroupsFromContactList(WebClient& client, std::string* contact_list) {
   std::string& reply = contact_list != nullptr ? *contact_list : own_reply;
   reply = FetchContactList(client);
 
-  base::RegexMatcher::Limits limits;
-  limits.step_budget =
-      std::max<std::uint64_t>(limits.step_budget, static_cast<std::uint64_t>(reply.size()) * 200);
-  base::RegexMatcher matcher(limits);
+  base::RegexMatcher matcher(base::RegexMatcher::LimitsForSubject(reply.size()));
   if (!matcher.Match(R"re("UserName": "@@(\S+)",)re", reply) || matcher.GetMatchCount() < 1)
     return 0;
   for (int i = 1; i <= matcher.GetMatchCount(); ++i) {

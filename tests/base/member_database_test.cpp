@@ -195,6 +195,33 @@ TEST_F(MemberDatabaseTest, ABatchWritesTheRowsOfSavingThemOneByOne) {
                              {"@after", "3", "后"}}));
 }
 
+// A sign-in's members take the place of the rows of the sign-ins before: the row count does not
+// grow with sign-ins, the invitations stay, and a replacement that is stopped leaves the rows of
+// the last one whole.
+TEST_F(MemberDatabaseTest, ASignInsMembersReplaceTheRowsBefore) {
+  base::MemberDatabase db(dir_, kPassword);
+  EXPECT_FALSE(db.ReplaceMemberIdentities({{"@a", "1", "x"}}));
+  ASSERT_TRUE(db.OpenOrCreateDatabase());
+  ASSERT_TRUE(db.ConnectDatabase());
+  const std::vector<base::MemberIdentity> first = {
+      {"@a1", "123", "甲"}, {"@a2", "", "x'); DELETE FROM 成员标识; --"}, {"@a1", "123", "甲"}};
+  const std::vector<base::MemberIdentity> next = {{"@b1", "123", "甲"}, {"@b2", "456", "乙"}};
+  EXPECT_TRUE(db.SaveMemberIdentity("@old", "9", "旧"));
+  EXPECT_TRUE(db.SaveInvitation("我", "乙", "2024年1月2日3时", "群一", "@@g1"));
+  EXPECT_TRUE(db.ReplaceMemberIdentities(first));
+  EXPECT_TRUE(db.ReplaceMemberIdentities(first));
+  EXPECT_EQ(Members(), (Rows{{"@a1", "123", "甲"},
+                             {"@a2", "", "x'); DELETE FROM 成员标识; --"},
+                             {"@a1", "123", "甲"}}));
+  EXPECT_TRUE(db.ReplaceMemberIdentities(next));
+  std::stop_source stopped;
+  stopped.request_stop();
+  EXPECT_FALSE(db.ReplaceMemberIdentities(first, stopped.get_token()));
+  db.Close();
+  EXPECT_EQ(Members(), (Rows{{"@b1", "123", "甲"}, {"@b2", "456", "乙"}}));
+  EXPECT_EQ(Query(file(), kPassword, "SELECT count(*) FROM 邀请统计"), (Rows{{"1"}}));
+}
+
 TEST_F(MemberDatabaseTest, ConcurrentInsertsAllLand) {
   base::MemberDatabase db(dir_, kPassword);
   ASSERT_TRUE(db.OpenOrCreateDatabase());

@@ -80,12 +80,14 @@ TEST(GroupGuardsTest, QuotedRenamerIsRemovedAndAnInviterOfThreeIsNot) {
       {fake_sync::GroupContact({group.user_name, group.name, "", "5", listed})});
   server.Handle(FakeWeChatSession::kBatchPath, [&](const RecordedRequest& request) {
     const nlohmann::json body = nlohmann::json::parse(request.body);
-    const nlohmann::json& item = body["List"][0];
-    if (item.contains("ChatRoomId")) return ScriptedReply{.body = member_list};
-    for (const testing_support::FakeMember& m : group.members)
-      if (item["UserName"] == m.user_name)
-        return ScriptedReply{.body = FakeWeChatSession::MemberDetailsReplyText(m, group.user_name)};
-    return ScriptedReply{.body = fake_sync::BatchContactText({})};
+    if (body["List"][0].contains("ChatRoomId")) return ScriptedReply{.body = member_list};
+    // Each member the list names, with his details.
+    std::vector<nlohmann::ordered_json> details;
+    for (const nlohmann::json& item : body["List"])
+      for (const testing_support::FakeMember& m : group.members)
+        if (item["UserName"] == m.user_name)
+          details.push_back(FakeWeChatSession::MemberDetailsContact(m, group.user_name));
+    return ScriptedReply{.body = fake_sync::BatchContactText(details)};
   });
 
   const std::string rename = std::string("\"") + kQuoted + "\"修改群名为“乱改”";
@@ -118,7 +120,8 @@ TEST(GroupGuardsTest, QuotedRenamerIsRemovedAndAnInviterOfThreeIsNot) {
   ASSERT_TRUE(testing_support::WaitUntil(server, [&] {
     int asked = 0;
     for (const RecordedRequest& request : server.RequestsTo(FakeWeChatSession::kBatchPath))
-      asked += nlohmann::json::parse(request.body)["List"][0]["UserName"] == "@new3";
+      for (const nlohmann::json& item : nlohmann::json::parse(request.body)["List"])
+        asked += item["UserName"] == "@new3";
     return asked == 2;
   }));
   EXPECT_EQ(state.tables.超级列表框_群组_实时消息.RowCount(), 4);

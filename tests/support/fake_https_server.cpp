@@ -379,6 +379,11 @@ void FakeHttpsServer::ReleaseHangs() {
   changed_.notify_all();
 }
 
+void FakeHttpsServer::SetRoundTripDelay(std::chrono::milliseconds delay) {
+  std::lock_guard lock(mutex_);
+  round_trip_delay_ = delay;
+}
+
 ScriptedReply FakeHttpsServer::Answer(RecordedRequest request) {
   std::unique_lock lock(mutex_);
   requests_.push_back(request);
@@ -397,7 +402,8 @@ ScriptedReply FakeHttpsServer::Answer(RecordedRequest request) {
       ++script.served;
     }
   }
-  if (reply.delay.count() > 0) changed_.wait_for(lock, reply.delay, [&] { return stopping_; });
+  const std::chrono::milliseconds delay = reply.delay + round_trip_delay_;
+  if (delay.count() > 0) changed_.wait_for(lock, delay, [&] { return stopping_; });
   if (reply.hang) {
     const std::uint64_t generation = release_generation_;
     changed_.wait_for(lock, options_.hang_limit,

@@ -87,6 +87,8 @@ class FakeHttpsServer {
   void ClearRequests();
   // Answers every request that hangs now.
   void ReleaseHangs();
+  // Every later answer waits this much longer, as a service far away does (benchmarks).
+  void SetRoundTripDelay(std::chrono::milliseconds delay);
 
   class Server;  // the cpp-httplib server underneath
 
@@ -110,6 +112,7 @@ class FakeHttpsServer {
   std::vector<RecordedRequest> requests_;
   std::map<std::string, Script, std::less<>> scripts_;
   std::uint64_t release_generation_ = 0;
+  std::chrono::milliseconds round_trip_delay_{0};
   bool stopping_ = false;
 };
 

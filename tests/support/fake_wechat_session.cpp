@@ -4,19 +4,28 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 namespace testing_support {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Arrays as the service writes them: "[{...}\n,{...}\n]", which the friend loader splits at
+// every ",{" into one contact each.
 void Write(const Json& value, std::string& out) {
-  WriteServiceLayout(value, out, ArrayLayout::kItemPerLine);
+  WriteServiceLayout(value, out, ArrayLayout::kCompact);
 }
 
 Json Number(const std::string& digits) {
   if (!digits.empty() && digits.front() == '-') return std::stoll(digits);
   return std::stoull(digits.empty() ? std::string("0") : digits);
+}
+
+// A string member of an object; empty when it is missing or no string.
+std::string StringMember(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 Json BaseResponse(int ret = 0) { return Json{{"Ret", ret}, {"ErrMsg", ""}}; }
@@ -107,21 +116,26 @@ std::string FakeWeChatSession::ContactListReplyText(
   return GroupsContactListReplyText(groups);
 }
 
-std::string FakeWeChatSession::GroupsContactListReplyText(const std::vector<FakeGroup>& groups) {
+std::string FakeWeChatSession::GroupsContactListReplyText(
+    const std::vector<FakeGroup>& groups, const std::vector<std::string>& more_friends) {
   Json members = Json::array();
-  members.push_back({{"Uin", 0},
-                     {"UserName", "@friend01"},
-                     {"NickName", "老朋友"},
-                     {"HeadImgUrl",
-                      "/cgi-bin/mmwebwx-bin/webwxgeticon?seq=620001&username="
-                      "@friend01&skey=@crypt_skey"},
-                     {"ContactFlag", 3},
-                     {"RemarkName", ""},
-                     {"Sex", 1},
-                     {"Signature", ""},
-                     {"Province", "广东"},
-                     {"City", "深圳"},
-                     {"Alias", "lpy"}});
+  const auto add_friend = [&](const std::string& user_name, const std::string& seq) {
+    members.push_back({{"Uin", 0},
+                       {"UserName", user_name},
+                       {"NickName", "老朋友"},
+                       {"HeadImgUrl", "/cgi-bin/mmwebwx-bin/webwxgeticon?seq=" + seq +
+                                          "&username=" + user_name + "&skey=@crypt_skey"},
+                       {"ContactFlag", 3},
+                       {"RemarkName", ""},
+                       {"Sex", 1},
+                       {"Signature", ""},
+                       {"Province", "广东"},
+                       {"City", "深圳"},
+                       {"Alias", "lpy"}});
+  };
+  add_friend("@friend01", "620001");
+  for (std::size_t i = 0; i < more_friends.size(); ++i)
+    add_friend(more_friends[i], std::to_string(630000 + i));
   for (const FakeGroup& group : groups) {
     members.push_back({{"Uin", 0},
                        {"UserName", group.user_name},
@@ -165,9 +179,9 @@ std::string FakeWeChatSession::GroupSyncReplyText(const std::vector<FakeGroup>& 
                      {"SyncCheckKey", SyncKeyObject({{"1", "651"}, {"2", "652"}})}});
 }
 
-std::string FakeWeChatSession::MemberDetailsReplyText(const FakeMember& m,
-                                                      const std::string& group_user_name) {
-  Json contact = ServiceContactRecord(
+nlohmann::ordered_json FakeWeChatSession::MemberDetailsContact(const FakeMember& m,
+                                                               const std::string& group_user_name) {
+  return ServiceContactRecord(
       {.user_name = m.user_name,
        .nick_name = m.details_nick_name.empty() ? m.nick_name : m.details_nick_name,
        .head_img_url = "/cgi-bin/mmwebwx-bin/webwxgeticon?seq=0&username=" + m.user_name +
@@ -179,9 +193,13 @@ std::string FakeWeChatSession::MemberDetailsReplyText(const FakeMember& m,
        .alias = m.alias,
        .display_name = m.display_name,
        .encry_chat_room_id = group_user_name});
+}
+
+std::string FakeWeChatSession::MemberDetailsReplyText(const FakeMember& m,
+                                                      const std::string& group_user_name) {
   return Layout(Json{{"BaseResponse", BaseResponse()},
                      {"Count", 1},
-                     {"ContactList", Json::array({std::move(contact)})}});
+                     {"ContactList", Json::array({MemberDetailsContact(m, group_user_name)})}});
 }
 
 nlohmann::ordered_json FakeWeChatSession::BodyJson(const RecordedRequest& request) {
@@ -212,8 +230,9 @@ void FakeWeChatSession::ServeContacts(const std::vector<std::string>& group_user
   server_.Reply(kContactPath, {.body = ContactListReplyText(group_user_names)});
 }
 
-void FakeWeChatSession::ServeContacts(const std::vector<FakeGroup>& groups) {
-  server_.Reply(kContactPath, {.body = GroupsContactListReplyText(groups)});
+void FakeWeChatSession::ServeContacts(const std::vector<FakeGroup>& groups,
+                                      const std::vector<std::string>& more_friends) {
+  server_.Reply(kContactPath, {.body = GroupsContactListReplyText(groups, more_friends)});
 }
 
 void FakeWeChatSession::ServePinning() { server_.Reply(kOplogPath, {.body = OplogReplyText()}); }
@@ -222,26 +241,48 @@ void FakeWeChatSession::ServeGroups(const std::vector<FakeGroup>& groups) {
   server_.Reply(kSyncPath, {.body = GroupSyncReplyText(groups)});
 }
 
-void FakeWeChatSession::ServeMemberDetails(const std::vector<FakeGroup>& groups) {
-  // The replies are made once; the handler only looks them up.
-  auto replies = std::make_shared<std::map<std::pair<std::string, std::string>, std::string>>();
-  for (const FakeGroup& group : groups)
+void FakeWeChatSession::ServeMemberDetails(const std::vector<FakeGroup>& groups,
+                                           const std::set<std::string>& left_out) {
+  // The members are indexed once and shared: the server copies the handler for every request.
+  // Replies are made per request, so that a large account's fake holds its members only once.
+  struct Index {
+    std::vector<FakeGroup> groups;
+    std::map<std::pair<std::string, std::string>, const FakeMember*> members;
+    std::set<std::string> left_out;
+  };
+  auto index = std::make_shared<Index>();
+  index->groups = groups;
+  index->left_out = left_out;
+  for (const FakeGroup& group : index->groups)
     for (const FakeMember& member : group.members)
-      (*replies)[{group.user_name, member.user_name}] =
-          MemberDetailsReplyText(member, group.user_name);
-  const std::string unknown =
-      Layout(Json{{"BaseResponse", BaseResponse(1)}, {"Count", 0}, {"ContactList", Json::array()}});
-  server_.Handle(kBatchPath, [replies, unknown](const RecordedRequest& request) {
-    const Json body = BodyJson(request);
-    std::string group, user;
-    if (body.is_object() && body.contains("List") && body["List"].is_array() &&
-        !body["List"].empty() && body["List"][0].is_object()) {
-      group = body["List"][0].value("EncryChatRoomId", "");
-      user = body["List"][0].value("UserName", "");
-    }
-    auto it = replies->find({group, user});
-    return ScriptedReply{.body = it == replies->end() ? unknown : it->second};
-  });
+      index->members.emplace(std::make_pair(group.user_name, member.user_name), &member);
+  server_.Handle(
+      kBatchPath, [index = std::shared_ptr<const Index>(index)](const RecordedRequest& request) {
+        const Json body = BodyJson(request);
+        if (!body.is_object() || !body.contains("List") || !body["List"].is_array())
+          return ScriptedReply{.status = 400};
+        const Json& list = body["List"];
+        // At most kMaxBatchEntries entries, as many as Count says, each a member of the one group
+        // the request names.
+        if (list.empty() || list.size() > kMaxBatchEntries || !CountIsListSize(body))
+          return ScriptedReply{.status = 400};
+        std::string group;
+        Json contacts = Json::array();
+        for (const Json& item : list) {
+          if (!item.is_object()) return ScriptedReply{.status = 400};
+          const std::string item_group = StringMember(item, "EncryChatRoomId");
+          if (group.empty()) group = item_group;
+          const auto it = index->members.find({item_group, StringMember(item, "UserName")});
+          if (item_group != group || it == index->members.end())
+            return ScriptedReply{.status = 400};
+          if (!index->left_out.contains(it->second->user_name))
+            contacts.push_back(MemberDetailsContact(*it->second, group));
+        }
+        const std::size_t count = contacts.size();
+        return ScriptedReply{.body = Layout(Json{{"BaseResponse", BaseResponse()},
+                                                 {"Count", count},
+                                                 {"ContactList", std::move(contacts)}})};
+      });
 }
 
 void FakeWeChatSession::ServeLogout() {

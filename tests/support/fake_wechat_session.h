@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,6 +44,8 @@ class FakeWeChatSession {
   static constexpr char kBatchPath[] = "/cgi-bin/mmwebwx-bin/webwxbatchgetcontact";
   static constexpr char kLogoutPath[] = "/cgi-bin/mmwebwx-bin/webwxlogout";
   static constexpr char kSyncCheckPath[] = "/cgi-bin/mmwebwx-bin/synccheck";
+  // The most entries one webwxbatchgetcontact may ask for.
+  static constexpr std::size_t kMaxBatchEntries = 50;
 
   explicit FakeWeChatSession(FakeHttpsServer& server) : server_(server) {}
 
@@ -56,12 +59,17 @@ class FakeWeChatSession {
                  const std::vector<std::pair<std::string, std::string>>& sync_keys,
                  const std::vector<std::string>& cookies = {});
   void ServeContacts(const std::vector<std::string>& group_user_names);
-  void ServeContacts(const std::vector<FakeGroup>& groups);
+  // The contact list: the friend "@friend01", then these friends, then the groups.
+  void ServeContacts(const std::vector<FakeGroup>& groups,
+                     const std::vector<std::string>& more_friends = {});
   void ServePinning();
   void ServeGroups(const std::vector<FakeGroup>& groups);
-  // Answers each member of the groups by the user name and group the request names; a member it
-  // does not know gets a reply without a contact.
-  void ServeMemberDetails(const std::vector<FakeGroup>& groups);
+  // Answers each entry of the request's list with the details of that member of the group it
+  // names. A request of more than kMaxBatchEntries entries, whose Count differs from its list, or
+  // that names anyone who is no member of its one group, is refused (400). The members
+  // `left_out` are asked for but missing from every reply, as the service at times leaves one out.
+  void ServeMemberDetails(const std::vector<FakeGroup>& groups,
+                          const std::set<std::string>& left_out = {});
   void ServeLogout();
   // synccheck hangs until the client gives up (its stop) or the server ends.
   void HoldSyncCheck();
@@ -73,11 +81,15 @@ class FakeWeChatSession {
       const std::vector<std::pair<std::string, std::string>>& sync_keys);
   [[nodiscard]] static std::string ContactListReplyText(
       const std::vector<std::string>& group_user_names);
-  [[nodiscard]] static std::string GroupsContactListReplyText(const std::vector<FakeGroup>& groups);
+  [[nodiscard]] static std::string GroupsContactListReplyText(
+      const std::vector<FakeGroup>& groups, const std::vector<std::string>& more_friends = {});
   [[nodiscard]] static std::string OplogReplyText();
   [[nodiscard]] static std::string GroupSyncReplyText(const std::vector<FakeGroup>& groups);
   [[nodiscard]] static std::string MemberDetailsReplyText(const FakeMember& member,
                                                           const std::string& group_user_name);
+  // One member's contact record in a details reply.
+  [[nodiscard]] static nlohmann::ordered_json MemberDetailsContact(
+      const FakeMember& member, const std::string& group_user_name);
 
   // The JSON body of a recorded request; null when it is none.
   [[nodiscard]] static nlohmann::ordered_json BodyJson(const RecordedRequest& request);

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <map>
+#include <memory>
+#include <set>
 
 namespace testing_support::fake_sync {
 namespace {
@@ -197,25 +199,46 @@ void FakeWeChatSync::ServeWebwxsync(const std::vector<std::string>& replies) {
 
 void FakeWeChatSync::ServeContacts(const std::vector<FakeGroup>& groups,
                                    std::chrono::milliseconds member_delay) {
-  std::map<std::string, Json> contacts;
+  // Made once and shared: the server copies a handler for every request it answers, and the
+  // contacts of a large account are megabytes.
+  struct Contacts {
+    std::map<std::string, Json> records;
+    std::map<std::string, std::set<std::string>> members;  // group -> its members' user names
+  };
+  auto contacts = std::make_shared<Contacts>();
   for (const FakeGroup& group : groups) {
-    contacts[group.UserName] = GroupContact(group);
-    for (const FakeMember& member : group.members)
-      contacts[member.UserName] = MemberContact(member);
+    contacts->records[group.UserName] = GroupContact(group);
+    for (const FakeMember& member : group.members) {
+      contacts->records[member.UserName] = MemberContact(member);
+      contacts->members[group.UserName].insert(member.UserName);
+    }
   }
-  server_.Handle(kBatchGetContactPath, [contacts, member_delay](const RecordedRequest& request) {
+  server_.Handle(kBatchGetContactPath, [contacts = std::shared_ptr<const Contacts>(contacts),
+                                        member_delay](const RecordedRequest& request) {
+    const Json body = Json::parse(request.body, nullptr, false);
+    if (!body.is_object() || !body.contains("List") || !body["List"].is_array())
+      return ScriptedReply{.status = 400};
+    const Json& list = body["List"];
+    // The service takes at most kMaxBatchEntries entries, counted in Count; the members asked
+    // for within a group must be members of it.
+    if (list.size() > kMaxBatchEntries || !CountIsListSize(body))
+      return ScriptedReply{.status = 400};
     std::vector<Json> found;
     bool members_only = true;
-    const Json body = Json::parse(request.body, nullptr, false);
-    if (body.is_object() && body.contains("List") && body["List"].is_array()) {
-      for (const Json& item : body["List"]) {
-        if (!item.is_object() || !item.contains("UserName") || !item["UserName"].is_string())
-          continue;
-        auto it = contacts.find(item["UserName"].get<std::string>());
-        if (it == contacts.end()) continue;
-        found.push_back(it->second);
-        members_only = members_only && it->first.rfind("@@", 0) != 0;
+    for (const Json& item : list) {
+      if (!item.is_object() || !item.contains("UserName") || !item["UserName"].is_string())
+        return ScriptedReply{.status = 400};
+      const std::string user = item["UserName"].get<std::string>();
+      const std::string group = item.value("EncryChatRoomId", "");
+      if (!group.empty()) {
+        const auto of_group = contacts->members.find(group);
+        if (of_group == contacts->members.end() || !of_group->second.contains(user))
+          return ScriptedReply{.status = 400};
       }
+      auto it = contacts->records.find(user);
+      if (it == contacts->records.end()) continue;
+      found.push_back(it->second);
+      members_only = members_only && it->first.rfind("@@", 0) != 0;
     }
     return ScriptedReply{
         .body = BatchContactText(found),

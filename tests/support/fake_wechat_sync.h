@@ -24,6 +24,8 @@ inline constexpr char kSynccheckPath[] = "/cgi-bin/mmwebwx-bin/synccheck";
 inline constexpr char kWebwxsyncPath[] = "/cgi-bin/mmwebwx-bin/webwxsync";
 inline constexpr char kBatchGetContactPath[] = "/cgi-bin/mmwebwx-bin/webwxbatchgetcontact";
 inline constexpr char kWebwxinitPath[] = "/cgi-bin/mmwebwx-bin/webwxinit";
+// The most entries one webwxbatchgetcontact may ask for.
+inline constexpr std::size_t kMaxBatchEntries = 50;
 
 // A JSON value written in the service's layout.
 [[nodiscard]] std::string ServiceText(const nlohmann::ordered_json& value);
@@ -84,8 +86,9 @@ class FakeWeChatSync {
   // The webwxsync replies in turn; the last one again after them.
   void ServeWebwxsync(const std::vector<std::string>& replies);
   // webwxbatchgetcontact answers for the groups (their records) and their members (the
-  // details, each after `member_delay`); a user name it does not know gets a reply that lists
-  // nothing.
+  // details, after `member_delay`); a user name it does not know is left out of the reply. A
+  // request of more than kMaxBatchEntries entries, whose Count differs from its list, or that
+  // asks within a group for someone who is no member of it, is refused (400).
   void ServeContacts(const std::vector<FakeGroup>& groups,
                      std::chrono::milliseconds member_delay = {});
   void ServeWebwxinit(const std::vector<FakeGroup>& groups);

@@ -91,4 +91,11 @@ Json ServiceMemberListEntry(Json uin, const std::string& user_name, const std::s
               {"KeyWord", ""}};
 }
 
+bool CountIsListSize(const Json& body) {
+  const auto count = body.find("Count");
+  const auto list = body.find("List");
+  return count != body.end() && list != body.end() && count->is_number_unsigned() &&
+         list->is_array() && count->get<std::size_t>() == list->size();
+}
+
 }  // namespace testing_support

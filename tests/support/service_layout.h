@@ -36,4 +36,7 @@ struct ContactFields {
                                                             const std::string& nick_name,
                                                             const std::string& display_name);
 
+// Whether a request body's Count is the number of entries of its List, as the service requires.
+[[nodiscard]] bool CountIsListSize(const nlohmann::ordered_json& body);
+
 }  // namespace testing_support

@@ -15,6 +15,7 @@
 
 #include "support/fake_wechat_sync.h"
 #include "support/web_test_fixture.h"
+#include "webclient/group_list.h"
 #include "webclient/member_records.h"
 
 namespace {
@@ -208,6 +209,31 @@ TEST_F(ContactRefreshTest, GroupsAreListedOnceHoweverOftenTheyAreRead) {
   EXPECT_EQ(table.RowCount(), 4);
 }
 
+// A refill whose search of the reply is stopped by its bounds found part of the groups at best:
+// the list, its rows' ids and the records stay as they were, and the status line says so.
+TEST_F(ContactRefreshTest, ARefillWhoseSearchIsStoppedKeepsTheList) {
+  const std::vector<fake::FakeGroup> groups = ThreeGroups();
+  sync.ServeContacts(groups);
+  sync.ServeWebwxinit(groups);
+  webclient::LoadGroupList(client, "");
+  const base::RowId first = app().tables.超级列表框_群列表.GetRow(0)->id;
+  const std::string record = FileBytes(app().paths.record_dir / "@@aa01.ini");
+  const std::size_t requests = server.Requests().size();
+
+  base::RegexMatcher::Limits small;
+  small.step_budget = 20;
+  webclient::LoadGroupList(client, "", small);
+  EXPECT_EQ(GroupRows(app()),
+            (std::vector<std::vector<std::string>>{{"1", "读书会", "2", "@@aa01", "625061591"},
+                                                   {"2", "跑步群", "1", "@@bb02", ""},
+                                                   {"3", "家长群", "0", "@@cc03", "625061593"}}));
+  EXPECT_EQ(app().tables.超级列表框_群列表.GetRow(0)->id, first);
+  EXPECT_EQ(FileBytes(app().paths.record_dir / "@@aa01.ini"), record);
+  // webwxinit only: no member list asked for.
+  EXPECT_EQ(server.Requests().size(), requests + 1);
+  EXPECT_EQ(port.Text(base::Controls::标签_提示), webclient::kGroupListUnreadText);
+}
+
 struct LookUpCase {
   std::string name;
   std::string member_user_name, member_nick_name;
@@ -273,13 +299,16 @@ TEST_F(ContactRefreshTest, RewriteReplacesTheRecordInOneStep) {
     members.push_back({.UserName = "@n" + std::to_string(i), .NickName = "新" + std::to_string(i)});
   sync.ServeContacts({Group("@@aa01", "读书会", "1", members)}, std::chrono::milliseconds(40));
 
-  std::thread rewrite([&] { (void)webclient::FetchGroupMembers(client, "@@aa01", 1); });
+  std::atomic<bool> rewritten{false};
+  std::thread rewrite([&] {
+    (void)webclient::FetchGroupMembers(client, "@@aa01", 1);
+    rewritten = true;
+  });
   // While the members' details come in, readers see the whole old record.
   ASSERT_TRUE(server.WaitForRequests(2));
   std::set<std::string> seen;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (server.RequestsTo(fake::kBatchGetContactPath).size() < 5 &&
-         std::chrono::steady_clock::now() < deadline) {
+  while (!rewritten && std::chrono::steady_clock::now() < deadline) {
     seen.insert(FileBytes(file));
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -292,8 +321,37 @@ TEST_F(ContactRefreshTest, RewriteReplacesTheRecordInOneStep) {
   for (const std::string& bytes : seen) EXPECT_TRUE(bytes == old_bytes || bytes == new_bytes);
   EXPECT_EQ(RecordedUserNames(paths, "@@aa01"),
             (std::vector<std::string>{"@n1", "@n2", "@n3", "@n4"}));
-  // One request for the group, one per member.
-  EXPECT_EQ(server.RequestsTo(fake::kBatchGetContactPath).size(), 5u);
+  // One request for the group, one for its members' details.
+  EXPECT_EQ(server.RequestsTo(fake::kBatchGetContactPath).size(), 2u);
+}
+
+// A rewrite asks for the details of up to 50 members a request, and records each member exactly
+// as the request for that member alone does.
+TEST_F(ContactRefreshTest, RewriteAsksForFiftyMembersARequest) {
+  std::vector<fake::FakeMember> members;
+  for (int i = 0; i < 120; ++i) {
+    const std::string id = std::to_string(i);
+    members.push_back({.UserName = "@n" + id,
+                       .NickName = i % 9 == 4 ? "" : "新" + id,
+                       .DisplayName = "名片" + id,
+                       .Alias = "a" + id,
+                       .Province = "广东",
+                       .City = i % 2 == 0 ? "深圳" : "",
+                       .Signature = "签名" + id,
+                       .Sex = i % 4});
+  }
+  sync.ServeContacts({Group("@@aa01", "读书会", "1", members)});
+  (void)webclient::FetchGroupMembers(client, "@@aa01", 1);
+  // One request for the group, three for its members' details.
+  EXPECT_EQ(server.RequestsTo(fake::kBatchGetContactPath).size(), 4u);
+
+  std::vector<webclient::MemberRecordEntry> one_by_one;
+  for (const fake::FakeMember& m : members)
+    one_by_one.push_back(
+        *webclient::FetchMemberRecordEntry(client, m.UserName, m.NickName, "@@aa01", ""));
+  ASSERT_TRUE(webclient::ReplaceMemberRecord(app().paths, "@@oracle", one_by_one));
+  EXPECT_EQ(FileBytes(app().paths.record_dir / "@@aa01.ini"),
+            FileBytes(app().paths.record_dir / "@@oracle.ini"));
 }
 
 // A refresh of a large group asks for each member's details for minutes; a member the join

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <regex>
+#include <set>
 #include <thread>
 
+#include "base/file_io.h"
 #include "base/text.h"
 #include "session_test_support.h"
+#include "webclient/group_list.h"
 #include "webclient/member_records.h"
 #include "webclient/sign_out.h"
 
@@ -61,11 +64,11 @@ TEST(SessionStartTest, RunsItsStepsInOrderWithTheServicesRequests) {
   webclient::InitializeWebSession(web.client);
 
   const auto requests = web.server.Requests();
-  EXPECT_EQ(SessionRequests(requests),
-            (std::vector<std::string>{"webwxinit", "webwxoplog @@g1 1", "webwxoplog @@g2 1",
-                                      "webwxsync", "webwxbatchgetcontact @m1",
-                                      "webwxbatchgetcontact @m2", "webwxbatchgetcontact @m3",
-                                      "webwxoplog @@g1 0", "webwxoplog @@g2 0"}));
+  EXPECT_EQ(
+      SessionRequests(requests),
+      (std::vector<std::string>{"webwxinit", "webwxoplog @@g1 1", "webwxoplog @@g2 1", "webwxsync",
+                                "webwxbatchgetcontact @m1", "webwxbatchgetcontact @m3",
+                                "webwxoplog @@g1 0", "webwxoplog @@g2 0"}));
 
   // webwxinit: its fixed query, exactly its six header lines, Uin quoted.
   const auto init = web.server.RequestsTo(FakeWeChatSession::kInitPath).at(0);
@@ -208,6 +211,66 @@ TEST(SessionStartTest, SyncKeysFillTheGroupListBody) {
                          "准备就绪！感谢您使用青岚群助软件,祝您工作愉快！"}));
     const auto calls = web.rules.Names();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "LoadGroupRuleFamilies"), 0);
+  }
+}
+
+// The group read asks for the details of up to 50 members of one group a request, and records
+// every member exactly as the request for that member alone does, a member the reply leaves out
+// as when his request fails.
+TEST(SessionStartTest, MemberDetailsComeFiftyMembersARequest) {
+  struct Case {
+    std::string name;
+    std::vector<int> group_sizes;
+    std::set<std::string> left_out;
+    std::size_t requests;
+  };
+  const std::vector<Case> cases = {
+      {"FiftyOne", {51}, {}, 2},
+      {"HundredTwenty", {120}, {}, 3},
+      {"HundredTwentyOneLeftOut", {120}, {"@g0m77"}, 3},
+      {"TwoGroupsNeverMixed", {120, 3}, {}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<FakeGroup> groups;
+    for (std::size_t g = 0; g < c.group_sizes.size(); ++g) {
+      FakeGroup group{"@@g" + std::to_string(g), "群" + std::to_string(g), {}};
+      for (int m = 0; m < c.group_sizes[g]; ++m) {
+        const std::string id = "g" + std::to_string(g) + "m" + std::to_string(m);
+        group.members.push_back({.uin = std::to_string(1000000 + m),
+                                 .user_name = "@" + id,
+                                 // Now and then no name in the list: the details give it.
+                                 .nick_name = m % 7 == 3 ? "" : "成员" + id,
+                                 .display_name = "名片" + id,
+                                 .alias = m % 2 == 0 ? "a" + id : "",
+                                 .province = "广东",
+                                 .city = "深圳",
+                                 .signature = "签名\"" + id,
+                                 .sex = std::to_string(m % 4),
+                                 .details_nick_name = "详情" + id});
+      }
+      groups.push_back(std::move(group));
+    }
+    SessionFixture web;
+    web.fake.ServeSession(groups);
+    web.fake.ServeMemberDetails(groups, c.left_out);
+    webclient::InitializeWebSession(web.client);
+    EXPECT_EQ(web.server.RequestsTo(FakeWeChatSession::kBatchPath).size(), c.requests);
+
+    // The records the request for each member alone writes.
+    SessionFixture one_by_one;
+    one_by_one.fake.ServeMemberDetails(groups, c.left_out);
+    fs::create_directories(one_by_one.app().paths.record_dir);
+    for (const FakeGroup& group : groups) {
+      ASSERT_TRUE(webclient::StartMemberRecord(one_by_one.app().paths, group.user_name));
+      for (const FakeMember& m : group.members)
+        webclient::FetchGroupMemberDetails(one_by_one.client, m.user_name, m.nick_name,
+                                           group.user_name, m.uin);
+      const std::string file = group.user_name + ".ini";
+      EXPECT_EQ(base::ReadFileBytes(web.app().paths.record_dir / file).value_or("<missing>"),
+                base::ReadFileBytes(one_by_one.app().paths.record_dir / file).value_or(""))
+          << file;
+    }
   }
 }
 
