@@ -30,13 +30,14 @@ CardStockWindow::CardStockWindow(QWidget* owner, base::AppState& app, StockEdito
   AddTitleRow("标签1", QStringLiteral("卡密管理 - ") + QString::fromStdString(binding_.class_name),
               "超级按钮2");
 
-  auto* codes = new QPlainTextEdit(ForEditor(opened_), this);
+  auto* codes = new QPlainTextEdit(ForEditor(opened_.value_or("")), this);
   codes->setObjectName("编辑框1");
   codes->setGeometry(12, 32, 436, 236);
   auto* hint = new QLabel(QStringLiteral("请每行添加一条卡密，否则无法识别。"), this);
   hint->setObjectName("标签2");
   hint->setWordWrap(true);  // the count text is longer than the first hint
   hint->setGeometry(12, 272, 264, 42);
+  if (!opened_) hint->setText(QString::fromUtf8(kUnreadableStockText));
   ShowUnconfirmedCodes(codes);
   connect(PlacedButton(this, "超级按钮_转帐_整理", "整理", QRect(284, 278, 76, 30)),
           &QPushButton::clicked, this, &CardStockWindow::Tidy);
@@ -101,6 +102,7 @@ void CardStockWindow::Save() {
       codes->setPlainText(ForEditor(text));
       findChild<QPushButton*>("超级按钮_确定")->setText(QStringLiteral("失败"));
       return;
+    case StockSave::Outcome::kUnreadable:
     case StockSave::Outcome::kClassRenamed:
     case StockSave::Outcome::kClassDeleted:
       ShowRefusal(saved.outcome);

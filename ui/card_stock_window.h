@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "ui/core/stock_editor_binding.h"
@@ -36,7 +37,9 @@ class CardStockWindow : public FramelessWindow {
 
   base::AppState& app_;
   const StockEditorBinding binding_;
-  const std::string opened_;  // the file as it was read, to tell codes sold since
+  // The file as it was read, to tell codes sold or put back since; nullopt when it could not be
+  // read, which the editor then never saves over.
+  const std::optional<std::string> opened_;
 };
 
 }  // namespace ui

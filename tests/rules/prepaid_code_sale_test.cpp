@@ -151,17 +151,49 @@ TEST_F(CodeSaleTest, UnconfirmedCodesStayListedUntilSettled) {
 // the text the editor opened, stays out of the file until it is settled.
 TEST_F(CodeSaleTest, EditorSaveKeepsJournalledCodesOut) {
   ASSERT_TRUE(base::WriteFileAtomically(Stock(), "A\r\nB\r\n"));
-  const std::string opened = ui::ReadCardStockText(app_, "月卡");
+  const std::string opened = *ui::ReadCardStockText(app_, "月卡");
   SellInKilledChild(CodeSaleStep::kSent);
   ASSERT_EQ(rules::RecoverCodeJournals(app_.paths).size(), 1u);
   std::string edited = "A\nB\nC\n";
-  EXPECT_EQ(ui::SaveCardStock(app_, "月卡", opened, edited), 2);
+  EXPECT_EQ(ui::SaveCardStock(app_, "月卡", opened, edited).count, 2);
   EXPECT_EQ(Bytes(Stock()), "B\r\nC\r\n");
 
   ASSERT_TRUE(rules::SettleUnconfirmedCodeSales(app_.paths, "月卡"));
   edited = "A\nB\nC\n";
-  EXPECT_EQ(ui::SaveCardStock(app_, "月卡", ui::ReadCardStockText(app_, "月卡"), edited), 3);
+  EXPECT_EQ(ui::SaveCardStock(app_, "月卡", *ui::ReadCardStockText(app_, "月卡"), edited).count, 3);
   EXPECT_EQ(Bytes(Stock()), "A\r\nB\r\nC\r\n");
+}
+
+// The stock editor opens while a code is being sent, so it never shows that code; the send
+// fails and the code is put back. The editor's save keeps it, as the next code, since the user
+// never saw it to delete it: only what the user deleted in the editor leaves the file.
+TEST_F(CodeSaleTest, EditorOpenedDuringAFailedSendKeepsTheReturnedCode) {
+  struct Case {
+    const char* name;
+    std::string edited;  // the editor's text at the save; it opened on "B"
+    std::string after;
+    int count;
+  } const cases[] = {
+      {"saved unchanged", "B\n", "A\r\nB\r\n", 2},
+      {"a code added", "B\nC\n", "A\r\nB\r\nC\r\n", 3},
+      {"the shown code deleted", "", "A\r\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(base::WriteFileAtomically(Stock(), "A\r\nB\r\n"));
+    std::optional<std::string> opened;
+    const rules::CodeSaleResult sale = rules::SellFirstCode(Sale(), [&](const std::string&) {
+      opened = ui::ReadCardStockText(app_, "月卡");
+      return false;
+    });
+    ASSERT_EQ(sale.outcome, rules::CodeSaleOutcome::kNotSent);
+    ASSERT_EQ(opened, "B\r\n");
+    ASSERT_EQ(Bytes(Stock()), "A\r\nB\r\n");  // the code is back
+
+    std::string edited = c.edited;
+    EXPECT_EQ(ui::SaveCardStock(app_, "月卡", *opened, edited).count, c.count);
+    EXPECT_EQ(Bytes(Stock()), c.after);
+  }
 }
 
 // A failed send puts the file back byte for byte and leaves no entry; a stock file that cannot

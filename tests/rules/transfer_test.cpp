@@ -620,7 +620,7 @@ TEST_F(TransferTest, EditorSaveDuringSalesLosesAndDoublesNoCode) {
   }
   WriteStock("月卡", original);
   AddClass("月卡", "0 - 100");
-  const std::string opened = ui::ReadCardStockText(app(), "月卡");
+  const std::string opened = *ui::ReadCardStockText(app(), "月卡");
   // Each sale holds the file while its code is sent: the save comes after some sales and
   // before others.
   testing_support::ScriptedReply held;
@@ -633,7 +633,8 @@ TEST_F(TransferTest, EditorSaveDuringSalesLosesAndDoublesNoCode) {
   while (SentTexts("@p1").size() < 2 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   std::string edited = opened + "N1\nN2\n";
-  ASSERT_TRUE(ui::SaveCardStock(app(), "月卡", opened, edited).has_value());
+  ASSERT_EQ(ui::SaveCardStock(app(), "月卡", opened, edited).outcome,
+            ui::StockSave::Outcome::kSaved);
   WaitForWorkers();
   all.push_back("N1");
   all.push_back("N2");

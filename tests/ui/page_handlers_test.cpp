@@ -555,14 +555,19 @@ TEST_F(PageHandlersTest, PrepaidClassAndStockEditorsWriteTheTableAndTheFiles) {
   EXPECT_EQ(ReadBytes(app().paths.secret_key_dir / "周卡.txt"), "K1\r\nK2\r\nK3\r\n");
   EXPECT_EQ(cards.GetCell(0, 3), "3");
 
-  // A stock file that cannot be replaced: the window stays and says so.
+  // A stock file that can be neither read nor replaced: the window says so when it opens, and
+  // its save writes nothing and stays.
   std::filesystem::remove(app().paths.secret_key_dir / "周卡.txt");
   std::filesystem::create_directory(app().paths.secret_key_dir / "周卡.txt");
   window_->Button("超级按钮_转帐_卡密管理")->click();
   stock = Opened<ui::CardStockWindow>("CardStockWindow");
   ASSERT_NE(stock, nullptr);
+  EXPECT_EQ(In<QLabel>(stock, "标签2")->text(), QString::fromUtf8(ui::kUnreadableStockText));
   In<QPushButton>(stock, "超级按钮_确定")->click();
   EXPECT_EQ(In<QPushButton>(stock, "超级按钮_确定")->text(), QStringLiteral("失败"));
+  EXPECT_EQ(In<QLabel>(stock, "标签2")->text(),
+            QString::fromStdString(ui::StockSaveRefusalText(ui::StockSave::Outcome::kUnreadable)));
+  EXPECT_TRUE(std::filesystem::is_directory(app().paths.secret_key_dir / "周卡.txt"));
   EXPECT_EQ(cards.GetCell(0, 3), "3");
   stock->CloseNow();
   EXPECT_TRUE(

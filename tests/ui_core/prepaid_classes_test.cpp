@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "rules/prepaid_sale.h"
 #include "rules/prepaid_stock.h"
 #include "rules/rule_test_fixture.h"
+#include "support/read_observer.h"
 #include "ui/core/prepaid_classes.h"
 #include "ui/core/prepaid_stock_edit.h"
 #include "ui/core/stock_editor_binding.h"
@@ -129,7 +131,7 @@ TEST_F(PrepaidClasses, RenameTakesTheUnconfirmedCodesAlong) {
   EXPECT_FALSE(std::filesystem::exists(journal_of("月卡")));
   EXPECT_EQ(unconfirmed("周卡"), (std::vector<std::string>{"周卡:U0", "周卡:U1"}));
   std::string edited = "M1\nU1\nN1\n";
-  EXPECT_EQ(ui::SaveCardStock(app_, "周卡", "M1\r\n", edited), 2);
+  EXPECT_EQ(ui::SaveCardStock(app_, "周卡", "M1\r\n", edited).count, 2);
   EXPECT_EQ(rules_testing::BytesOf(Stock("周卡")), "M1\r\nN1\r\n");
 
   // A refused rename moves nothing.
@@ -173,21 +175,27 @@ TEST(PrepaidStockTidy, OneCodePerCrLfLine) {
 TEST_F(PrepaidClasses, SavedStockCountReachesTheClassRowWhereverItMoved) {
   ASSERT_EQ(Add("月卡"), 0);
   ASSERT_EQ(Add("周卡"), 1);
-  const std::string opened = ui::ReadCardStockText(app_, "周卡");
+  const std::string opened = *ui::ReadCardStockText(app_, "周卡");
   EXPECT_EQ(opened, "");
   cards().DeleteRow(0);  // the row above the edited one goes while the editor is open
   std::string edited = "W1\n\nW2\nW3";
-  EXPECT_EQ(ui::SaveCardStock(app_, "周卡", opened, edited), 3);
+  EXPECT_EQ(ui::SaveCardStock(app_, "周卡", opened, edited).count, 3);
   EXPECT_EQ(edited, "W1\r\nW2\r\nW3\r\n");
   EXPECT_EQ(rules_testing::BytesOf(Stock("周卡")), "W1\r\nW2\r\nW3\r\n");
   EXPECT_EQ(cards().GetCell(0, 3), "3");
   EXPECT_EQ(cards().GetCell(0, 9), "W1");
 
-  // A stock file that cannot be written keeps the old one and the count.
+  // A stock file that cannot be written (its folder gone) keeps the count; a folder in the
+  // file's place, which can be neither read nor replaced, stays as it was.
   std::filesystem::remove_all(app_.paths.secret_key_dir);
-  std::filesystem::create_directories(app_.paths.secret_key_dir / "周卡.txt");
   edited = "X1";
-  EXPECT_EQ(ui::SaveCardStock(app_, "周卡", opened, edited), std::nullopt);
+  EXPECT_EQ(ui::SaveCardStock(app_, "周卡", opened, edited).outcome,
+            ui::StockSave::Outcome::kNotWritten);
+  EXPECT_EQ(cards().GetCell(0, 3), "3");
+  std::filesystem::create_directories(app_.paths.secret_key_dir / "周卡.txt");
+  EXPECT_EQ(ui::SaveCardStock(app_, "周卡", opened, edited).outcome,
+            ui::StockSave::Outcome::kUnreadable);
+  EXPECT_TRUE(std::filesystem::is_directory(Stock("周卡")));
   EXPECT_EQ(cards().GetCell(0, 3), "3");
 }
 
@@ -231,7 +239,7 @@ TEST_F(StockEditorBesideASale, EditorNeverWaitsForACodesSend) {
     const base::RowId id =
         classes.InsertFilledRow(-1, {"", "月卡", "0 - 100", "2", "", "", "", "", "", "A"}, 1,
                                 base::Table::Numbering::kPosition);
-    std::string opened = c.opened_before_the_sale ? ui::ReadCardStockText(app(), "月卡") : "";
+    std::string opened = c.opened_before_the_sale ? *ui::ReadCardStockText(app(), "月卡") : "";
     testing_support::ScriptedReply held;
     held.body = fake::SendMsgText(0);
     held.hang = true;
@@ -243,10 +251,10 @@ TEST_F(StockEditorBesideASale, EditorNeverWaitsForACodesSend) {
     ASSERT_NE(rules::ApplyTransferSellTicketRulesThread(engine.Client(), transfer), 0u);
     ASSERT_TRUE(server.WaitForRequests(1));  // the code's send, held by the fake
 
-    if (!c.opened_before_the_sale) opened = ui::ReadCardStockText(app(), "月卡");
+    if (!c.opened_before_the_sale) opened = *ui::ReadCardStockText(app(), "月卡");
     EXPECT_EQ(ui::UnconfirmedCodesNote(app(), "月卡"), "");  // on its way, not unconfirmed
     std::string edited = opened + "A\nC\n";                 // the code typed back, one added
-    EXPECT_EQ(ui::SaveCardStock(app(), "月卡", opened, edited), 2);
+    EXPECT_EQ(ui::SaveCardStock(app(), "月卡", opened, edited).count, 2);
     EXPECT_EQ(rules_testing::BytesOf(Stock("月卡")), "B\r\nC\r\n");
     EXPECT_EQ(classes.GetRowById(id)->cells[3], "2");
     {
@@ -270,14 +278,17 @@ TEST_F(StockEditorBesideASale, EditorNeverWaitsForACodesSend) {
 
 // A stock editor edits the class it was opened on. Whatever happens to that class while it is
 // open, no code is lost and none lands in a file that no class owns: a save that cannot reach its
-// class writes nothing and says why.
+// class writes nothing and says why. Nor is a stock file it cannot read (a disk error, a file
+// restored with another owner) ever written over: its codes are not known to be none.
 TEST_F(PrepaidClasses, StockEditorSavesOnlyIntoTheClassItWasOpenedOn) {
   using Outcome = ui::StockSave::Outcome;
+  std::optional<testing_support::UnreadableFile> unreadable;
   struct Case {
     const char* what;
     std::function<void()> meanwhile;  // while the editor of 月卡 (row 0) is open
     Outcome outcome;
     std::vector<std::pair<std::string, std::string>> files;  // class name, stock afterwards
+    bool unreadable_when_opened = false;
   };
   const Case cases[] = {
       {"renamed", [&] { ASSERT_EQ(Rename(0, "周卡"), 0); }, Outcome::kClassRenamed,
@@ -290,6 +301,10 @@ TEST_F(PrepaidClasses, StockEditorSavesOnlyIntoTheClassItWasOpenedOn) {
        },
        Outcome::kClassRenamed, {{"周卡", "M1\r\n"}, {"月卡", "N1\r\n"}}},
       {"deleted", [&] { cards().DeleteRow(0); }, Outcome::kClassDeleted, {{"月卡", "M1\r\n"}}},
+      {"stock file unreadable from the opening on", [] {}, Outcome::kUnreadable,
+       {{"月卡", "M1\r\n"}}, true},
+      {"stock file unreadable at the save", [&] { unreadable.emplace(Stock("月卡")); },
+       Outcome::kUnreadable, {{"月卡", "M1\r\n"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -301,11 +316,14 @@ TEST_F(PrepaidClasses, StockEditorSavesOnlyIntoTheClassItWasOpenedOn) {
     const std::optional<ui::StockEditorBinding> editor =
         ui::BindStockEditor(cards(), cards().GetRow(0)->id);
     ASSERT_TRUE(editor);
-    const std::string opened = ui::ReadCardStockText(app_, editor->class_name);
+    if (c.unreadable_when_opened) unreadable.emplace(Stock("月卡"));
+    const std::optional<std::string> opened = ui::ReadCardStockText(app_, editor->class_name);
+    EXPECT_EQ(opened.has_value(), !c.unreadable_when_opened);
 
     c.meanwhile();
     std::string edited = "M1\nE1\n";
     const ui::StockSave saved = ui::SaveBoundCardStock(app_, *editor, opened, edited);
+    unreadable.reset();
     EXPECT_EQ(saved.outcome, c.outcome);
     EXPECT_NE(ui::StockSaveRefusalText(saved.outcome), "");  // every refusal is said
     for (const auto& [name, stock] : c.files) {

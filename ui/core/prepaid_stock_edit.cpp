@@ -46,15 +46,25 @@ std::string JoinCodes(const std::vector<std::string>& codes) {
   return text;
 }
 
-// The codes of `opened` that `current` no longer holds, with their multiplicity.
-std::map<std::string, int> SoldSince(const std::string& opened, const std::string& current) {
-  std::map<std::string, int> sold;
-  for (std::string& code : SplitStockCodes(opened)) ++sold[std::move(code)];
-  for (const std::string& code : SplitStockCodes(current)) {
-    auto it = sold.find(code);
-    if (it != sold.end() && --it->second == 0) sold.erase(it);
+// How the stock file changed since the editor read it, as multisets of codes: a sale takes a
+// code out (and puts it back when its send fails) while the editor is open.
+struct StockChanges {
+  std::map<std::string, int> sold;  // in `opened`, no longer in `current`
+  std::vector<std::string> added;   // in `current` beyond `opened`, in the file's order
+};
+
+StockChanges ChangesSince(const std::string& opened, const std::string& current) {
+  StockChanges changes;
+  for (std::string& code : SplitStockCodes(opened)) ++changes.sold[std::move(code)];
+  for (std::string& code : SplitStockCodes(current)) {
+    auto it = changes.sold.find(code);
+    if (it == changes.sold.end()) {
+      changes.added.push_back(std::move(code));
+    } else if (--it->second == 0) {
+      changes.sold.erase(it);
+    }
   }
-  return sold;
+  return changes;
 }
 
 }  // namespace
@@ -69,11 +79,12 @@ std::string CardStockCountText(int count) {
   return "当前共有：" + std::to_string(count) + " 条，请每行添加一条卡密，否则无法识别。";
 }
 
-std::string ReadCardStockText(const base::AppState& app, const std::string& class_name) {
+std::optional<std::string> ReadCardStockText(const base::AppState& app,
+                                             const std::string& class_name) {
   const auto path = StockFilePath(app.paths, class_name);
-  if (!path) return {};
+  if (!path) return std::string();
   std::lock_guard lock(base::LockForPath(*path));
-  return base::ReadGbkTextFile(*path).value_or("");
+  return base::ReadGbkTextFileToRewrite(*path);
 }
 
 std::string UnconfirmedCodesNote(const base::AppState& app, const std::string& class_name) {
@@ -85,31 +96,38 @@ std::string UnconfirmedCodesNote(const base::AppState& app, const std::string& c
   return note;
 }
 
-std::optional<int> SaveCardStock(base::AppState& app, const std::string& class_name,
-                                 const std::string& opened, std::string& edited) {
+StockSave SaveCardStock(base::AppState& app, const std::string& class_name,
+                        const std::string& opened, std::string& edited) {
   TidyCardStockText(edited);
   const auto path = StockFilePath(app.paths, class_name);
-  if (!path) return std::nullopt;
+  if (!path) return {};
   std::lock_guard lock(base::LockForPath(*path));
-  const std::string current = base::ReadGbkTextFile(*path).value_or("");
-  std::map<std::string, int> sold = SoldSince(opened, current);
+  // Read as nothing, a file that exists would lose every code it holds to the save.
+  const std::optional<std::string> current = base::ReadGbkTextFileToRewrite(*path);
+  if (!current) return {StockSave::Outcome::kUnreadable};
+  StockChanges since = ChangesSince(opened, *current);
   // A code that may have reached a buyer stays out of the stock until the user settles it.
   std::set<std::string> journalled;
   for (const CodeJournalEntry& entry : ReadCodeJournal(CodeJournalPath(*path))) {
     journalled.insert(base::Gb18030ToUtf8(entry.code));
   }
+  // The editor never showed a code that came back from a failed send: the user did not delete
+  // it. A failed send puts its code first, to be offered to the next buyer, so it stays first.
   std::vector<std::string> codes;
+  for (std::string& code : since.added) {
+    if (!journalled.contains(code)) codes.push_back(std::move(code));
+  }
   for (std::string& code : SplitAtLineBreaks(edited)) {
     if (journalled.contains(code)) continue;
-    auto it = sold.find(code);
-    if (it != sold.end()) {
-      if (--it->second == 0) sold.erase(it);
+    auto it = since.sold.find(code);
+    if (it != since.sold.end()) {
+      if (--it->second == 0) since.sold.erase(it);
       continue;
     }
     codes.push_back(std::move(code));
   }
   const std::string text = JoinCodes(codes);
-  if (!base::WriteGbkTextFileAtomically(*path, text)) return std::nullopt;
+  if (!base::WriteGbkTextFileAtomically(*path, text)) return {};
   edited = text;
   const int count = static_cast<int>(codes.size());
   // Still under the file's lock, so a sale's count cannot land between the file and this one.
@@ -117,7 +135,7 @@ std::optional<int> SaveCardStock(base::AppState& app, const std::string& class_n
       prepaid::kName, class_name,
       {{prepaid::kStock, std::to_string(count)},
        {prepaid::kNextCode, codes.empty() ? "" : codes.front()}});
-  return count;
+  return {StockSave::Outcome::kSaved, count};
 }
 
 }  // namespace ui

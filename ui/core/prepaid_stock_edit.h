@@ -15,21 +15,35 @@ int TidyCardStockText(std::string& text);
 // The hint that shows the count after tidying.
 [[nodiscard]] std::string CardStockCountText(int count);
 
-// The stock file's text as the editor shows it; empty when the file is missing.
-[[nodiscard]] std::string ReadCardStockText(const base::AppState& app,
-                                            const std::string& class_name);
+// The stock file's text as the editor shows it: empty when the file is missing; nullopt when it
+// exists but cannot be read, since an editor that showed it empty would save over every code.
+[[nodiscard]] std::optional<std::string> ReadCardStockText(const base::AppState& app,
+                                                           const std::string& class_name);
+
+// What the editor shows, instead of the hint, over a stock file it could not read.
+inline constexpr const char* kUnreadableStockText =
+    "卡密文件无法读取，不能在此修改：请检查该文件后重新打开本窗口。";
 
 // The class's codes whose sale was never confirmed (left in its journal by a crash), as the
 // editor lists them apart from the stock: empty when there are none.
 [[nodiscard]] std::string UnconfirmedCodesNote(const base::AppState& app,
                                                const std::string& class_name);
 
-// Tidies `edited` and replaces the class's stock file by it under the file's lock. Codes that
-// were in `opened` (the file as the editor read it) and have been sold since are left out, and
-// so are codes of the class's journal, so no code is sold twice. The stock count and the next code
-// then go to the row holding the class name, wherever it has moved. Returns the count written;
-// nullopt when the file could not be written, which leaves the old file and the table as they were.
-std::optional<int> SaveCardStock(base::AppState& app, const std::string& class_name,
-                                 const std::string& opened, std::string& edited);
+// What a save of the stock did.
+struct StockSave {
+  enum class Outcome { kSaved, kNotWritten, kUnreadable, kClassRenamed, kClassDeleted };
+  Outcome outcome = Outcome::kNotWritten;
+  int count = 0;  // codes written, when saved
+};
+
+// Tidies `edited` and replaces the class's stock file by it under the file's lock, merged with
+// what happened to the file since the editor read it as `opened`: codes sold since are left out,
+// and so are codes of the class's journal, so no code is sold twice; codes that entered the file
+// since (a code put back by a failed send) are kept, first, as the next to sell. Only what the
+// user deleted in the editor leaves the file. The stock count and the next code then go to the
+// row holding the class name, wherever it has moved. A file that cannot be written, or that
+// exists but cannot be read, is left as it was, and so is the table.
+StockSave SaveCardStock(base::AppState& app, const std::string& class_name,
+                        const std::string& opened, std::string& edited);
 
 }  // namespace ui

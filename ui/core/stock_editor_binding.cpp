@@ -39,7 +39,7 @@ int FindStockEditorOf(const base::Table& cards, std::span<const StockEditorBindi
 }
 
 StockSave SaveBoundCardStock(base::AppState& app, const StockEditorBinding& binding,
-                             const std::string& opened, std::string& edited) {
+                             const std::optional<std::string>& opened, std::string& edited) {
   // Renames and deletions of classes run on the window thread, as the editors do, so the class
   // cannot change between this look and the write.
   switch (CheckStockBinding(app.tables.超级列表框_转帐_卡密_规则列表, binding)) {
@@ -50,9 +50,8 @@ StockSave SaveBoundCardStock(base::AppState& app, const StockEditorBinding& bind
     case StockBinding::kCurrent:
       break;
   }
-  const std::optional<int> count = SaveCardStock(app, binding.class_name, opened, edited);
-  if (!count) return {StockSave::Outcome::kNotWritten};
-  return {StockSave::Outcome::kSaved, *count};
+  if (!opened) return {StockSave::Outcome::kUnreadable};
+  return SaveCardStock(app, binding.class_name, *opened, edited);
 }
 
 std::string StockSaveRefusalText(StockSave::Outcome outcome) {
@@ -61,6 +60,8 @@ std::string StockSaveRefusalText(StockSave::Outcome outcome) {
       return "卡类已改名，卡密未保存：请关闭本窗口，从卡类列表重新打开。";
     case StockSave::Outcome::kClassDeleted:
       return "卡类已删除，卡密未保存。";
+    case StockSave::Outcome::kUnreadable:
+      return "卡密文件无法读取，卡密未保存：请检查该文件后重新打开本窗口。";
     case StockSave::Outcome::kSaved:
     case StockSave::Outcome::kNotWritten:
       break;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/app_state.h"
+#include "ui/core/prepaid_stock_edit.h"
 
 namespace ui {
 
@@ -35,16 +36,12 @@ enum class StockBinding { kCurrent, kRenamed, kDeleted };
                                     std::span<const StockEditorBinding> open,
                                     const StockEditorBinding& wanted);
 
-// What a bound save did.
-struct StockSave {
-  enum class Outcome { kSaved, kNotWritten, kClassRenamed, kClassDeleted };
-  Outcome outcome = Outcome::kNotWritten;
-  int count = 0;  // codes written, when saved
-};
 // SaveCardStock for the bound class, only while the row still holds it under its name: an editor
 // whose class was renamed or deleted since it opened writes nothing and leaves the table alone.
+// Nor does one that could not read the stock file when it opened (`opened` nullopt): it never
+// showed the codes the file holds, so it cannot tell those the user deleted from the others.
 StockSave SaveBoundCardStock(base::AppState& app, const StockEditorBinding& binding,
-                             const std::string& opened, std::string& edited);
+                             const std::optional<std::string>& opened, std::string& edited);
 
 // The text the editor shows when it refuses to save (empty for a save that took place or a file
 // that could not be written, which the editor's "失败" says).
