@@ -14,12 +14,6 @@ namespace answer = base::transfer_answer_rule;
 namespace invitation = base::transfer_group_rule;
 constexpr int kAddMember = 1;
 
-std::string TrimBlanks(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 }  // namespace
 
 std::optional<TransferRow> ReadTransferRow(const base::Table& list, base::RowId row) {
@@ -69,7 +63,7 @@ void ApplyTransferAddGroupRules(webclient::WebClient& client, base::RowId row) {
         client.app.port.AppendLine(kTransferLog, " 收到  " + transfer.payer + " 转帐，邀请加入群 " +
                                                      rule.cells[invitation::kName] + result +
                                                      base::CurrentLogTime());
-        const std::string notice = TrimBlanks(rule.cells[invitation::kNotice]);
+        const std::string notice = base::TrimBlanks(rule.cells[invitation::kNotice]);
         if (result != "成功" || notice.empty()) return;
         const std::string sent = webclient::SendTextMessage(client, notice, transfer.other_party);
         client.app.port.AppendLine(kTransferLog, "向 " + transfer.payer + " 发送提示语" + sent +

@@ -43,5 +43,8 @@ bool SelectTableRow(QTreeView* view, int row);
 // ("规则文件保存失败！"): the rules are then only in the window, and gone after the next start
 // unless the user saves again.
 void ShowRuleFileSaveFailure(QWidget* parent);
+// Says `text` the same way (as plain text), over the window it concerns: what is wrong with an
+// input that window refused, for one.
+void ShowWarning(QWidget* parent, const QString& text);
 
 }  // namespace ui

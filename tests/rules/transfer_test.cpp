@@ -19,6 +19,7 @@
 #include "rules/prepaid_code_journal.h"
 #include "rules/prepaid_sale.h"
 #include "rules/prepaid_stock.h"
+#include "rules/rule_loaders.h"
 #include "rules/transfer_notice.h"
 #include "rules/transfer_rules.h"
 #include "ui/core/prepaid_stock_edit.h"
@@ -132,13 +133,22 @@ TEST(TransferNoticeTest, AmountRangesIncludeBothEnds) {
       {"10 - 20", 9.99, false},
       {"10 - 20", 20.01, false},
       {"0.01 - 1", 0, false},
-      {"5元 - 8元", 6, true},
+      {"5 - 10", 5, true},
+      {"5 - 10", 4.99, false},
+      // An end that is no plain number names no amount: it is never read as 0.
+      {"5元 - 8元", 6, false},
       {"1e3 - 2e3", 1500, false},
-      {"- 5", 3, true},
-      {"", 0, true},
+      {"- 5", 3, false},
+      {"- 5", 0, false},
+      {"", 0, false},
+      {"￥5 - 10", 0.01, false},
+      {"￥5 - 10", 6, false},
+      {"¥5 - 10", 0.01, false},
+      {"５ - 10", 0.01, false},
+      {"abc - 10", 0, false},
       // An end past the range of a double is the largest one, not 0.
       {"0.01 - 1" + std::string(400, '0'), 10.00, true},
-      {"-1" + std::string(400, '0') + " - 0", -5, true},
+      {"-1" + std::string(400, '0') + " - 0", -5, false},
       {"0.01 - 0." + std::string(400, '0') + "1", 10.00, false},
   };
   for (const Case& c : cases)
@@ -303,10 +313,12 @@ TEST_F(TransferTest, IncomingPaymentLightsLampShowsBothBannersAndRunsWorkers) {
 // worker (read by its leading number, "1e20" was 1, "-5.00" -5 and "abc" 0). Whatever a group
 // message holds, it is no money: no code is sold and nothing is sent into the group.
 TEST_F(TransferTest, OnlyMoneyStartsAnything) {
-  const std::string range = "-1000 - 1000";
+  const std::string big = std::string(401, '9');
+  // Every amount a leading-number reading could give but a negative one (a rule's ends are plain
+  // numbers): 0 for "abc", 1 for "1e20", the largest double for 401 digits.
+  const std::string range = "0 - " + big;
   app().tables.超级列表框_转帐_回复规则.AppendRow({"", range, "文本", "固定", "谢谢"}, 1);
   app().tables.超级列表框_转帐_加群规则.AppendRow({"", range, "读书会", "", "@@g1", "7001"}, 1);
-  const std::string big = std::string(401, '9');
   const auto unreadable = [](const std::string& amount) {
     return Lines{"收到 张三 转帐，金额“" + amount +
                  "”无法识别，不自动回复、不邀请入群、不发送卡密 "};
@@ -449,6 +461,44 @@ TEST_F(TransferTest, SalesTakeCodesFromTheStockFileUntilItIsEmpty) {
   server.ClearRequests();
   rules::ApplyTransferSellTicketRules(client, ListTransfer("10.00"));
   EXPECT_TRUE(SentTexts("@p1").empty());
+}
+
+// A class stored by hand (or by an older version) with a price that is no plain number sells
+// nothing, for a cent or for any amount, and its load says so once; a plain range sells from its
+// lowest price on.
+TEST_F(TransferTest, StoredPriceThatIsNoNumberSellsNothing) {
+  const struct {
+    std::string money, amount;
+    bool sold, logged;
+  } cases[] = {
+      {"￥5 - 10", "0.01", false, true}, {"¥5 - 10", "0.01", false, true},
+      {"５ - 10", "0.01", false, true},  {"￥5 - 10", "6", false, true},
+      {"5 - 10", "5", true, false},      {"5 - 10", "4.99", false, false},
+  };
+  const std::filesystem::path rule_file = app().paths.rule_dir / "TransferSellTicket .ini";
+  std::filesystem::create_directories(app().paths.rule_dir);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.money + " / " + c.amount);
+    WriteStock("月卡", "A\r\nB\r\n");
+    base::IniDocument stored;
+    stored.Set("configure", "total", "1");
+    stored.Set("configure", "Name1", "月卡");
+    stored.Set("configure", "money1", c.money);
+    stored.Set("configure", "address1", StockFile("月卡").string());
+    stored.Set("configure", "choice1", "1");
+    ASSERT_TRUE(base::WriteIniFile(rule_file, stored));
+    const std::size_t log_before = TransferLog().size();
+    rules::LoadTransferSellTicketRules(app());
+    Lines load_log = TransferLog();
+    load_log.erase(load_log.begin(), load_log.begin() + static_cast<std::ptrdiff_t>(log_before));
+    EXPECT_EQ(load_log, c.logged ? Lines{"规则文件 TransferSellTicket .ini 第1条的售价“" + c.money +
+                                         "”不是数字，该规则不起作用 "}
+                                 : Lines{});
+    server.ClearRequests();
+    rules::ApplyTransferSellTicketRules(client, ListTransfer(c.amount));
+    EXPECT_EQ(SentTexts("@p1"), c.sold ? Lines{"A"} : Lines{});
+    EXPECT_EQ(Stock("月卡"), c.sold ? "B\r\n" : "A\r\nB\r\n");
+  }
 }
 
 // A stock file as the user may leave it: a last code without CR LF is sold once, and an empty line
