@@ -1,5 +1,8 @@
 #include "rules/transfer_rules.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "base/text.h"
 #include "base/time_util.h"
 #include "rules/row_worker.h"
@@ -13,6 +16,33 @@ namespace {
 namespace answer = base::transfer_answer_rule;
 namespace invitation = base::transfer_group_rule;
 constexpr int kAddMember = 1;
+
+// A picture reply sends the picture file its cell names, as the keyword replies do; its path is
+// the owner's own and never goes to the payer as text, not even when the file is gone.
+void AnswerTransfer(webclient::WebClient& client, const TransferRow& transfer,
+                    const base::Row& rule) {
+  const std::string& type = rule.cells[answer::kType];
+  std::string reply = rule.cells[answer::kReply];
+  std::string mode;
+  std::string result;
+  if (type == "图片") {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(reply), error)) {
+      client.app.port.AppendLine(kTransferLog, "自动回复：图片文件不存在，未发送：" + reply +
+                                                   " .." + base::CurrentLogTime());
+      return;
+    }
+    result = webclient::SendImageMessage(client, reply, transfer.other_party);
+  } else {
+    if (type == "文本") {
+      mode = rule.cells[answer::kMode];
+      if (mode == "随机") reply = base::PickRandomAlternative(reply);
+    }
+    result = webclient::SendTextMessage(client, reply, transfer.other_party);
+  }
+  client.app.port.AppendLine(kTransferLog, "自动回复：发送" + type + mode + result + "内容：" +
+                                               reply + " .." + base::CurrentLogTime());
+}
 
 }  // namespace
 
@@ -39,18 +69,7 @@ void ForEachRuleOfTransfer(webclient::WebClient& client, base::RowId row, const 
 void ApplyTransferAnswerRules(webclient::WebClient& client, base::RowId row) {
   ForEachRuleOfTransfer(client, row, client.app.tables.超级列表框_转帐_回复规则, answer::kRange,
                         [&client](const TransferRow& transfer, const base::Row& rule) {
-                          const std::string& type = rule.cells[answer::kType];
-                          std::string reply = rule.cells[answer::kReply];
-                          std::string mode;
-                          if (type == "文本") {
-                            mode = rule.cells[answer::kMode];
-                            if (mode == "随机") reply = base::PickRandomAlternative(reply);
-                          }
-                          const std::string result =
-                              webclient::SendTextMessage(client, reply, transfer.other_party);
-                          client.app.port.AppendLine(
-                              kTransferLog, "自动回复：发送" + type + mode + result + "内容：" +
-                                                reply + " .." + base::CurrentLogTime());
+                          AnswerTransfer(client, transfer, rule);
                         });
 }
 

@@ -19,13 +19,17 @@
 #include "rules/prepaid_code_journal.h"
 #include "rules/prepaid_sale.h"
 #include "rules/prepaid_stock.h"
+#include "rules/rule_file.h"
 #include "rules/rule_loaders.h"
 #include "rules/transfer_notice.h"
 #include "rules/transfer_rules.h"
 #include "ui/core/prepaid_stock_edit.h"
+#include "ui/core/rule_dialog_description.h"
+#include "ui/core/rule_dialog_editing.h"
 
 namespace {
 
+using rules::RuleFamilyId;
 using rules_testing::GroupRulesFixture;
 using rules_testing::WithoutTime;
 using Lines = std::vector<std::string>;
@@ -387,7 +391,8 @@ TEST_F(TransferTest, OnlyMoneyStartsAnything) {
 }
 
 // Every checked rule whose range holds the amount acts; a random reply sends one piece; a
-// picture reply goes as text.
+// picture reply whose file is not there (the prompt the dialog shows before a file is chosen)
+// sends nothing, least of all its path as text.
 TEST_F(TransferTest, AutoReplyActsOnEveryMatchingRule) {
   base::Table& rules = app().tables.超级列表框_转帐_回复规则;
   rules.AppendRow({"", "0.01 - 10", "文本", "固定", "甲"}, 1);
@@ -396,10 +401,45 @@ TEST_F(TransferTest, AutoReplyActsOnEveryMatchingRule) {
   rules.AppendRow({"", "0 - 100", "文本", "固定", "未勾选"}, 0);
   rules.AppendRow({"", "20 - 30", "文本", "固定", "范围外"}, 1);
   rules::ApplyTransferAnswerRules(client, ListTransfer("10.00"));
-  EXPECT_EQ(SentTexts("@p1"), (Lines{"甲", "乙", "请选择图片保存的文件夹"}));
+  EXPECT_EQ(SentTexts("@p1"), (Lines{"甲", "乙"}));
+  EXPECT_TRUE(server.RequestsTo(fake::kUploadPath).empty());
   EXPECT_EQ(TransferLog(), (Lines{"自动回复：发送文本固定成功！内容：甲 ..",
                                   "自动回复：发送文本随机成功！内容：乙 ..",
-                                  "自动回复：发送图片成功！内容：请选择图片保存的文件夹 .."}));
+                                  "自动回复：图片文件不存在，未发送：请选择图片保存的文件夹 .."}));
+}
+
+// A picture reply made in the dialog (its file chosen with "选择文件"), saved as "×" saves it and
+// loaded: the payer gets the picture through the upload and the picture send, never its path.
+// Once the file is gone, the rule is logged and sends nothing.
+TEST_F(TransferTest, PictureReplyFromTheDialogSendsThePicture) {
+  const std::filesystem::path picture = dir() / "收款成功.png";
+  ASSERT_TRUE(base::WriteFileAtomically(picture, std::string("\x89PNG\r\n\x1a\n", 8) + "pixels"));
+  const ui::RuleDialogDescription& dialog = *ui::DescribeRuleDialog(RuleFamilyId::kTransferAnswer);
+  base::Table dialog_list("超级列表框1", dialog.list_columns);
+  const ui::ControlValues inputs{{"编辑框1", {"0.01"}},
+                                 {"编辑框2", {"100"}},
+                                 {"组合框1", {"回复图片", 1}},
+                                 {"组合框2", {"固定", 0}},
+                                 {"编辑框3", {picture.string()}}};
+  ui::EditRules(dialog, inputs, {}, ui::kAddRule, true, dialog_list, -1);
+  const rules::RuleFamily& family = rules::GetRuleFamily(RuleFamilyId::kTransferAnswer);
+  ASSERT_TRUE(rules::WriteRuleTable(family, rules::RuleFilePath(app().paths, family), dialog_list));
+  rules::LoadTransferAnswerRules(app(), rules::kLoadIntoRuleTable);
+
+  rules::ApplyTransferAnswerRules(client, ListTransfer("10.00"));
+  EXPECT_EQ(server.RequestsTo(fake::kUploadPath).size(), 1u);
+  const auto picture_sends = server.RequestsTo(fake::kSendMsgImgPath);
+  ASSERT_EQ(picture_sends.size(), 1u);
+  EXPECT_NE(picture_sends[0].body.find("\"@p1\""), std::string::npos);
+  EXPECT_TRUE(server.RequestsTo(fake::kSendMsgPath).empty());
+  EXPECT_EQ(TransferLog(), Lines{"自动回复：发送图片成功！内容：" + picture.string() + " .."});
+
+  std::filesystem::remove(picture);
+  server.ClearRequests();
+  rules::ApplyTransferAnswerRules(client, ListTransfer("10.00"));
+  EXPECT_TRUE(server.RequestsTo(fake::kUploadPath).empty());
+  EXPECT_TRUE(server.RequestsTo(fake::kSendMsgPath).empty());
+  EXPECT_EQ(TransferLog().back(), "自动回复：图片文件不存在，未发送：" + picture.string() + " ..");
 }
 
 // The notice follows a successful invitation only, trimmed, to the payer himself.
