@@ -365,4 +365,31 @@ int LeadingInteger(std::string_view text) {
   return static_cast<int>(std::min<long long>(value, INT_MAX));
 }
 
+std::string TrimBlanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+bool IsPlainDecimal(std::string_view text) {
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  const std::size_t point = text.find('.');
+  if (point != std::string_view::npos && text.find('.', point + 1) != std::string_view::npos)
+    return false;
+  bool digit = false;
+  for (const char c : text) {
+    if (c == '.') continue;
+    if (!is_digit(c)) return false;
+    digit = true;
+  }
+  return digit;
+}
+
+std::optional<int> PlainCount(std::string_view text) {
+  if (text.empty() ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return LeadingInteger(text);
+}
+
 }  // namespace base

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,5 +61,17 @@ namespace base {
 // old integer conversion read it ("51", " 51", "51人" give 51); 0 when there is none. A value
 // past the int range gives that range's end.
 [[nodiscard]] int LeadingInteger(std::string_view text);
+
+// The text without the blanks (spaces) at its start and end.
+[[nodiscard]] std::string TrimBlanks(std::string_view text);
+
+// Whether a text is a plain decimal number as the rule windows take one: ASCII digits with at
+// most one point among them ("5", "0.01", "5."). A blank, sign, currency sign, exponent or
+// full-width digit makes it none, so "￥5" or "５" is never taken for the 0 it would read as.
+[[nodiscard]] bool IsPlainDecimal(std::string_view text);
+// The value of a text of ASCII digits alone, as a count that a rule acts on; past the int range
+// that range's end (a threshold too large to hold is the largest, never 0). nullopt for any other
+// text: empty, a blank, a sign, "３０".
+[[nodiscard]] std::optional<int> PlainCount(std::string_view text);
 
 }  // namespace base

@@ -70,8 +70,10 @@ void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row,
     if (WorkerStopping()) return;
     if (rule.check != 1) continue;
     // Saturating: a threshold too large to hold is the largest one, never 0, which would flag
-    // every message.
-    const int threshold = base::LeadingInteger(rule.cells[harass::kThreshold]);
+    // every message. One that is no number ("", "３０") flags nothing; the load logged it.
+    const std::optional<int> plain_threshold = base::PlainCount(rule.cells[harass::kThreshold]);
+    if (!plain_threshold) continue;
+    const int threshold = *plain_threshold;
     const std::size_t number = static_cast<std::size_t>(i) + 1;
     bool flagged = false;
 

@@ -19,8 +19,11 @@ bool Fires(const base::Row& rule, int member_count) {
   // The lock runs only for invitations by others, so an inviter lock always holds; its range
   // (the dialog proposes "我") is not consulted.
   if (type == "锁定邀请人") return true;
-  if (type == "锁定成员数")
-    return member_count > base::LeadingInteger(rule.cells[member_lock::kRange]);
+  // A limit that is no number (left empty, "５０") locks nothing; the load logged it.
+  if (type == "锁定成员数") {
+    const std::optional<int> limit = base::PlainCount(rule.cells[member_lock::kRange]);
+    return limit && member_count > *limit;
+  }
   return false;
 }
 

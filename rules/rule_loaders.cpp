@@ -9,6 +9,7 @@
 #include "base/tables.h"
 #include "rules/prepaid_stock.h"
 #include "rules/rule_file.h"
+#include "rules/rule_numbers.h"
 #include "rules/timed_sends.h"
 
 namespace rules {
@@ -94,6 +95,8 @@ void Load(base::AppState& app, const RuleFamily& family, int mode, base::Table* 
   std::unique_lock refill(app.state.rule_table_refill_mutex, std::defer_lock);
   if (mode == kLoadIntoRuleTable) refill.lock();
   std::vector<RuleRow> rules = ReadRuleFile(family, RuleFilePath(app.paths, family));
+  // Said once per load of the rules the engine works from; a dialog's copy says nothing.
+  if (mode == kLoadIntoRuleTable) LogUnreadableNumbers(app.port, family, rules);
   for (RuleRow& rule : rules) {
     if (family.user_name_column >= 0) {
       rule.cells[static_cast<std::size_t>(family.user_name_column)] =

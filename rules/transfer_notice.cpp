@@ -92,10 +92,16 @@ double LeadingAmount(std::string_view text) {
   return negative ? -value : value;
 }
 
+std::optional<AmountRange> ReadAmountRange(std::string_view range) {
+  const std::string low = base::TrimBlanks(base::GetTextBefore(range, " -"));
+  const std::string high = base::TrimBlanks(base::GetTextAfterLast(range, "- "));
+  if (!base::IsPlainDecimal(low) || !base::IsPlainDecimal(high)) return std::nullopt;
+  return AmountRange{LeadingAmount(low), LeadingAmount(high)};
+}
+
 bool AmountInRange(std::string_view range, double amount) {
-  const double min = LeadingAmount(base::GetTextBefore(range, " -"));
-  const double max = LeadingAmount(base::GetTextAfterLast(range, "- "));
-  return min <= amount && amount <= max;
+  const std::optional<AmountRange> ends = ReadAmountRange(range);
+  return ends && ends->low <= amount && amount <= ends->high;
 }
 
 }  // namespace rules

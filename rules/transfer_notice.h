@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,8 +39,18 @@ struct TransferNotice {
 // upper end then holds every amount, as it was meant to), never 0.
 [[nodiscard]] double LeadingAmount(std::string_view text);
 
-// Whether the amount lies in a range written "min - max" (both ends included): min is the number
-// before the first " -", max the number after the last "- "; a missing end reads as 0.
+// The ends of an amount range written "min - max": min before the first " -", max after the
+// last "- ", each a plain decimal number (blanks around it aside; one too large for a double is
+// the largest double). nullopt when either end is none: a range stored as "￥5 - 10", "¥5" or
+// "５ - 10" names no amount, where reading it as 0 would sell to anyone who pays a cent.
+struct AmountRange {
+  double low = 0;
+  double high = 0;
+};
+[[nodiscard]] std::optional<AmountRange> ReadAmountRange(std::string_view range);
+
+// Whether the amount lies in the range (both ends included); a range that cannot be read holds
+// no amount.
 [[nodiscard]] bool AmountInRange(std::string_view range, double amount);
 
 }  // namespace rules

@@ -1,5 +1,8 @@
 #include "rules/transfer_rules.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "base/text.h"
 #include "base/time_util.h"
 #include "rules/row_worker.h"
@@ -14,10 +17,31 @@ namespace answer = base::transfer_answer_rule;
 namespace invitation = base::transfer_group_rule;
 constexpr int kAddMember = 1;
 
-std::string TrimBlanks(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+// A picture reply sends the picture file its cell names, as the keyword replies do; its path is
+// the owner's own and never goes to the payer as text, not even when the file is gone.
+void AnswerTransfer(webclient::WebClient& client, const TransferRow& transfer,
+                    const base::Row& rule) {
+  const std::string& type = rule.cells[answer::kType];
+  std::string reply = rule.cells[answer::kReply];
+  std::string mode;
+  std::string result;
+  if (type == "图片") {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(reply), error)) {
+      client.app.port.AppendLine(kTransferLog, "自动回复：图片文件不存在，未发送：" + reply +
+                                                   " .." + base::CurrentLogTime());
+      return;
+    }
+    result = webclient::SendImageMessage(client, reply, transfer.other_party);
+  } else {
+    if (type == "文本") {
+      mode = rule.cells[answer::kMode];
+      if (mode == "随机") reply = base::PickRandomAlternative(reply);
+    }
+    result = webclient::SendTextMessage(client, reply, transfer.other_party);
+  }
+  client.app.port.AppendLine(kTransferLog, "自动回复：发送" + type + mode + result + "内容：" +
+                                               reply + " .." + base::CurrentLogTime());
 }
 
 }  // namespace
@@ -45,18 +69,7 @@ void ForEachRuleOfTransfer(webclient::WebClient& client, base::RowId row, const 
 void ApplyTransferAnswerRules(webclient::WebClient& client, base::RowId row) {
   ForEachRuleOfTransfer(client, row, client.app.tables.超级列表框_转帐_回复规则, answer::kRange,
                         [&client](const TransferRow& transfer, const base::Row& rule) {
-                          const std::string& type = rule.cells[answer::kType];
-                          std::string reply = rule.cells[answer::kReply];
-                          std::string mode;
-                          if (type == "文本") {
-                            mode = rule.cells[answer::kMode];
-                            if (mode == "随机") reply = base::PickRandomAlternative(reply);
-                          }
-                          const std::string result =
-                              webclient::SendTextMessage(client, reply, transfer.other_party);
-                          client.app.port.AppendLine(
-                              kTransferLog, "自动回复：发送" + type + mode + result + "内容：" +
-                                                reply + " .." + base::CurrentLogTime());
+                          AnswerTransfer(client, transfer, rule);
                         });
 }
 
@@ -69,7 +82,7 @@ void ApplyTransferAddGroupRules(webclient::WebClient& client, base::RowId row) {
         client.app.port.AppendLine(kTransferLog, " 收到  " + transfer.payer + " 转帐，邀请加入群 " +
                                                      rule.cells[invitation::kName] + result +
                                                      base::CurrentLogTime());
-        const std::string notice = TrimBlanks(rule.cells[invitation::kNotice]);
+        const std::string notice = base::TrimBlanks(rule.cells[invitation::kNotice]);
         if (result != "成功" || notice.empty()) return;
         const std::string sent = webclient::SendTextMessage(client, notice, transfer.other_party);
         client.app.port.AppendLine(kTransferLog, "向 " + transfer.payer + " 发送提示语" + sent +

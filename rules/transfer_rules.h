@@ -35,8 +35,9 @@ void ForEachRuleOfTransfer(webclient::WebClient& client, base::RowId row, const 
 // The log box of the transfer page, where all three workers write.
 inline constexpr base::Control kTransferLog = base::Controls::编辑框_转帐日志;
 
-// Answers the payer with every checked auto-reply rule whose range holds the amount. A picture
-// rule has no picture to send: its reply cell goes as text.
+// Answers the payer with every checked auto-reply rule whose range holds the amount: a text rule
+// with its text, a picture rule with the picture file its reply cell names (a file that is gone
+// is logged and nothing is sent).
 void ApplyTransferAnswerRules(webclient::WebClient& client, base::RowId row);
 // Invites the payer into the group of every checked invitation rule whose range holds the amount;
 // after a successful invitation, a rule with a notice sends it to the payer privately.

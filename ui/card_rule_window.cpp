@@ -75,18 +75,25 @@ CardRuleWindow::CardRuleWindow(QWidget* owner, base::AppState& app, QTreeView* c
 void CardRuleWindow::WriteRow(bool add) {
   const ui::CardClassInput input{Text(this, "编辑框4"), Text(this, "编辑框1"),
                                  Text(this, "编辑框2"), Text(this, "编辑框3")};
-  switch (ui::ValidateTransferSellTicketRule(input)) {
+  const ui::CardClassField refused = ui::ValidateTransferSellTicketRule(input);
+  const char* box = nullptr;
+  switch (refused) {
     case ui::CardClassField::kLow:
-      findChild<QLineEdit*>("编辑框1")->setFocus();
-      return;
+      box = "编辑框1";
+      break;
     case ui::CardClassField::kHigh:
-      findChild<QLineEdit*>("编辑框2")->setFocus();
-      return;
+      box = "编辑框2";
+      break;
     case ui::CardClassField::kName:
-      findChild<QLineEdit*>("编辑框4")->setFocus();
-      return;
+      box = "编辑框4";
+      break;
     case ui::CardClassField::kNone:
       break;
+  }
+  if (box != nullptr) {
+    findChild<QLineEdit*>(QString::fromUtf8(box))->setFocus();
+    ShowWarning(this, QString::fromStdString(ui::CardClassProblem(refused)));
+    return;
   }
   const int selected = cards_ == nullptr ? -1 : SelectedTableRow(cards_);
   const int row = ui::WriteTransferSellTicketRuleRow(

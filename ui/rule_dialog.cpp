@@ -329,6 +329,7 @@ void RuleDialog::Edit(int mode) {
   if (busy != nullptr) busy->setEnabled(true);
   if (!result.focus.empty()) {
     if (QWidget* box = controls_[result.focus]) box->setFocus();
+    if (!result.problem.empty()) ShowWarning(this, Q(result.problem));
     return;
   }
   if (description_.select_written_row && result.last_row >= 0) SelectListRow(result.last_row);

@@ -82,7 +82,11 @@ void ShowWarningOver(QWidget* parent, const QString& title, const QString& text)
 }
 
 void ShowRuleFileSaveFailure(QWidget* parent) {
-  ShowWarningOver(parent, parent->windowTitle(), QStringLiteral("规则文件保存失败！"));
+  ShowWarning(parent, QStringLiteral("规则文件保存失败！"));
+}
+
+void ShowWarning(QWidget* parent, const QString& text) {
+  ShowWarningOver(parent, parent->windowTitle(), text);
 }
 
 }  // namespace ui

@@ -47,4 +47,8 @@ void ShowWarningOver(QWidget* parent, const QString& title, const QString& text)
 // unless the user saves again.
 void ShowRuleFileSaveFailure(QWidget* parent);
 
+// Says `text` the same way (as plain text), under the title of the window it concerns: what is
+// wrong with an input that window refused, for one.
+void ShowWarning(QWidget* parent, const QString& text);
+
 }  // namespace ui

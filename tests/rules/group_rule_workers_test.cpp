@@ -217,14 +217,16 @@ struct LineCase {
   bool flagged;
 };
 
-// "按行" counts "<br/>" (in any case) against the threshold; an empty or zero threshold flags
-// every message; a number with trailing text counts by its leading digits.
+// "按行" counts "<br/>" (in any case) against the threshold; a zero threshold flags every
+// message; a threshold that is no plain number (empty, trailing text) flags none.
 TEST_F(GroupRuleWorkersTest, LineFloodFlagsFromTheThreshold) {
   const LineCase cases[] = {
       {"three breaks", "3", "1<br/>2<br/>3<br/>4", true},
       {"two breaks", "3", "1<br/>2<br/>3", false},
       {"upper-case tag", "1", "1<BR/>2", true},
-      {"empty number", "", "一行", true},
+      // A count that is no plain number flags nothing; read as 0, it flagged every message.
+      {"empty number", "", "一行", false},
+      {"full-width number", "３０", "一行", false},
       {"zero", "0", "一行", true},
       {"leading digits", "2行", "1<br/>2", false},
   };
@@ -240,8 +242,7 @@ TEST_F(GroupRuleWorkersTest, LineFloodFlagsFromTheThreshold) {
 }
 
 // A threshold too large for an int is the largest one: writing is no flood (read as 0, it flagged
-// every message and removed everyone who wrote). One far below the range flags every message, as
-// 0 does.
+// every message and removed everyone who wrote). A signed one is no plain count and flags nothing.
 TEST_F(GroupRuleWorkersTest, FloodThresholdPastAnyRangeSaturates) {
   struct Case {
     const char* name;
@@ -253,7 +254,7 @@ TEST_F(GroupRuleWorkersTest, FloodThresholdPastAnyRangeSaturates) {
       {"lines, forty digits and a unit", "按行", std::string(40, '9') + "行", false},
       {"lines, with a plus", "按行", "+99999999999", false},
       {"lines, the largest that fits", "按行", "2147483647", false},
-      {"lines, far below the range", "按行", "-99999999999", true},
+      {"lines, far below the range", "按行", "-99999999999", false},
       {"seconds, eleven digits", "按秒", "99999999999", false},
       {"seconds, one past the range", "按秒", "2147483648", false},
       {"seconds, one", "按秒", "1", true},

@@ -19,12 +19,17 @@
 #include "rules/prepaid_code_journal.h"
 #include "rules/prepaid_sale.h"
 #include "rules/prepaid_stock.h"
+#include "rules/rule_file.h"
+#include "rules/rule_loaders.h"
 #include "rules/transfer_notice.h"
 #include "rules/transfer_rules.h"
 #include "ui/core/prepaid_stock_edit.h"
+#include "ui/core/rule_dialog_description.h"
+#include "ui/core/rule_dialog_editing.h"
 
 namespace {
 
+using rules::RuleFamilyId;
 using rules_testing::GroupRulesFixture;
 using rules_testing::WithoutTime;
 using Lines = std::vector<std::string>;
@@ -132,13 +137,22 @@ TEST(TransferNoticeTest, AmountRangesIncludeBothEnds) {
       {"10 - 20", 9.99, false},
       {"10 - 20", 20.01, false},
       {"0.01 - 1", 0, false},
-      {"5元 - 8元", 6, true},
+      {"5 - 10", 5, true},
+      {"5 - 10", 4.99, false},
+      // An end that is no plain number names no amount: it is never read as 0.
+      {"5元 - 8元", 6, false},
       {"1e3 - 2e3", 1500, false},
-      {"- 5", 3, true},
-      {"", 0, true},
+      {"- 5", 3, false},
+      {"- 5", 0, false},
+      {"", 0, false},
+      {"￥5 - 10", 0.01, false},
+      {"￥5 - 10", 6, false},
+      {"¥5 - 10", 0.01, false},
+      {"５ - 10", 0.01, false},
+      {"abc - 10", 0, false},
       // An end past the range of a double is the largest one, not 0.
       {"0.01 - 1" + std::string(400, '0'), 10.00, true},
-      {"-1" + std::string(400, '0') + " - 0", -5, true},
+      {"-1" + std::string(400, '0') + " - 0", -5, false},
       {"0.01 - 0." + std::string(400, '0') + "1", 10.00, false},
   };
   for (const Case& c : cases)
@@ -303,10 +317,12 @@ TEST_F(TransferTest, IncomingPaymentLightsLampShowsBothBannersAndRunsWorkers) {
 // worker (read by its leading number, "1e20" was 1, "-5.00" -5 and "abc" 0). Whatever a group
 // message holds, it is no money: no code is sold and nothing is sent into the group.
 TEST_F(TransferTest, OnlyMoneyStartsAnything) {
-  const std::string range = "-1000 - 1000";
+  const std::string big = std::string(401, '9');
+  // Every amount a leading-number reading could give but a negative one (a rule's ends are plain
+  // numbers): 0 for "abc", 1 for "1e20", the largest double for 401 digits.
+  const std::string range = "0 - " + big;
   app().tables.超级列表框_转帐_回复规则.AppendRow({"", range, "文本", "固定", "谢谢"}, 1);
   app().tables.超级列表框_转帐_加群规则.AppendRow({"", range, "读书会", "", "@@g1", "7001"}, 1);
-  const std::string big = std::string(401, '9');
   const auto unreadable = [](const std::string& amount) {
     return Lines{"收到 张三 转帐，金额“" + amount +
                  "”无法识别，不自动回复、不邀请入群、不发送卡密 "};
@@ -375,7 +391,8 @@ TEST_F(TransferTest, OnlyMoneyStartsAnything) {
 }
 
 // Every checked rule whose range holds the amount acts; a random reply sends one piece; a
-// picture reply goes as text.
+// picture reply whose file is not there (the prompt the dialog shows before a file is chosen)
+// sends nothing, least of all its path as text.
 TEST_F(TransferTest, AutoReplyActsOnEveryMatchingRule) {
   base::Table& rules = app().tables.超级列表框_转帐_回复规则;
   rules.AppendRow({"", "0.01 - 10", "文本", "固定", "甲"}, 1);
@@ -384,10 +401,45 @@ TEST_F(TransferTest, AutoReplyActsOnEveryMatchingRule) {
   rules.AppendRow({"", "0 - 100", "文本", "固定", "未勾选"}, 0);
   rules.AppendRow({"", "20 - 30", "文本", "固定", "范围外"}, 1);
   rules::ApplyTransferAnswerRules(client, ListTransfer("10.00"));
-  EXPECT_EQ(SentTexts("@p1"), (Lines{"甲", "乙", "请选择图片保存的文件夹"}));
+  EXPECT_EQ(SentTexts("@p1"), (Lines{"甲", "乙"}));
+  EXPECT_TRUE(server.RequestsTo(fake::kUploadPath).empty());
   EXPECT_EQ(TransferLog(), (Lines{"自动回复：发送文本固定成功！内容：甲 ..",
                                   "自动回复：发送文本随机成功！内容：乙 ..",
-                                  "自动回复：发送图片成功！内容：请选择图片保存的文件夹 .."}));
+                                  "自动回复：图片文件不存在，未发送：请选择图片保存的文件夹 .."}));
+}
+
+// A picture reply made in the dialog (its file chosen with "选择文件"), saved as "×" saves it and
+// loaded: the payer gets the picture through the upload and the picture send, never its path.
+// Once the file is gone, the rule is logged and sends nothing.
+TEST_F(TransferTest, PictureReplyFromTheDialogSendsThePicture) {
+  const std::filesystem::path picture = dir() / "收款成功.png";
+  ASSERT_TRUE(base::WriteFileAtomically(picture, std::string("\x89PNG\r\n\x1a\n", 8) + "pixels"));
+  const ui::RuleDialogDescription& dialog = *ui::DescribeRuleDialog(RuleFamilyId::kTransferAnswer);
+  base::Table dialog_list("超级列表框1", dialog.list_columns);
+  const ui::ControlValues inputs{{"编辑框1", {"0.01"}},
+                                 {"编辑框2", {"100"}},
+                                 {"组合框1", {"回复图片", 1}},
+                                 {"组合框2", {"固定", 0}},
+                                 {"编辑框3", {picture.string()}}};
+  ui::EditRules(dialog, inputs, {}, ui::kAddRule, true, dialog_list, -1);
+  const rules::RuleFamily& family = rules::GetRuleFamily(RuleFamilyId::kTransferAnswer);
+  ASSERT_TRUE(rules::WriteRuleTable(family, rules::RuleFilePath(app().paths, family), dialog_list));
+  rules::LoadTransferAnswerRules(app(), rules::kLoadIntoRuleTable);
+
+  rules::ApplyTransferAnswerRules(client, ListTransfer("10.00"));
+  EXPECT_EQ(server.RequestsTo(fake::kUploadPath).size(), 1u);
+  const auto picture_sends = server.RequestsTo(fake::kSendMsgImgPath);
+  ASSERT_EQ(picture_sends.size(), 1u);
+  EXPECT_NE(picture_sends[0].body.find("\"@p1\""), std::string::npos);
+  EXPECT_TRUE(server.RequestsTo(fake::kSendMsgPath).empty());
+  EXPECT_EQ(TransferLog(), Lines{"自动回复：发送图片成功！内容：" + picture.string() + " .."});
+
+  std::filesystem::remove(picture);
+  server.ClearRequests();
+  rules::ApplyTransferAnswerRules(client, ListTransfer("10.00"));
+  EXPECT_TRUE(server.RequestsTo(fake::kUploadPath).empty());
+  EXPECT_TRUE(server.RequestsTo(fake::kSendMsgPath).empty());
+  EXPECT_EQ(TransferLog().back(), "自动回复：图片文件不存在，未发送：" + picture.string() + " ..");
 }
 
 // The notice follows a successful invitation only, trimmed, to the payer himself.
@@ -449,6 +501,44 @@ TEST_F(TransferTest, SalesTakeCodesFromTheStockFileUntilItIsEmpty) {
   server.ClearRequests();
   rules::ApplyTransferSellTicketRules(client, ListTransfer("10.00"));
   EXPECT_TRUE(SentTexts("@p1").empty());
+}
+
+// A class stored by hand (or by an older version) with a price that is no plain number sells
+// nothing, for a cent or for any amount, and its load says so once; a plain range sells from its
+// lowest price on.
+TEST_F(TransferTest, StoredPriceThatIsNoNumberSellsNothing) {
+  const struct {
+    std::string money, amount;
+    bool sold, logged;
+  } cases[] = {
+      {"￥5 - 10", "0.01", false, true}, {"¥5 - 10", "0.01", false, true},
+      {"５ - 10", "0.01", false, true},  {"￥5 - 10", "6", false, true},
+      {"5 - 10", "5", true, false},      {"5 - 10", "4.99", false, false},
+  };
+  const std::filesystem::path rule_file = app().paths.rule_dir / "TransferSellTicket .ini";
+  std::filesystem::create_directories(app().paths.rule_dir);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.money + " / " + c.amount);
+    WriteStock("月卡", "A\r\nB\r\n");
+    base::IniDocument stored;
+    stored.Set("configure", "total", "1");
+    stored.Set("configure", "Name1", "月卡");
+    stored.Set("configure", "money1", c.money);
+    stored.Set("configure", "address1", StockFile("月卡").string());
+    stored.Set("configure", "choice1", "1");
+    ASSERT_TRUE(base::WriteIniFile(rule_file, stored));
+    const std::size_t log_before = TransferLog().size();
+    rules::LoadTransferSellTicketRules(app());
+    Lines load_log = TransferLog();
+    load_log.erase(load_log.begin(), load_log.begin() + static_cast<std::ptrdiff_t>(log_before));
+    EXPECT_EQ(load_log, c.logged ? Lines{"规则文件 TransferSellTicket .ini 第1条的售价“" + c.money +
+                                         "”不是数字，该规则不起作用 "}
+                                 : Lines{});
+    server.ClearRequests();
+    rules::ApplyTransferSellTicketRules(client, ListTransfer(c.amount));
+    EXPECT_EQ(SentTexts("@p1"), c.sold ? Lines{"A"} : Lines{});
+    EXPECT_EQ(Stock("月卡"), c.sold ? "B\r\n" : "A\r\nB\r\n");
+  }
 }
 
 // A stock file as the user may leave it: a last code without CR LF is sold once, and an empty line

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <mutex>
 
@@ -70,6 +71,18 @@ TEST_F(GroupGuardDialogsTest, MemberLockDefaultsAndLockType) {
   EXPECT_TRUE(range->isReadOnly());
   EXPECT_EQ(range->text(), QStringLiteral("我"));
   EXPECT_EQ(range->validator(), nullptr);
+}
+
+// A count left empty is refused and said, not stored to be read as 0 (every message a flood).
+TEST_F(GroupGuardDialogsTest, FloodCountThatIsNoNumberIsRefusedAndSaid) {
+  ui::RuleDialog* dialog = OpenFilled(RuleFamilyId::kGroupHarass);
+  Child<QLineEdit>(dialog, "编辑框2")->clear();
+  Child<QPushButton>(dialog, "超级按钮_创建规则")->click();
+  QMessageBox* message = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (message = dialog->findChild<QMessageBox*>()) != nullptr; }));
+  EXPECT_EQ(message->text(), QStringLiteral("出现数量请填写数字"));
+  EXPECT_EQ(dialog->List().RowCount(), 0);
+  message->accept();
 }
 
 TEST_F(GroupGuardDialogsTest, NameLockClickLoadsTheRuleTexts) {

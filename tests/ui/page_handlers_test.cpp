@@ -648,6 +648,22 @@ TEST_F(PageHandlersTest, StockEditorIsOnePerClassAndSavesOnlyIntoItsClass) {
 
 // A class file that cannot be written is said: the class editor stays open with the classes,
 // and the main window's deletion says it too.
+// A price is taken as the transfer dialogs take amounts: "￥5" is refused and said, and no class
+// is written that the sale would read as costing 0.
+TEST_F(PageHandlersTest, ClassEditorRefusesAPriceThatIsNoNumber) {
+  window_->Button("超级按钮_转帐_创建卡类")->click();
+  auto* classes = Opened<ui::CardRuleWindow>("CardRuleWindow");
+  ASSERT_NE(classes, nullptr);
+  In<QLineEdit>(classes, "编辑框1")->setText(QStringLiteral("￥5"));
+  In<QLineEdit>(classes, "编辑框2")->setText("10");
+  In<QPushButton>(classes, "超级按钮_创建规则")->click();
+  QMessageBox* message = nullptr;
+  ASSERT_TRUE(ui_test::PumpUntil([&] { return (message = classes->findChild<QMessageBox*>()); }));
+  EXPECT_EQ(message->text(), QStringLiteral("转帐金额请填写数字，如 5 或 0.01"));
+  EXPECT_EQ(app().tables.超级列表框_转帐_卡密_规则列表.RowCount(), 0);
+  message->accept();
+}
+
 TEST_F(PageHandlersTest, ClassFileThatCannotBeWrittenIsSaid) {
   const std::filesystem::path file = app().paths.rule_dir / "TransferSellTicket .ini";
   std::filesystem::create_directories(file / "blocked");  // neither read nor replaced

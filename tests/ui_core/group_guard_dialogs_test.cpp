@@ -72,6 +72,12 @@ ControlValues MemberLockInputs() {
           {"组合框4", {"以上都移出", 2}}, {"组合框3", {"群内提示", 1}},   {"编辑框2", {"满员了"}}};
 }
 
+// The inputs with one box's text changed.
+ControlValues With(ControlValues values, const std::string& box, const std::string& text) {
+  values[box].text = text;
+  return values;
+}
+
 struct RowCase {
   const char* what;
   RuleDialogDescription dialog;
@@ -110,14 +116,39 @@ TEST_F(GroupGuardDialogsTest, RowsAsTheEngineReadsThem) {
       {"flood without a selected group", ui::GroupFloodGuardDialog(), FloodInputs(), -1, {}},
       {"flood on a group without a user name", ui::GroupFloodGuardDialog(), FloodInputs(), 2, {}},
       {"advertisement without a selected group", ui::GroupAdFilterDialog(), AdInputs(), -1, {}},
+      // A count or limit that is no plain number is refused: read as 0, it removed everyone.
+      {"flood count left empty",
+       ui::GroupFloodGuardDialog(),
+       With(FloodInputs(), "编辑框2", ""),
+       0,
+       {}},
+      {"flood count in full-width digits",
+       ui::GroupFloodGuardDialog(),
+       With(FloodInputs(), "编辑框2", "３０"),
+       0,
+       {}},
+      {"member limit left empty",
+       ui::MemberLockDialog(),
+       With(MemberLockInputs(), "编辑框1", ""),
+       0,
+       {}},
+      {"member limit in words",
+       ui::MemberLockDialog(),
+       With(MemberLockInputs(), "编辑框1", "五十"),
+       0,
+       {}},
   };
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c.what);
     selected_group_ = c.selected_group;
     base::Table list = List(c.dialog);
-    Edit(c.dialog, c.inputs, ui::kAddRule, list);
+    const ui::EditResult result = Edit(c.dialog, c.inputs, ui::kAddRule, list);
     ASSERT_EQ(list.RowCount(), c.row.empty() ? 0 : 1);
-    if (c.row.empty()) continue;
+    if (c.row.empty()) {
+      // Only a refused number takes the focus and says why; a missing group writes nothing.
+      EXPECT_EQ(result.problem.empty(), result.focus.empty());
+      continue;
+    }
     EXPECT_EQ(list.GetRow(0)->cells, c.row);
     EXPECT_EQ(list.GetCheck(0), 1);
   }
@@ -203,6 +234,38 @@ TEST_F(FloodRuleFromTheDialogTest, LineRuleRemovesTheFlooder) {
   rules::ApplyGroupHarassRules(client, ListMessage("@m6", "成员6", "一<br/>二<br/>三"));
   EXPECT_EQ(Removals(), (std::vector<std::string>{"@m6 in @@g1"}));
   EXPECT_EQ(SentTexts(), (std::vector<std::string>{"成员6刷屏"}));
+}
+
+// Guard rules stored by hand (or by an older version) with a count or limit that is no number:
+// the load says so once, and the engine removes nobody for them.
+TEST_F(FloodRuleFromTheDialogTest, StoredCountThatIsNoNumberRemovesNobody) {
+  const struct {
+    std::string number;
+    bool logged;
+  } cases[] = {{"", true}, {"３０", true}, {"abc", true}, {"2", false}};
+  const rules::RuleFamily& family = rules::GetRuleFamily(rules::RuleFamilyId::kGroupHarass);
+  webclient::WebClient client = engine.Client();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    base::Table stored("超级列表框1", ui::GroupFloodGuardDialog().list_columns);
+    stored.AppendRow({"1", "读书会", "按行", "1", c.number, "只移出群", "{name}刷屏", "", "7001"},
+                     1);
+    ASSERT_TRUE(rules::WriteRuleTable(family, rules::RuleFilePath(app().paths, family), stored));
+    const std::size_t log_before = LogLines().size();
+    rules::LoadGroupHarassRules(app(), rules::kLoadIntoRuleTable);
+    std::vector<std::string> load_log = LogLines();
+    load_log.erase(load_log.begin(), load_log.begin() + static_cast<std::ptrdiff_t>(log_before));
+    for (std::string& line : load_log) line = rules_testing::WithoutTime(line);
+    EXPECT_EQ(load_log, c.logged
+                            ? std::vector<std::string>{"规则文件 GroupHarass.ini 第1条的出现数量“" +
+                                                       c.number + "”不是数字，该规则不起作用 "}
+                            : std::vector<std::string>{});
+
+    server.ClearRequests();
+    rules::ApplyGroupHarassRules(client, ListMessage("@m6", "成员6", "一<br/>二<br/>三"));
+    EXPECT_EQ(Removals(),
+              c.logged ? std::vector<std::string>{} : std::vector<std::string>{"@m6 in @@g1"});
+  }
 }
 
 }  // namespace

@@ -57,6 +57,13 @@ TEST_F(PrepaidClasses, FirstEmptyOrUnsafeBoxTakesTheFocus) {
       {{"", "0.01", "1", ""}, CardClassField::kName},
       {{"../x", "0.01", "1", ""}, CardClassField::kName},
       {{"a/b", "0.01", "1", ""}, CardClassField::kName},
+      // Prices are plain numbers, as the transfer dialogs take amounts: the sale could not read
+      // these.
+      {{"月卡", "￥5", "10", ""}, CardClassField::kLow},
+      {{"月卡", "¥5", "10", ""}, CardClassField::kLow},
+      {{"月卡", "５", "10", ""}, CardClassField::kLow},
+      {{"月卡", "5", "１０", ""}, CardClassField::kHigh},
+      {{"月卡", "5", "10元", ""}, CardClassField::kHigh},
   };
   for (const auto& [input, field] : cases) {
     EXPECT_EQ(ui::ValidateTransferSellTicketRule(input), field) << input.name;

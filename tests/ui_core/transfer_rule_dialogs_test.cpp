@@ -119,25 +119,47 @@ TEST_F(TransferRuleDialogsTest, TransferReplyRows) {
   EXPECT_EQ(list.GetCheck(1), 1);
 }
 
+ControlValues InviteInputs(int target, std::string message = "欢迎\r\n入群");
+
+// An amount box that is empty, or holds no plain number, takes the focus and nothing is written;
+// a number the worker could not read ("￥5", full-width digits) is also said.
 TEST_F(TransferRuleDialogsTest, EmptyAmountsTakeTheFocus) {
+  const auto invite = [](std::string minimum, std::string maximum) {
+    ControlValues values = InviteInputs(2);
+    values["编辑框2"].text = std::move(minimum);
+    values["编辑框3"].text = std::move(maximum);
+    return values;
+  };
+  const std::string amount_problem(ui::kAmountNotANumber);
   const struct {
     ControlValues values;
     std::string focus;
+    std::string problem;
+    RuleFamilyId family = RuleFamilyId::kTransferAnswer;
   } cases[] = {
-      {AnswerInputs("", "", 0), "编辑框1"},
-      {AnswerInputs("1", "", 0), "编辑框2"},
+      {AnswerInputs("", "", 0), "编辑框1", ""},
+      {AnswerInputs("1", "", 0), "编辑框2", ""},
+      {AnswerInputs("￥5", "10", 0), "编辑框1", amount_problem},
+      {AnswerInputs("¥5", "10", 0), "编辑框1", amount_problem},
+      {AnswerInputs("５", "10", 0), "编辑框1", amount_problem},
+      {AnswerInputs(".", "10", 0), "编辑框1", amount_problem},
+      {AnswerInputs("5", "10元", 0), "编辑框2", amount_problem},
+      {invite("￥5", "10"), "编辑框2", amount_problem, RuleFamilyId::kTransferAddGroup},
+      {invite("5", "１０"), "编辑框3", amount_problem, RuleFamilyId::kTransferAddGroup},
   };
   for (const auto& c : cases) {
-    base::Table list = NewList(RuleFamilyId::kTransferAnswer);
-    EXPECT_EQ(ui::EditRules(Dialog(RuleFamilyId::kTransferAnswer), c.values, Access(), ui::kAddRule,
-                            false, list, -1)
-                  .focus,
-              c.focus);
+    picker_.DeleteAllRows();
+    for (const base::Row& group : groups_.GetAllRows()) picker_.AppendRow(group.cells);
+    base::Table list = NewList(c.family);
+    const ui::EditResult result =
+        ui::EditRules(Dialog(c.family), c.values, Access(), ui::kAddRule, false, list, -1);
+    EXPECT_EQ(result.focus, c.focus);
+    EXPECT_EQ(result.problem, c.problem);
     EXPECT_EQ(list.RowCount(), 0);
   }
 }
 
-ControlValues InviteInputs(int target, std::string message = "欢迎\r\n入群") {
+ControlValues InviteInputs(int target, std::string message) {
   return {{"编辑框2", {"10"}},
           {"编辑框3", {"20"}},
           {"组合框2", {"", target}},

@@ -4,10 +4,12 @@
 #include <system_error>
 
 #include "base/file_io.h"
+#include "base/text.h"
 #include "rules/prepaid_code_journal.h"
 #include "rules/prepaid_stock.h"
 #include "rules/rule_catalogue.h"
 #include "rules/rule_file.h"
+#include "ui/core/rule_dialog_description.h"
 
 namespace ui {
 
@@ -47,10 +49,24 @@ bool MoveStockFile(const std::filesystem::path& from, const std::filesystem::pat
 }  // namespace
 
 CardClassField ValidateTransferSellTicketRule(const CardClassInput& input) {
-  if (input.low.empty()) return CardClassField::kLow;
-  if (input.high.empty()) return CardClassField::kHigh;
+  // The prices are taken as the transfer dialogs take amounts.
+  if (!base::IsPlainDecimal(input.low)) return CardClassField::kLow;
+  if (!base::IsPlainDecimal(input.high)) return CardClassField::kHigh;
   if (!IsSafeClassName(input.name)) return CardClassField::kName;
   return CardClassField::kNone;
+}
+
+std::string CardClassProblem(CardClassField field) {
+  switch (field) {
+    case CardClassField::kLow:
+    case CardClassField::kHigh:
+      return std::string(kAmountNotANumber);
+    case CardClassField::kName:
+      return "卡密名称不可为空，也不能含有路径符号";
+    case CardClassField::kNone:
+      break;
+  }
+  return {};
 }
 
 int WriteTransferSellTicketRuleRow(base::AppState& app, CardClassWrite mode, int selected_row,

@@ -17,9 +17,12 @@ struct CardClassInput {
 // The box that takes the focus when the input cannot be written.
 enum class CardClassField { kNone, kLow, kHigh, kName };
 
-// The first empty box of low, high and name; the name box also when the name cannot name a
-// stock file (a separator, "..", a leading dot), since the name becomes the file's name.
+// The first box of low, high and name that cannot be written: a price that is no plain decimal
+// number (empty, "￥5", "５"), which the sale could not read, or a name that cannot name a stock
+// file (empty, a separator, "..", a leading dot), since the name becomes the file's name.
 [[nodiscard]] CardClassField ValidateTransferSellTicketRule(const CardClassInput& input);
+// What the editor says about that box; empty for kNone.
+[[nodiscard]] std::string CardClassProblem(CardClassField field);
 
 enum class CardClassWrite { kAdd = 1, kChange = 2 };
 

@@ -175,6 +175,22 @@ struct MenuItem {
   MenuAction action;
 };
 
+// A box whose text a rule acts on as a number (an amount, a count). The edit operation refuses
+// anything but a plain decimal number there, empty included, and says what is wrong: the engine
+// would otherwise read the text as 0 (a flood count of 0 flags every message).
+struct NumberBox {
+  std::string box;
+  bool fraction = false;  // an amount, which may have a decimal point; otherwise a count
+  std::string problem;    // what the dialog says when the box holds no such number
+  // Checked only while this drop-down list is on `when_index` (a box that holds a number for
+  // one choice only); empty: always.
+  std::string when_combo;
+  int when_index = 0;
+};
+
+// What a window says when an amount box holds no plain number ("￥5", "５", empty).
+inline constexpr std::string_view kAmountNotANumber = "转帐金额请填写数字，如 5 或 0.01";
+
 struct RuleDialogDescription {
   rules::RuleFamilyId family;
   std::string window_name;   // objectName
@@ -193,6 +209,7 @@ struct RuleDialogDescription {
   std::vector<ComboReaction> reactions;
 
   std::vector<std::string> required;  // boxes that must not be empty, in order
+  std::vector<NumberBox> numbers;     // boxes that must hold numbers, checked after `required`
   TargetSpec targets;
   std::vector<CellSource> cells;  // every column from 1 that the row writer fills
   bool number_changed_row = false;  // mode 2 also writes column 0 := index + 1

@@ -3,6 +3,8 @@
 #include <optional>
 #include <utility>
 
+#include "base/text.h"
+
 namespace ui {
 
 using rules::StoredFieldText;
@@ -69,6 +71,19 @@ std::string FirstEmptyRequired(const RuleDialogDescription& dialog, const Contro
     if (ValueOf(values, box).text.empty()) return box;
   }
   return {};
+}
+
+const NumberBox* FirstUnreadableNumber(const RuleDialogDescription& dialog,
+                                       const ControlValues& values) {
+  for (const NumberBox& number : dialog.numbers) {
+    if (!number.when_combo.empty() && ValueOf(values, number.when_combo).index != number.when_index)
+      continue;
+    const std::string& text = ValueOf(values, number.box).text;
+    const bool plain =
+        number.fraction ? base::IsPlainDecimal(text) : base::PlainCount(text).has_value();
+    if (!plain) return &number;
+  }
+  return nullptr;
 }
 
 std::vector<RuleTarget> ResolveTargets(const RuleDialogDescription& dialog,
@@ -142,6 +157,11 @@ EditResult EditRules(const RuleDialogDescription& dialog, const ControlValues& v
   if (dialog.needs_sign_in && !signed_in) return result;
   result.focus = FirstEmptyRequired(dialog, values);
   if (!result.focus.empty()) return result;
+  if (const NumberBox* number = FirstUnreadableNumber(dialog, values)) {
+    result.focus = number->box;
+    result.problem = number->problem;
+    return result;
+  }
   for (const RuleTarget& target : ResolveTargets(dialog, values, access)) {
     const int row = WriteRuleRow(dialog, values, target, mode, list, selected_row);
     if (row >= 0) result.last_row = row;

@@ -41,6 +41,11 @@ struct TargetAccess {
 [[nodiscard]] std::string FirstEmptyRequired(const RuleDialogDescription& dialog,
                                              const ControlValues& values);
 
+// The first number box that holds no plain number, in the description's order; nullptr when
+// none does.
+[[nodiscard]] const NumberBox* FirstUnreadableNumber(const RuleDialogDescription& dialog,
+                                                     const ControlValues& values);
+
 // The targets of the current choice, in the order they are written. A dialog without a target
 // choice gives one target with empty texts.
 [[nodiscard]] std::vector<RuleTarget> ResolveTargets(const RuleDialogDescription& dialog,
@@ -64,7 +69,8 @@ int WriteRuleRow(const RuleDialogDescription& dialog, const ControlValues& value
                  const RuleTarget& target, int mode, base::Table& list, int selected_row);
 
 struct EditResult {
-  std::string focus;  // the box that gets the keyboard focus; empty when none
+  std::string focus;    // the box that gets the keyboard focus; empty when none
+  std::string problem;  // what the dialog says about that box; empty: nothing
   int last_row = -1;  // the last row written, -1 when none was
 };
 
@@ -72,9 +78,9 @@ struct EditResult {
 // EditGroupAnswerRules, EditGroupTimeRules, EditGroupHarassRules, EditGroupAdvertisementRules,
 // EditGroupLockRules, EditMemberLockRules, EditFriendAnswerRules, EditFriendTimeRules,
 // EditTransferAnswerRules, EditTransferAddGroupRules and EditFixedApiRules are this function
-// with their family's description. The sign-in gate, the required boxes, then one row write per
-// target in target order. In mode 2 every write goes to the same selected row, so the last target
-// wins.
+// with their family's description. The sign-in gate, the required boxes, the number boxes, then
+// one row write per target in target order. In mode 2 every write goes to the same selected row, so
+// the last target wins.
 EditResult EditRules(const RuleDialogDescription& dialog, const ControlValues& values,
                      const TargetAccess& access, int mode, bool signed_in, base::Table& list,
                      int selected_row);

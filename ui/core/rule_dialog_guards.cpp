@@ -121,6 +121,8 @@ RuleDialogDescription GroupFloodGuardDialog() {
                   {{{.control = "标签2", .text = " 秒/发送"}, {.control = "标签3", .text = " 条"}},
                    {{.control = "标签2", .text = " 条/发送"}, {.control = "标签3", .text = " 行"}}},
                   {}}};
+  // An empty count would be read as 0, which flags every message.
+  d.numbers = {{.box = "编辑框2", .problem = "出现数量请填写数字"}};
   d.targets = WatchedGroups();
   d.cells = {Cell(harass::kName, P::kTargetName),
              MappedCell(harass::kType, "组合框_类型", {"按秒", "按行"}),
@@ -244,6 +246,11 @@ RuleDialogDescription MemberLockDialog() {
                   {{{.control = "编辑框1", .text = "我", .editable = false, .digits_only = false}},
                    {{.control = "编辑框1", .text = "", .editable = true, .digits_only = true}}},
                   {}}};
+  // A limit is asked for only when the count is locked; an empty one would remove every invitee.
+  d.numbers = {{.box = "编辑框1",
+                .problem = "锁定成员数请填写数字",
+                .when_combo = "组合框2",
+                .when_index = 1}};
   d.cells = {Cell(member_lock::kName, P::kTargetName),
              Cell(member_lock::kType, P::kItemText, "组合框2"),
              Cell(member_lock::kRange, P::kText, "编辑框1"),
