@@ -330,6 +330,7 @@ void RuleDialog::Edit(int mode) {
   if (busy != nullptr) busy->setEnabled(true);
   if (!result.focus.empty()) {
     if (QWidget* box = controls_[result.focus]) box->setFocus();
+    if (!result.message.empty()) ShowNotice(this, Q(result.message));
     return;
   }
   if (description_.select_written_row && result.last_row >= 0) SelectListRow(result.last_row);

@@ -74,11 +74,16 @@ QPushButton* PlacedButton(QWidget* parent, const char* name, const char* caption
   return button;
 }
 
-void ShowRuleFileSaveFailure(QWidget* parent) {
-  auto* box = new QMessageBox(QMessageBox::Warning, parent->windowTitle(),
-                              QStringLiteral("规则文件保存失败！"), QMessageBox::Ok, parent);
+void ShowNotice(QWidget* parent, const QString& text) {
+  auto* box =
+      new QMessageBox(QMessageBox::Warning, parent->windowTitle(), text, QMessageBox::Ok, parent);
+  box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
+}
+
+void ShowRuleFileSaveFailure(QWidget* parent) {
+  ShowNotice(parent, QStringLiteral("规则文件保存失败！"));
 }
 
 }  // namespace ui

@@ -39,6 +39,10 @@ QTreeView* ResultList(QWidget* parent, base::Table& table, QRect place,
 // into view; false when the view shows no such row.
 bool SelectTableRow(QTreeView* view, int row);
 
+// Says the text, as plain text, in a message box over `parent` (titled as the window) that does
+// not block it.
+void ShowNotice(QWidget* parent, const QString& text);
+
 // Says, in a message box over `parent` that does not block it, that a rule file was not written
 // ("规则文件保存失败！"): the rules are then only in the window, and gone after the next start
 // unless the user saves again.

@@ -72,12 +72,19 @@ ControlValues MemberLockInputs() {
           {"组合框4", {"以上都移出", 2}}, {"组合框3", {"群内提示", 1}},   {"编辑框2", {"满员了"}}};
 }
 
+ControlValues NameLockInputsNamed(const char* locked_name) {
+  ControlValues inputs = NameLockInputs();
+  inputs["编辑框1"].text = locked_name;
+  return inputs;
+}
+
 struct RowCase {
   const char* what;
   RuleDialogDescription dialog;
   ControlValues inputs;
   int selected_group;
   Cells row;  // -1 selected group: what is written without one (nothing for an empty row)
+  const char* says = "";  // what the dialog says of the box it gives the focus
 };
 
 TEST_F(GroupGuardDialogsTest, RowsAsTheEngineReadsThem) {
@@ -110,12 +117,26 @@ TEST_F(GroupGuardDialogsTest, RowsAsTheEngineReadsThem) {
       {"flood without a selected group", ui::GroupFloodGuardDialog(), FloodInputs(), -1, {}},
       {"flood on a group without a user name", ui::GroupFloodGuardDialog(), FloodInputs(), 2, {}},
       {"advertisement without a selected group", ui::GroupAdFilterDialog(), AdInputs(), -1, {}},
+      {"name lock without a name",
+       ui::GroupNameLockDialog(),
+       NameLockInputsNamed(""),
+       0,
+       {},
+       "锁定的群名称不能为空！"},
+      {"name lock named by blanks",
+       ui::GroupNameLockDialog(),
+       NameLockInputsNamed(" \t "),
+       0,
+       {},
+       "锁定的群名称不能为空！"},
   };
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c.what);
     selected_group_ = c.selected_group;
     base::Table list = List(c.dialog);
-    Edit(c.dialog, c.inputs, ui::kAddRule, list);
+    const ui::EditResult result = Edit(c.dialog, c.inputs, ui::kAddRule, list);
+    EXPECT_EQ(result.message, c.says);
+    if (*c.says != '\0') EXPECT_EQ(result.focus, "编辑框1");
     ASSERT_EQ(list.RowCount(), c.row.empty() ? 0 : 1);
     if (c.row.empty()) continue;
     EXPECT_EQ(list.GetRow(0)->cells, c.row);

@@ -142,6 +142,12 @@ EditResult EditRules(const RuleDialogDescription& dialog, const ControlValues& v
   if (dialog.needs_sign_in && !signed_in) return result;
   result.focus = FirstEmptyRequired(dialog, values);
   if (!result.focus.empty()) return result;
+  for (const CheckedBox& checked : dialog.checked) {
+    if (checked.accepts == nullptr || checked.accepts(ValueOf(values, checked.box).text)) continue;
+    result.focus = checked.box;
+    result.message = checked.message;
+    return result;
+  }
   for (const RuleTarget& target : ResolveTargets(dialog, values, access)) {
     const int row = WriteRuleRow(dialog, values, target, mode, list, selected_row);
     if (row >= 0) result.last_row = row;

@@ -64,7 +64,8 @@ int WriteRuleRow(const RuleDialogDescription& dialog, const ControlValues& value
                  const RuleTarget& target, int mode, base::Table& list, int selected_row);
 
 struct EditResult {
-  std::string focus;  // the box that gets the keyboard focus; empty when none
+  std::string focus;    // the box that gets the keyboard focus; empty when none
+  std::string message;  // what the dialog says about that box; empty: nothing
   int last_row = -1;  // the last row written, -1 when none was
 };
 
@@ -72,9 +73,9 @@ struct EditResult {
 // EditGroupAnswerRules, EditGroupTimeRules, EditGroupHarassRules, EditGroupAdvertisementRules,
 // EditGroupLockRules, EditMemberLockRules, EditFriendAnswerRules, EditFriendTimeRules,
 // EditTransferAnswerRules, EditTransferAddGroupRules and EditFixedApiRules are this function
-// with their family's description. The sign-in gate, the required boxes, then one row write per
-// target in target order. In mode 2 every write goes to the same selected row, so the last target
-// wins.
+// with their family's description. The sign-in gate, the required boxes, the checked boxes, then
+// one row write per target in target order. In mode 2 every write goes to the same selected row,
+// so the last target wins.
 EditResult EditRules(const RuleDialogDescription& dialog, const ControlValues& values,
                      const TargetAccess& access, int mode, bool signed_in, base::Table& list,
                      int selected_row);
