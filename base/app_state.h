@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "base/group_rename_log.h"
 #include "base/http_context.h"
 #include "base/member_database.h"
 #include "base/member_removal_ledger.h"
@@ -49,6 +50,8 @@ class AppState {
   // Every member removal the rule families asked for, so that the workers of a burst of one
   // member's messages remove him, and tell the group, once.
   MemberRemovalLedger member_removals;
+  // The group renames the program made, for the rule dialogs open meanwhile.
+  GroupRenameLog group_renames;
   // Last member: destroyed first, so every worker has returned before the data it uses goes.
   ThreadHost threads;
 

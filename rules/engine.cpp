@@ -1,6 +1,10 @@
 #include "rules/engine.h"
 
+#include <vector>
+
+#include "base/tables.h"
 #include "rules/group_rename.h"
+#include "rules/rule_catalogue.h"
 #include "rules/rule_loaders.h"
 
 namespace rules {
@@ -29,7 +33,18 @@ void Engine::ReloadFriendRuleFamilies() {
 
 void Engine::RenameGroupInRuleFiles(const std::string& group_user_name,
                                     const std::string& new_name) {
-  rules::RenameGroupInRuleFiles(app_, group_user_name, new_name);
+  const std::vector<RuleFamilyId> rewritten =
+      rules::RenameGroupInRuleFiles(app_, group_user_name, new_name);
+  if (rewritten.empty()) return;
+  // The rules in use follow their files at once: with the old name in its table a name lock
+  // would put a member's next rename back to the name the owner has just replaced (and write
+  // that name back into the files). The group list names the group anew first (the caller sets
+  // the same name after this), so that a rule bound by name finds its group under the new name.
+  (void)app_.tables.超级列表框_群列表.SetCellsWhere(base::group_list::kUserName, group_user_name,
+                                                    {{base::group_list::kName, new_name}});
+  for (const RuleFamilyId family : rewritten) {
+    LoadRules(app_, family, kLoadIntoRuleTable, nullptr, Ticks());
+  }
 }
 
 }  // namespace rules

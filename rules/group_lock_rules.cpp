@@ -26,6 +26,10 @@ std::string NewNameOf(const std::string& text) {
 
 }  // namespace
 
+bool LocksAName(std::string_view locked_name) {
+  return locked_name.find_first_not_of(" \t\r\n\v\f") != std::string_view::npos;
+}
+
 void ApplyGroupLockRules(webclient::WebClient& client, base::RowId row) {
   const std::optional<GroupMessage> message =
       ReadGroupMessage(client.app.tables.超级列表框_群组_实时消息, row);
@@ -42,7 +46,7 @@ void ApplyGroupLockRules(webclient::WebClient& client, base::RowId row) {
   for (const auto& [i, rule] : *group_rules) {
     if (WorkerStopping()) return;
     const std::string& locked_name = rule.cells[name_lock::kTitle];
-    if (rule.check != 1 || new_name == locked_name) continue;
+    if (rule.check != 1 || !LocksAName(locked_name) || new_name == locked_name) continue;
 
     port.AppendLine(kGroupLog, message->group_name + " 群名被 " + message->sender_nick +
                                    " 修改为：" + new_name + "..." + base::CurrentLogTime());

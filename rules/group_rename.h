@@ -2,16 +2,23 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/app_state.h"
+#include "base/group_rename_log.h"
+#include "rules/rule_catalogue.h"
+#include "rules/rule_file.h"
 
 namespace rules {
 
 // After the service confirmed a group's new name: the group's name fields in the five group rule
 // files follow it, so that the loaders that fall back on the name still find the group. The old
-// name is the group's name in the group table, found by its user name. Nothing is reloaded.
-void RenameGroupInRuleFiles(base::AppState& app, const std::string& user_name,
-                            const std::string& new_name);
+// name is the group's name in the group table, found by its user name. The rename is recorded
+// in the program's group rename log first, for the rule dialogs open meanwhile. Returns the
+// families whose files were rewritten; nothing is reloaded here (the rule engine refills their
+// tables once the group list shows the new name).
+std::vector<RuleFamilyId> RenameGroupInRuleFiles(base::AppState& app, const std::string& user_name,
+                                                 const std::string& new_name);
 
 // The rewrite itself, in the rule section of each of the five files, each file under its lock:
 // a rule's `NickName` whose whole value is the old name becomes the new name, and so does the
@@ -19,8 +26,17 @@ void RenameGroupInRuleFiles(base::AppState& app, const std::string& user_name,
 // A rule that holds a stable id of another group (`seq` set and not `group_seq`) names that
 // group, not this one, and keeps its name. Keys, the section line, numbers, check states, ids,
 // keywords, replies and notices never change, nor names that merely contain the old one. An
-// empty old name changes nothing; a missing file stays missing.
-void ReplaceGroupNameInRuleFiles(const base::Paths& paths, std::string_view old_name,
-                                 std::string_view new_name, std::string_view group_seq = {});
+// empty old name changes nothing; a missing file stays missing. Returns the families whose
+// files were rewritten, in that order.
+std::vector<RuleFamilyId> ReplaceGroupNameInRuleFiles(const base::Paths& paths,
+                                                      std::string_view old_name,
+                                                      std::string_view new_name,
+                                                      std::string_view group_seq = {});
+
+// The same rewrite on a family's rules as a table or a dialog's list holds them (a family other
+// than the five is left as it is): what an open dialog's save replays of a rename made while
+// it was open.
+void ReplaceGroupNameInRules(RuleFamilyId family, std::vector<RuleRow>& rules,
+                             const base::GroupRenameLog::Rename& rename);
 
 }  // namespace rules

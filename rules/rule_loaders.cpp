@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/tables.h"
+#include "rules/every_friend_rule.h"
 #include "rules/prepaid_stock.h"
 #include "rules/rule_file.h"
 #include "rules/rule_numbers.h"
@@ -65,6 +66,23 @@ std::string LookUpUserName(base::AppState& app, const RuleFamily& family, const 
   return {};
 }
 
+// Friend rules read "全部好友" by what the file stores: the 所有好友 choice stores no user name
+// and no stable id, and such a rule binds to nobody (a friend who calls himself so included). A
+// rule saved for a friend of that name whose stable id was not known stores his user name: it
+// binds by his name, and its table row says so with the "0" that means no id was known, so that
+// it never reads as the rule for every friend, not even when he cannot be found. True for the
+// rule for every friend, whose user name stays empty.
+bool SettleEveryFriendRule(const RuleFamily& family, RuleRow& row) {
+  if (family.lookup != UserNameLookup::kFriend) return false;
+  std::string& seq = row.cells[static_cast<std::size_t>(family.seq_column)];
+  const std::string& name = row.cells[static_cast<std::size_t>(family.name_column)];
+  const std::string& stored_user_name =
+      row.cells[static_cast<std::size_t>(family.user_name_column)];
+  if (IsEveryFriendRule(name, stored_user_name, seq)) return true;
+  if (name == kEveryFriend && seq.empty()) seq = "0";
+  return false;
+}
+
 void FillStock(const base::Paths& paths, const RuleFamily& family, RuleRow& row) {
   StockSummary stock;
   if (const auto file = StockFilePath(paths, row.cells[base::prepaid_class::kName]))
@@ -98,7 +116,7 @@ void Load(base::AppState& app, const RuleFamily& family, int mode, base::Table* 
   // Said once per load of the rules the engine works from; a dialog's copy says nothing.
   if (mode == kLoadIntoRuleTable) LogUnreadableNumbers(app.port, family, rules);
   for (RuleRow& rule : rules) {
-    if (family.user_name_column >= 0) {
+    if (family.user_name_column >= 0 && !SettleEveryFriendRule(family, rule)) {
       rule.cells[static_cast<std::size_t>(family.user_name_column)] =
           LookUpUserName(app, family, rule);
     }

@@ -5,6 +5,7 @@
 
 #include "base/text.h"
 #include "base/time_util.h"
+#include "rules/every_friend_rule.h"
 #include "rules/row_worker.h"
 #include "rules/timed_sends.h"
 #include "webclient/friend_list.h"
@@ -15,7 +16,6 @@ namespace rules {
 namespace {
 
 constexpr const char* kRandom = "随机";
-constexpr const char* kAllFriends = "全部好友";
 
 // Columns of the full friend list.
 namespace friend_list = base::friend_list;
@@ -71,7 +71,9 @@ void SendFriendTimedMessageFor(webclient::WebClient& client, base::RowId rule_id
   std::string content = cells[layout::kContent];
 
   std::vector<Recipient> recipients;
-  if (target == kAllFriends) {
+  // Every friend only for the rule the 所有好友 choice saved: a friend who calls himself
+  // "全部好友" gets his own rule's text alone.
+  if (IsEveryFriendRule(target, cells[layout::kUserName], cells[layout::kSeq])) {
     // The friends only: the list also holds saved groups and official accounts.
     for (const base::Row& row : client.app.tables.超级列表框_好友_列表_后台.GetAllRows())
       if (webclient::IsFriendRow(row.cells))

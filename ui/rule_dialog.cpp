@@ -93,6 +93,7 @@ RuleDialog::RuleDialog(RuleDialogContext context, const ui::RuleDialogDescriptio
   BuildControls(content);
   BuildMenu();
   ApplyClockPresets();
+  renames_seen_ = context_.app->group_renames.Mark();
   StartFill();
 }
 
@@ -474,7 +475,8 @@ void RuleDialog::OnCloseButton() {
   base::AppState& app = *context_.app;
   const rules::RuleFamily& family = rules::GetRuleFamily(description_.family);
   hide();
-  if (!rules::WriteRuleTable(family, rules::RuleFilePath(app.paths, family), *list_)) {
+  if (!rules::WriteRuleFile(family, rules::RuleFilePath(app.paths, family),
+                            ui::RulesToSave(app, description_.family, *list_, renames_seen_))) {
     // Nothing is lost: the list is still here, and the old file was left as it was.
     show();
     ShowSaveFailure();
@@ -488,8 +490,9 @@ void RuleDialog::OnCloseButton() {
 void RuleDialog::SaveOnWorker() {
   hide();
   saving_ = true;
-  save_ = ui::SaveRulesOnWorker(description_, {*context_.app, *context_.rule_engine},
-                                rules::RuleRowsOf(*list_), context_.ticks);
+  save_ = ui::SaveRulesOnWorker(
+      description_, {*context_.app, *context_.rule_engine},
+      ui::RulesToSave(*context_.app, description_.family, *list_, renames_seen_), context_.ticks);
   // Kept, hidden, until the file is written: one opened meanwhile would read the old file.
   if (save_watch_ == nullptr) {
     save_watch_ = new QTimer(this);

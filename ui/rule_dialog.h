@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -112,6 +113,9 @@ class RuleDialog : public FramelessWindow {
   std::shared_ptr<WindowOutlet> outlet_;  // a search's rows come back through it
   QPushButton* close_button_ = nullptr;
   std::map<std::string, QWidget*> controls_;
+  // Where the group rename log stood before the list was filled: the renames after it are
+  // replayed on the rules when they are saved.
+  std::size_t renames_seen_ = 0;
   base::ThreadId fill_thread_ = 0;
   QTimer* fill_watch_ = nullptr;
   ui::RuleSave save_;

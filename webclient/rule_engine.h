@@ -41,7 +41,8 @@ class RuleEngine {
   virtual void RunGroupTimedSendTick() = 0;
   virtual void RunFriendTimedSendTick() = 0;
 
-  // After the service renamed a group: its old name becomes the new one in the group rule files.
+  // After the service renamed a group: its old name becomes the new one in the group rule files,
+  // and the rule tables of those families are refilled from them.
   virtual void RenameGroupInRuleFiles(const std::string& group_user_name,
                                       const std::string& new_name) = 0;
 };

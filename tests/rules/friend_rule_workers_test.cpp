@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_made_rules.h"
 #include "friend_rules_fixture.h"
 #include "rules/friend_answer_rules.h"
 
@@ -85,6 +86,29 @@ TEST_F(FriendAnswerRulesTest, MatchingRulesAnswerTheSenderInRuleOrder) {
        {"甲乙丙"},
        {"自动回复：发送随机文本成功！内容为：甲乙丙 "}},
       {"unchecked", every_then_exact, {0, 0}, "@f1", "你好", {}, {}},
+      {"a friend called 全部好友 beside the rule for every friend",
+       {{"全部好友", "订单", "模糊", "文本", "请稍候", "固定", ""},
+        {"全部好友", "订单", "模糊", "文本", "已发货", "固定", "@f9", "2009"}},
+       {},
+       "@f1",
+       "订单",
+       {"请稍候"},
+       {"自动回复：发送固定文本成功！内容为：请稍候 "}},
+      {"the friend called 全部好友 himself",
+       {{"全部好友", "订单", "模糊", "文本", "请稍候", "固定", ""},
+        {"全部好友", "订单", "模糊", "文本", "已发货", "固定", "@f9", "2009"}},
+       {},
+       "@f9",
+       "订单",
+       {"请稍候", "已发货"},
+       {}},
+      {"his rule while he is not to be found",
+       {{"全部好友", "订单", "模糊", "文本", "已发货", "固定", "", "0"}},
+       {},
+       "@f1",
+       "订单",
+       {},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,6 +124,30 @@ TEST_F(FriendAnswerRulesTest, MatchingRulesAnswerTheSenderInRuleOrder) {
       const std::vector<std::string> log = FriendLogLines();
       EXPECT_EQ(std::vector<std::string>(log.begin() + log_before, log.end()), c.log);
     }
+  }
+}
+
+// The same made in the dialog, saved as its "×" does and loaded: a friend who calls himself
+// "全部好友", listed without a stable id, has a rule of his own, bound by his name.
+TEST_F(FriendAnswerRulesTest, AFriendCalledAllFriendsHasARuleOfHisOwn) {
+  for (base::Table* friends :
+       {&app().tables.超级列表框_好友_列表_名单, &app().tables.超级列表框_好友_列表_后台})
+    friends->AppendRow({"9", "全部好友", "", "", "", "", "", "@f9", ""});
+  const auto inputs = [](int target, const std::string& reply) {
+    return ui::ControlValues{{"组合框1", {"", target}}, {"编辑框_收到关键字", {"订单"}},
+                             {"组合框2", {"模糊", 1}},  {"组合框3", {"文本", 0}},
+                             {"组合框4", {"固定", 0}},  {"编辑框_回复的内容", {reply}}};
+  };
+  rules_testing::MakeRulesWithDialog(
+      app(), rules::RuleFamilyId::kFriendAnswer,
+      {{inputs(0, "请稍候")}, {inputs(1, "已发货"), /*selected_row=*/0}});
+  ASSERT_EQ(app().tables.超级列表框_好友_回复规则.RowCount(), 2);
+  const std::pair<const char*, std::vector<std::string>> cases[] = {{"@f1", {"请稍候"}},
+                                                                    {"@f9", {"请稍候", "已发货"}}};
+  for (const auto& [sender, sent] : cases) {
+    SCOPED_TRACE(sender);
+    Answer(ListMessage(sender, "订单号多少"));
+    EXPECT_EQ(SentTexts(sender), sent);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "rule_test_fixture.h"
 #include "rules/rule_catalogue.h"
+#include "rules/rule_file.h"
 
 namespace {
 
@@ -71,7 +73,8 @@ base::IniDocument FamilyFile(const rules::RuleFamily& family, const std::string&
 // Names that other values hold or equal ("1" is every count and check state; "是" and "文本" are
 // choices of some fields), a name inside another group's name, names made of pattern and INI
 // characters, and a name with a line break (stored as "<br/>"): the rename changes the name fields
-// of rules 1 and 4 and the lock title of rule 1 and 4, nothing else, in all five files.
+// of rules 1 and 4 and the lock title of rule 1 and 4, nothing else, in all five files; replayed
+// on the rules as a dialog holds them, it changes the same.
 TEST_F(GroupRenameTest, OnlyTheGroupsNameFieldsChange) {
   const std::pair<std::string, std::string> renames[] = {
       {"1", "锁名群1"},
@@ -89,10 +92,13 @@ TEST_F(GroupRenameTest, OnlyTheGroupsNameFieldsChange) {
   for (const auto& [old_name, new_name] : renames) {
     SCOPED_TRACE(old_name);
     std::vector<KeyValues> expected;
+    std::vector<std::vector<rules::RuleRow>> replayed;  // as an open dialog's save replays it
     for (const rules::RuleFamilyId id : rules::GroupRenameFamilies()) {
       const rules::RuleFamily& family = rules::GetRuleFamily(id);
       const std::filesystem::path file = rules::RuleFilePath(app_.paths, family);
       WriteText(file, FamilyFile(family, old_name).Serialize());
+      replayed.push_back(rules::ReadRuleFile(family, file));
+      rules::ReplaceGroupNameInRules(id, replayed.back(), {old_name, new_name, "1001"});
       KeyValues values = ReadKeyValues(file);
       for (auto& [section, key, value] : values) {
         if (section == "configure" &&
@@ -109,7 +115,13 @@ TEST_F(GroupRenameTest, OnlyTheGroupsNameFieldsChange) {
     for (const rules::RuleFamilyId id : rules::GroupRenameFamilies()) {
       const rules::RuleFamily& family = rules::GetRuleFamily(id);
       SCOPED_TRACE(std::string(family.file_name));
-      EXPECT_EQ(ReadKeyValues(rules::RuleFilePath(app_.paths, family)), expected[at++]);
+      EXPECT_EQ(ReadKeyValues(rules::RuleFilePath(app_.paths, family)), expected[at]);
+      const std::vector<rules::RuleRow> rewritten =
+          rules::ReadRuleFile(family, rules::RuleFilePath(app_.paths, family));
+      ASSERT_EQ(replayed[at].size(), rewritten.size());
+      for (std::size_t rule = 0; rule < rewritten.size(); ++rule)
+        EXPECT_EQ(replayed[at][rule].cells, rewritten[rule].cells) << rule;
+      ++at;
     }
   }
 }
@@ -120,7 +132,12 @@ TEST_F(GroupRenameTest, RenamesTheGroupListedUnderTheUserNameInTheFiveGroupFiles
                              "TransferAddGroup.ini",   "FixedApi.ini"};
   for (const char* name : all) CopyGolden(name);
 
-  rules::RenameGroupInRuleFiles(app_, "@@a1b2", "青岚新群");
+  const std::vector<rules::RuleFamilyId> rewritten =
+      rules::RenameGroupInRuleFiles(app_, "@@a1b2", "青岚新群");
+  EXPECT_TRUE(std::ranges::equal(rewritten, rules::GroupRenameFamilies()));
+  // Logged for the rule dialogs open meanwhile.
+  EXPECT_EQ(app_.group_renames.Since(0),
+            (std::vector<base::GroupRenameLog::Rename>{{"青岚交流群", "青岚新群", "1001"}}));
 
   for (const char* name : {"GroupAdvertisement.ini", "GroupAnswer.ini", "GroupHarass.ini",
                            "GroupLock.ini", "GroupTime.ini"}) {
@@ -144,10 +161,11 @@ TEST_F(GroupRenameTest, NoOldNameLeavesTheFilesAlone) {
   for (const char* name : {"GroupAnswer.ini", "GroupLock.ini", "GroupTime.ini"}) {
     CopyGolden(name);
   }
-  rules::RenameGroupInRuleFiles(app_, "@@unknown", "新名");
-  rules::RenameGroupInRuleFiles(app_, "@@nameless", "新名");
-  rules::RenameGroupInRuleFiles(app_, "", "新名");
-  rules::ReplaceGroupNameInRuleFiles(app_.paths, "", "新名");
+  EXPECT_TRUE(rules::RenameGroupInRuleFiles(app_, "@@unknown", "新名").empty());
+  EXPECT_TRUE(rules::RenameGroupInRuleFiles(app_, "@@nameless", "新名").empty());
+  EXPECT_TRUE(rules::RenameGroupInRuleFiles(app_, "", "新名").empty());
+  EXPECT_TRUE(rules::ReplaceGroupNameInRuleFiles(app_.paths, "", "新名").empty());
+  EXPECT_TRUE(app_.group_renames.Since(0).empty());
   for (const char* name : {"GroupAnswer.ini", "GroupLock.ini", "GroupTime.ini"}) {
     EXPECT_EQ(BytesOf(RuleFile(name)), BytesOf(rules_testing::GoldenPath(name))) << name;
   }

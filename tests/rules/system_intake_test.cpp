@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "dialog_made_rules.h"
 #include "group_rules_fixture.h"
 #include "rules/member_lock_rules.h"
+#include "rules/rule_file.h"
+#include "rules/rule_loaders.h"
 #include "support/fake_wechat_sync.h"
 #include "support/member_database_rows.h"
+#include "webclient/contact_operations.h"
 #include "webclient/member_records.h"
 
 namespace {
@@ -357,6 +362,17 @@ TEST_F(SystemIntakeTest, NameLockUndoesOthersRenames) {
        {},
        {},
        {}},
+      {"a rule without a locked name",
+       "\"成员3\"修改群名为“乱改”",
+       "",
+       "恢复并移出",
+       "是",
+       1,
+       "@@g1",
+       {},
+       {},
+       {},
+       {}},
       {"new name with quotes inside",
        "\"成员3\"修改群名为““好”书”",
        "读书会",
@@ -382,6 +398,56 @@ TEST_F(SystemIntakeTest, NameLockUndoesOthersRenames) {
     EXPECT_EQ(Removed(), c.removed);
     EXPECT_EQ(SentTexts(), c.sent);
     EXPECT_EQ(LogWithoutTimes(), c.log);
+  }
+}
+
+// The owner renames the group through the program: the rules in use follow at once, so that a
+// member's rename afterwards is put back to the new name (not to the name the owner replaced)
+// and a rule bound by the group's name still answers; a window of a renamed family that was open
+// meanwhile keeps the rename when it is closed with "×".
+TEST_F(SystemIntakeTest, AProgramRenameReachesTheRulesInUseAndOpenWindows) {
+  using rules::RuleFamilyId;
+  const std::vector<rules::RuleRow> lock = {
+      {{"", "读书会", "读书会", "只恢复群名", "否", "", "", "7001"}, 1}};
+  const std::vector<rules::RuleRow> answer = {
+      {{"", "读书会", "你好", "精准", "文本", "欢迎", "固定", "", "0"}, 1}};  // bound by name
+  const std::pair<const char*, std::optional<RuleFamilyId>> cases[] = {
+      {"no window open", std::nullopt},
+      {"name-lock window open", RuleFamilyId::kGroupLock},
+      {"auto-reply window open", RuleFamilyId::kGroupAnswer}};
+  for (const auto& [name, window] : cases) {
+    SCOPED_TRACE(name);
+    app().tables.超级列表框_群列表.SetCell(0, base::group_list::kName, "读书会");
+    for (const auto& [family, rows] : {std::pair{RuleFamilyId::kGroupLock, lock},
+                                       std::pair{RuleFamilyId::kGroupAnswer, answer}}) {
+      const rules::RuleFamily& file = rules::GetRuleFamily(family);
+      ASSERT_TRUE(rules::WriteRuleFile(file, rules::RuleFilePath(app().paths, file), rows));
+    }
+    engine.LoadGroupRuleFamilies();
+    // The window's list, filled from the file when it opened.
+    std::optional<base::Table> list;
+    const std::size_t renames_seen = app().group_renames.Mark();
+    if (window) {
+      const ui::RuleDialogDescription* dialog = ui::DescribeRuleDialog(*window);
+      ASSERT_NE(dialog, nullptr);
+      list.emplace(dialog->list_name, dialog->list_columns);
+      rules::LoadRules(app(), *window, rules::kLoadIntoDialogList, &*list);
+    }
+    server.ClearRequests();
+    webclient::WebClient client = engine.Client();
+    ASSERT_EQ(webclient::ModifyChatRoomTopic(client, "读书会二", "@@g1"), "成功");
+    if (window) rules_testing::SaveAsTheCrossDoes(app(), *window, *list, renames_seen);
+
+    Notice("\"成员3\"修改群名为“乱改”");
+    EXPECT_EQ(Renamed(), (Texts{"读书会二", "读书会二"}));
+    const rules::RuleFamily& lock_file = rules::GetRuleFamily(RuleFamilyId::kGroupLock);
+    const std::vector<rules::RuleRow> stored =
+        rules::ReadRuleFile(lock_file, rules::RuleFilePath(app().paths, lock_file));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].cells[base::group_lock_rule::kTitle], "读书会二");
+    (void)engine.HandleGroupMessage("@m1", "@@g1", "你好", kTime, "", "");
+    WaitForWorkers();
+    EXPECT_EQ(SentTexts(), (Texts{"欢迎"}));
   }
 }
 

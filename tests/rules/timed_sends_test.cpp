@@ -13,11 +13,12 @@
 #include <nlohmann/json.hpp>
 
 #include "base/time_util.h"
-#include "support/scoped_env.h"
+#include "dialog_made_rules.h"
 #include "group_rules_fixture.h"
 #include "rules/rule_file.h"
 #include "rules/rule_loaders.h"
 #include "support/fake_wechat_session.h"
+#include "support/scoped_env.h"
 #include "webclient/session_scope.h"
 #include "webclient/sign_out.h"
 
@@ -54,12 +55,14 @@ class TimedSendsTest : public rules_testing::GroupRulesFixture {
                             "文本", "固定", content, "@@g1", hour, minute, "7001", status},
                            check);
   }
+  // A rule without a user name is the one for every friend, which has no stable id either.
   void AddFriendRule(const std::string& target, const std::string& user_name,
                      const std::string& hour, const std::string& minute,
                      const std::string& content = "晚安", const std::string& mode = "固定") {
-    FriendRules().AppendRow({std::to_string(FriendRules().RowCount() + 1), target, "", "文本内容",
-                             mode, content, user_name, hour, minute, "2001", ""},
-                            1);
+    FriendRules().AppendRow(
+        {std::to_string(FriendRules().RowCount() + 1), target, "", "文本内容", mode, content,
+         user_name, hour, minute, user_name.empty() ? "" : "2001", ""},
+        1);
   }
 
   // Runs one tick and waits for the sends it started.
@@ -286,6 +289,32 @@ TEST_F(TimedSendsTest, LogLinesAndWhatIsSent) {
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.host, "wx.localhost");
   }
+}
+
+// A friend who calls himself "全部好友" gets the text of his own rule alone (an order number, say),
+// while the rule of the 所有好友 choice still reaches every friend, him included: both made in the
+// dialog, saved as its "×" does and loaded.
+TEST_F(TimedSendsTest, AFriendCalledAllFriendsGetsHisOwnRuleAlone) {
+  for (base::Table* friends :
+       {&app().tables.超级列表框_好友_列表_名单, &app().tables.超级列表框_好友_列表_后台})
+    friends->AppendRow({"6", "全部好友", "", "", "", "", "", "@f6", "2006"});
+  const auto inputs = [](int target, const std::string& text) {
+    return ui::ControlValues{{"组合框1", {"", target}}, {"组合框2", {"8点", 8}},
+                             {"编辑框1", {"0"}},        {"组合框3", {"文本内容", 0}},
+                             {"组合框4", {"固定", 0}},  {"编辑框_回复的内容", {text}}};
+  };
+  rules_testing::MakeRulesWithDialog(
+      app(), RuleFamilyId::kFriendTime,
+      {{inputs(0, "晚安各位")}, {inputs(1, "订单号：8817"), /*selected_row=*/0}});
+  ASSERT_EQ(FriendRules().RowCount(), 2);
+
+  clock.SetLocal(2026, 12, 1, 8, 0, 1);
+  FriendTick();
+  for (const char* to : {"@f1", "@f2", "@f3"})
+    EXPECT_EQ(SentTexts(to), (std::vector<std::string>{"晚安各位"})) << to;
+  std::vector<std::string> his = SentTexts("@f6");
+  std::sort(his.begin(), his.end());
+  EXPECT_EQ(his, (std::vector<std::string>{"晚安各位", "订单号：8817"}));
 }
 
 TEST_F(TimedSendsTest, UncheckedRulesNeverFireAndKeepTheirStatus) {

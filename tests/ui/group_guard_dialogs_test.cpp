@@ -85,6 +85,25 @@ TEST_F(GroupGuardDialogsTest, FloodCountThatIsNoNumberIsRefusedAndSaid) {
   message->accept();
 }
 
+// The name box starts empty; a rule without a name would rename its group to nothing: the
+// dialog says so and adds nothing until a name is typed.
+TEST_F(GroupGuardDialogsTest, NameLockRefusesARuleWithoutAName) {
+  app_->state.WxSignedIn = 1;
+  ui::RuleDialog* dialog = OpenFilled(RuleFamilyId::kGroupLock);
+  EXPECT_EQ(Text(dialog, "编辑框1"), "");
+  Child<QPushButton>(dialog, "超级按钮3")->click();
+  QMessageBox* message = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (message = dialog->findChild<QMessageBox*>()) != nullptr; }));
+  EXPECT_EQ(message->text(), QStringLiteral("锁定的群名称不能为空！"));
+  EXPECT_EQ(dialog->List().RowCount(), 0);
+  message->accept();
+
+  Child<QLineEdit>(dialog, "编辑框1")->setText(QStringLiteral("青岚交流群"));
+  Child<QPushButton>(dialog, "超级按钮3")->click();
+  EXPECT_EQ(dialog->List().RowCount(), 1);
+  EXPECT_EQ(dialog->List().GetCell(0, base::group_lock_rule::kTitle), "青岚交流群");
+}
+
 TEST_F(GroupGuardDialogsTest, NameLockClickLoadsTheRuleTexts) {
   CopyGolden("GroupLock.ini");
   ui::RuleDialog* dialog = OpenFilled(RuleFamilyId::kGroupLock);

@@ -15,6 +15,8 @@
 #include <mutex>
 
 #include "rule_window_fixture.h"
+#include "rules/group_rename.h"
+#include "rules/rule_file.h"
 #include "rules/rule_loaders.h"
 #include "support/recording_rule_engine.h"
 
@@ -149,6 +151,35 @@ TEST_F(RuleDialogTest, EveryDialogRewritesItsFileAsItWasAndRefillsTheRuleTable) 
     }
   }
   EXPECT_TRUE(engine_.Calls().empty());
+}
+
+// A window of a group family open while the program renamed a group keeps the rename when it
+// saves at "×", instead of writing the old names back over the renamed file.
+TEST_F(RuleDialogTest, AWindowOpenDuringAProgramRenameKeepsTheRename) {
+  base::Table& groups = app_->tables.超级列表框_群列表;
+  for (const RuleFamilyId id : rules::GroupRenameFamilies()) {
+    const rules::RuleFamily& family = rules::GetRuleFamily(id);
+    const std::string file(family.file_name);
+    SCOPED_TRACE(file);
+    CopyGolden(file);
+    groups.SetCell(0, base::group_list::kName, "青岚交流群");
+    ui::RuleDialog* dialog = OpenFilled(id);
+    // What a rename confirmed by the service does to the files, then to the group list.
+    rules::RenameGroupInRuleFiles(*app_, "@@a1b2", "青岚新群");
+    groups.SetCell(0, base::group_list::kName, "青岚新群");
+    const std::vector<rules::RuleRow> renamed = rules::ReadRuleFile(family, RuleFile(file));
+    ASSERT_FALSE(renamed.empty());
+    ASSERT_EQ(renamed[0].cells[static_cast<std::size_t>(family.name_column)], "青岚新群");
+
+    ASSERT_TRUE(CloseWithCross(dialog));
+    const std::vector<rules::RuleRow> saved = rules::ReadRuleFile(family, RuleFile(file));
+    ASSERT_EQ(saved.size(), renamed.size());
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+      EXPECT_EQ(saved[i].cells, renamed[i].cells) << i;
+      EXPECT_EQ(saved[i].check, renamed[i].check) << i;
+    }
+  }
+  EXPECT_TRUE(engine_.Calls().empty()) << "the name lock renamed nothing more";
 }
 
 TEST_F(RuleDialogTest, ClosingAnEmptyListWritesNoRulesAndEmptiesTheRuleTable) {

@@ -84,6 +84,8 @@ struct RowCase {
   ControlValues inputs;
   int selected_group;
   Cells row;  // -1 selected group: what is written without one (nothing for an empty row)
+  const char* says = "";   // what the dialog says of the box it gives the focus
+  const char* focus = "";  // that box
 };
 
 TEST_F(GroupGuardDialogsTest, RowsAsTheEngineReadsThem) {
@@ -121,34 +123,54 @@ TEST_F(GroupGuardDialogsTest, RowsAsTheEngineReadsThem) {
        ui::GroupFloodGuardDialog(),
        With(FloodInputs(), "编辑框2", ""),
        0,
-       {}},
+       {},
+       "出现数量请填写数字",
+       "编辑框2"},
       {"flood count in full-width digits",
        ui::GroupFloodGuardDialog(),
        With(FloodInputs(), "编辑框2", "３０"),
        0,
-       {}},
+       {},
+       "出现数量请填写数字",
+       "编辑框2"},
       {"member limit left empty",
        ui::MemberLockDialog(),
        With(MemberLockInputs(), "编辑框1", ""),
        0,
-       {}},
+       {},
+       "锁定成员数请填写数字",
+       "编辑框1"},
       {"member limit in words",
        ui::MemberLockDialog(),
        With(MemberLockInputs(), "编辑框1", "五十"),
        0,
-       {}},
+       {},
+       "锁定成员数请填写数字",
+       "编辑框1"},
+      {"name lock without a name",
+       ui::GroupNameLockDialog(),
+       With(NameLockInputs(), "编辑框1", ""),
+       0,
+       {},
+       "锁定的群名称不能为空！",
+       "编辑框1"},
+      {"name lock named by blanks",
+       ui::GroupNameLockDialog(),
+       With(NameLockInputs(), "编辑框1", " \t "),
+       0,
+       {},
+       "锁定的群名称不能为空！",
+       "编辑框1"},
   };
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c.what);
     selected_group_ = c.selected_group;
     base::Table list = List(c.dialog);
     const ui::EditResult result = Edit(c.dialog, c.inputs, ui::kAddRule, list);
+    EXPECT_EQ(result.problem, c.says);
+    EXPECT_EQ(result.focus, c.focus);
     ASSERT_EQ(list.RowCount(), c.row.empty() ? 0 : 1);
-    if (c.row.empty()) {
-      // Only a refused number takes the focus and says why; a missing group writes nothing.
-      EXPECT_EQ(result.problem.empty(), result.focus.empty());
-      continue;
-    }
+    if (c.row.empty()) continue;
     EXPECT_EQ(list.GetRow(0)->cells, c.row);
     EXPECT_EQ(list.GetCheck(0), 1);
   }

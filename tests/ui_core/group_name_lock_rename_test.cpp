@@ -23,11 +23,13 @@ using Cells = std::vector<std::string>;
 
 constexpr char kOldFile[] = "[configure]\r\ntotal=0\r\n";
 
-// Three lock rules: 甲 keeps its name, 乙 is to become 乙二, 丙 (unchecked) 丙二.
+// Four lock rules: 甲 keeps its name, 乙 is to become 乙二, 丙 (unchecked) 丙二, and 丁's rule
+// (an older file's) locks no name, which renames nothing.
 const std::vector<rules::RuleRow> kRules = {
     {{"1", "甲", "甲", "只恢复群名", "是", "{name}别改", "@@a", "11"}, 1},
     {{"2", "乙", "乙二", "恢复并移出", "否", "", "@@b", "12"}, 1},
     {{"3", "丙", "丙二", "只恢复群名", "否", "", "@@c", "13"}, 0},
+    {{"4", "丁", "", "只恢复群名", "否", "", "@@d", "14"}, 1},
 };
 
 // What the fake service saw of one rename, and the rule file as it stood at that moment.
@@ -44,6 +46,7 @@ class GroupNameLockRenameTest : public ::testing::Test, public testing_support::
     groups.AppendRow({"1", "甲", "3", "@@a", "11"});
     groups.AppendRow({"2", "乙", "3", "@@b", "12"});
     groups.AppendRow({"3", "丙", "3", "@@c", "13"});
+    groups.AppendRow({"4", "丁", "3", "@@d", "14"});
     file_ = rules::RuleFilePath(app().paths, rules::GetRuleFamily(rules::RuleFamilyId::kGroupLock));
     std::filesystem::create_directories(file_.parent_path());
     EXPECT_TRUE(base::WriteFileAtomically(file_, kOldFile));
@@ -76,7 +79,8 @@ class GroupNameLockRenameTest : public ::testing::Test, public testing_support::
       EXPECT_EQ(stored[i].cells, kRules[i].cells) << i;  // names from before the renames
       EXPECT_EQ(stored[i].check, kRules[i].check) << i;
     }
-    EXPECT_EQ(app().tables.超级列表框_群组_锁定群名规则.RowCount(), 3);
+    EXPECT_EQ(app().tables.超级列表框_群组_锁定群名规则.RowCount(),
+              static_cast<int>(kRules.size()));
   }
 
   std::filesystem::path file_;

@@ -4,6 +4,7 @@
 
 #include "base/tables.h"
 #include "base/thread_host.h"
+#include "rules/group_lock_rules.h"
 #include "webclient/contact_operations.h"
 
 namespace ui {
@@ -29,7 +30,10 @@ void RenameGroupsToLockedNames(webclient::WebClient& client, const std::vector<R
     if (stop.stop_requested() || client.app.state.WxSignedIn.load() != 1) return;
     const std::string& locked_name = CellOf(rule, name_lock::kTitle);
     const std::string& group = CellOf(rule, name_lock::kUserName);
-    if (group.empty() || CellOf(rule, name_lock::kName) == locked_name) continue;
+    // A rule without a locked name (an older file) renames nothing, least of all to "".
+    if (group.empty() || !rules::LocksAName(locked_name) ||
+        CellOf(rule, name_lock::kName) == locked_name)
+      continue;
     (void)webclient::ModifyChatRoomTopic(client, locked_name, group);
   }
 }

@@ -12,7 +12,8 @@ namespace ui {
 // locked name (column 2) sends one rename of its group (user name in column 6), in list order,
 // each waited for. The results are not used: a failed rename leaves the group as it was and its
 // rule is saved all the same. Renames are sent only while signed in and stop early when the
-// worker is asked to stop; a rule that names no current group (empty user name) sends nothing.
+// worker is asked to stop; a rule that names no current group (empty user name) or locks no
+// name sends nothing.
 void RenameGroupsToLockedNames(webclient::WebClient& client,
                                const std::vector<rules::RuleRow>& rules);
 

@@ -170,6 +170,14 @@ struct PickerList {
 inline constexpr std::string_view kMainFriendListPage = "好友列表";
 inline constexpr std::string_view kMainGroupPage = "群组管理";
 
+// A box whose text a rule cannot do without, checked after the required boxes: a text that
+// `accepts` refuses gives the box the focus, the dialog says `problem`, and nothing is written.
+struct CheckedBox {
+  std::string box;
+  bool (*accepts)(std::string_view text) = nullptr;
+  std::string problem;
+};
+
 struct MenuItem {
   std::string text;
   MenuAction action;
@@ -210,6 +218,7 @@ struct RuleDialogDescription {
 
   std::vector<std::string> required;  // boxes that must not be empty, in order
   std::vector<NumberBox> numbers;     // boxes that must hold numbers, checked after `required`
+  std::vector<CheckedBox> checked;    // then these, in order
   TargetSpec targets;
   std::vector<CellSource> cells;  // every column from 1 that the row writer fills
   bool number_changed_row = false;  // mode 2 also writes column 0 := index + 1

@@ -162,6 +162,12 @@ EditResult EditRules(const RuleDialogDescription& dialog, const ControlValues& v
     result.problem = number->problem;
     return result;
   }
+  for (const CheckedBox& checked : dialog.checked) {
+    if (checked.accepts == nullptr || checked.accepts(ValueOf(values, checked.box).text)) continue;
+    result.focus = checked.box;
+    result.problem = checked.problem;
+    return result;
+  }
   for (const RuleTarget& target : ResolveTargets(dialog, values, access)) {
     const int row = WriteRuleRow(dialog, values, target, mode, list, selected_row);
     if (row >= 0) result.last_row = row;

@@ -78,9 +78,9 @@ struct EditResult {
 // EditGroupAnswerRules, EditGroupTimeRules, EditGroupHarassRules, EditGroupAdvertisementRules,
 // EditGroupLockRules, EditMemberLockRules, EditFriendAnswerRules, EditFriendTimeRules,
 // EditTransferAnswerRules, EditTransferAddGroupRules and EditFixedApiRules are this function
-// with their family's description. The sign-in gate, the required boxes, the number boxes, then
-// one row write per target in target order. In mode 2 every write goes to the same selected row, so
-// the last target wins.
+// with their family's description. The sign-in gate, the required boxes, the number boxes, the
+// checked boxes, then one row write per target in target order. In mode 2 every write goes to the
+// same selected row, so the last target wins.
 EditResult EditRules(const RuleDialogDescription& dialog, const ControlValues& values,
                      const TargetAccess& access, int mode, bool signed_in, base::Table& list,
                      int selected_row);

@@ -1,5 +1,6 @@
 #include "ui/core/rule_dialog_guards.h"
 
+#include "rules/group_lock_rules.h"
 #include "ui/core/group_name_lock_rename.h"
 #include "ui/core/rule_dialog_parts.h"
 
@@ -203,6 +204,8 @@ RuleDialogDescription GroupNameLockDialog() {
              Cell(group_lock::kUserName, P::kTargetUserName),
              Cell(group_lock::kSeq, P::kTargetSeq)};
   LockRules(d);
+  // The box starts empty: a rule made from it as it is would rename its group to nothing.
+  d.checked = {{"编辑框1", &rules::LocksAName, "锁定的群名称不能为空！"}};
   d.before_save_on_worker = &RenameGroupsToLockedNames;
   return d;
 }

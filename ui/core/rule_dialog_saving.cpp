@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "rules/group_rename.h"
+
 namespace ui {
 
 using rules::kLoadIntoRuleTable;
@@ -12,6 +14,15 @@ using rules::RuleFilePath;
 using rules::RuleRow;
 using rules::TimedSendTicks;
 using rules::WriteRuleFile;
+
+std::vector<RuleRow> RulesToSave(const base::AppState& app, RuleFamilyId family,
+                                 const base::Table& list, std::size_t renames_seen) {
+  std::vector<RuleRow> rules = rules::RuleRowsOf(list);
+  for (const base::GroupRenameLog::Rename& rename : app.group_renames.Since(renames_seen)) {
+    rules::ReplaceGroupNameInRules(family, rules, rename);
+  }
+  return rules;
+}
 
 RuleSave SaveRulesOnWorker(const RuleDialogDescription& dialog, webclient::WebClient client,
                            std::vector<RuleRow> rules, TimedSendTicks ticks) {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
+#include "base/app_state.h"
+#include "base/table.h"
 #include "base/thread_host.h"
 #include "rules/rule_file.h"
 #include "rules/rule_loaders.h"
@@ -11,6 +14,15 @@
 #include "webclient/web_client.h"
 
 namespace ui {
+
+// The rules a dialog saves: its list as it stands, with the group renames the program made since
+// `renames_seen` (where the group rename log stood when the dialog opened) replayed on them as
+// the rule files took them, so that "×" keeps a rename made while the dialog was open instead of
+// writing the old names back.
+[[nodiscard]] std::vector<rules::RuleRow> RulesToSave(const base::AppState& app,
+                                                      rules::RuleFamilyId family,
+                                                      const base::Table& list,
+                                                      std::size_t renames_seen);
 
 // A dialog's save running on a worker: the worker's thread (0 when none could start and the
 // save is already over) and whether the file was written, to be read once the thread has ended.

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace base {
+
+// The group renames the program has made during the run, in the order they were made. The rule
+// files follow a rename at once; a rule dialog open meanwhile edits a copy of the rules read
+// before it, and replays the renames made since it opened onto that copy when it saves, so that
+// its save does not write the old names back. Renames are rare (the owner's, and a locked name
+// put back) and each is a few names, so the log is kept whole for the run.
+class GroupRenameLog {
+ public:
+  struct Rename {
+    std::string old_name;
+    std::string new_name;
+    std::string group_seq;  // the group's stable id, empty when none is known
+    bool operator==(const Rename&) const = default;
+  };
+
+  // Where the log stands: Since() of it gives the renames recorded afterwards.
+  [[nodiscard]] std::size_t Mark() const;
+  void Add(Rename rename);
+  [[nodiscard]] std::vector<Rename> Since(std::size_t mark) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Rename> renames_;
+};
+
+}  // namespace base
