@@ -6,6 +6,7 @@
 
 #include "base/group_rename_log.h"
 #include "base/http_context.h"
+#include "base/lane.h"
 #include "base/member_database.h"
 #include "base/member_removal_ledger.h"
 #include "base/program_state.h"
@@ -52,8 +53,17 @@ class AppState {
   MemberRemovalLedger member_removals;
   // The group renames the program made, for the rule dialogs open meanwhile.
   GroupRenameLog group_renames;
-  // Last member: destroyed first, so every worker has returned before the data it uses goes.
+  // Destroyed before the data above (only the lanes it serves come after it), so every worker
+  // has returned before the data it uses goes.
   ThreadHost threads;
+  // The requests to outside services that answer when they like, each in a lane of its own so
+  // that they never hold the workers of the program's own work: the text services that members'
+  // chat commands call on (a member decides how many), and the forum. Dropping a lane drops only
+  // what waits in it.
+  static constexpr std::size_t kTextServicesAtOnce = 3;
+  static constexpr std::size_t kTextServicesWaiting = 24;
+  Lane text_services{threads, "text service", kTextServicesAtOnce, kTextServicesWaiting};
+  Lane forum{threads, "forum", 1, 1};
 
   // Stops every worker (waiting at most the deadline), then returns the program-wide values and
   // the cookie jar to their start. A worker still running past the deadline may still read

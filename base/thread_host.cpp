@@ -95,6 +95,14 @@ ThreadHost::~ThreadHost() {
 }
 
 Worker ThreadHost::Start(std::string name, Work work) {
+  return Start(std::move(name), std::move(work), false);
+}
+
+Worker ThreadHost::StartAtOnce(std::string name, Work work) {
+  return Start(std::move(name), std::move(work), true);
+}
+
+Worker ThreadHost::Start(std::string name, Work work, bool at_once) {
   std::list<Runner> ended;
   ThreadId id;
   std::stop_token token;
@@ -124,7 +132,7 @@ Worker ThreadHost::Start(std::string name, Work work) {
       }
       // Still under the host's lock: a thread cannot end, and so go, while that is held.
       parked->wake.notify_one();
-    } else if (threads_ >= kMaxThreads) {
+    } else if (threads_ >= kMaxThreads && !at_once) {
       task.work = std::move(work);
       task.queued = true;
       queue_.push_back(id);

@@ -88,6 +88,9 @@ class ThreadHost {
   // thread busy, once one comes free. Never throws: the worker is empty once StopAll has been
   // called or when no thread can be had (nothing is then tracked, and the work is dropped).
   Worker Start(std::string name, Work work);
+  // Start for the rare work that must never wait behind others (the sign-out): with every thread
+  // busy it gets a thread of its own beyond the limit, as a worker waited for with Join does.
+  Worker StartAtOnce(std::string name, Work work);
 
   // For tests: the next `count` workers find no thread to be had, as when the system has none
   // left (parked threads are passed over, and the thread that would be made is refused).
@@ -136,6 +139,7 @@ class ThreadHost {
     std::stop_token token;
     bool retire = false;
   };
+  Worker Start(std::string name, Work work, bool at_once);
   void Run(Runner& runner);
   // Makes a thread for the task, which the caller has counted in threads_ and creating_;
   // mutex_ not held. False when no thread could be made: the work is then back in `work`.

@@ -46,6 +46,11 @@ bool ChatCommandsOn(const base::AppState& app, const std::string& chat) {
   return false;
 }
 
+// "#开启接口" and "#关闭接口" ask no outside service.
+bool IsSwitchWord(const std::string& command) {
+  return command == "#开启接口" || command == "#关闭接口";
+}
+
 // The answer goes out for the session the message came in, and not after it has ended: the
 // outside request is cut then, and nothing is sent.
 void HandleChatCommandFor(webclient::WebClient& client, ChatCommandList list, base::RowId row,
@@ -59,7 +64,7 @@ void HandleChatCommandFor(webclient::WebClient& client, ChatCommandList list, ba
   const std::string& command = message->cells[columns.text];
   const std::string& chat = message->cells[columns.chat];
 
-  if (command == "#开启接口" || command == "#关闭接口") {
+  if (IsSwitchWord(command)) {
     SetChatCommandsEnabled(client, command == "#开启接口" ? 1 : 0, chat);
     return;
   }
@@ -77,13 +82,28 @@ void HandleChatCommand(webclient::WebClient& client, ChatCommandList list, base:
   HandleChatCommandFor(client, list, row, webclient::CurrentSession(client.app));
 }
 
-base::ThreadId HandleChatCommandThread(const webclient::WebClient& client, ChatCommandList list,
-                                       base::RowId row) {
-  return StartClientWorker(
-      client, list == ChatCommandList::kFriend ? "friend chat command" : "group chat command",
-      [list, row, session = webclient::CurrentSession(client.app)](webclient::WebClient& own) {
-        HandleChatCommandFor(own, list, row, session);
-      });
+bool HandleChatCommandThread(const webclient::WebClient& client, ChatCommandList list,
+                             base::RowId row) {
+  auto work = [list, row, session = webclient::CurrentSession(client.app)](
+                  webclient::WebClient& own) { HandleChatCommandFor(own, list, row, session); };
+  const std::optional<base::Row> message = ListTable(client.app, list).GetRowById(row);
+  if (!message) return false;
+  const MessageColumns columns = ColumnsOf(list);
+  const std::string& command = message->cells[columns.text];
+  // A switch word takes a worker as any send does: it is never held behind the commands that
+  // wait for their services.
+  if (IsSwitchWord(command))
+    return StartClientWorker(
+               client,
+               list == ChatCommandList::kFriend ? "friend chat command" : "group chat command",
+               std::move(work)) != 0;
+  // Members decide how many commands come in; the services decide how long each waits. So they
+  // wait in the text services' lane, and one that finds its line full is not answered.
+  if (PostClientWork(client.app.text_services, client, std::move(work))) return true;
+  client.app.port.AppendLine(
+      LogControl(list), "接口回复：" + message->cells[columns.sender] + " " + command + " " +
+                            std::string(kChatCommandRefusedText) + " " + base::CurrentLogTime());
+  return false;
 }
 
 void SetChatCommandsEnabled(webclient::WebClient& client, int state, const std::string& user_name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "base/app_state.h"
 #include "base/table.h"
@@ -18,9 +19,15 @@ enum class ChatCommandList { kFriend, kGroup };
 // only in a chat that a checked row of 超级列表框_固定接口规则 names, and the answer is logged
 // with its send result in the list's log box.
 void HandleChatCommand(webclient::WebClient& client, ChatCommandList list, base::RowId row);
-// The same on a thread of the thread host; 0 when none could be started.
-base::ThreadId HandleChatCommandThread(const webclient::WebClient& client, ChatCommandList list,
-                                       base::RowId row);
+// The same on a worker of its own: a switch word at once, any other command through the text
+// services' lane (AppState::text_services), so that however many come in they hold at most the
+// lane's few workers. A command the lane refuses (its line full) is not answered, and the list's
+// log box says so with kChatCommandRefusedText in place of the send result. False when nothing
+// was started or put in line.
+bool HandleChatCommandThread(const webclient::WebClient& client, ChatCommandList list,
+                             base::RowId row);
+// What the log line of a refused command says where an answered one says its send result.
+inline constexpr std::string_view kChatCommandRefusedText = "未回复（请求过多）";
 
 // Checks (state 1) or unchecks (0) every chat-command rule of the chat and tells the chat so,
 // found or not. Only the table changes: the rule file keeps its check states.

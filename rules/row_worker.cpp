@@ -7,20 +7,31 @@
 
 namespace rules {
 
+namespace {
+
+// The work with its own copy of the client, as a worker runs it.
+base::ThreadHost::Work ClientWork(const webclient::WebClient& client,
+                                  std::function<void(webclient::WebClient&)> work) {
+  return [client = client, work = std::move(work)](std::stop_token) mutable {
+    try {
+      work(client);
+    } catch (...) {
+      // A worker that fails leaves its rule undone; the program and the other workers go on.
+    }
+  };
+}
+
+}  // namespace
+
 base::ThreadId StartClientWorker(const webclient::WebClient& client, std::string name,
                                  std::function<void(webclient::WebClient&)> work) {
   // Runs on by itself: a rule's answer is not waited for by whoever started it.
-  return client.app.threads
-      .Start(std::move(name),
-             [client = client, work = std::move(work)](std::stop_token) mutable {
-               try {
-                 work(client);
-               } catch (...) {
-                 // A worker that fails leaves its rule undone; the program and the other
-                 // workers go on.
-               }
-             })
-      .Release();
+  return client.app.threads.Start(std::move(name), ClientWork(client, std::move(work))).Release();
+}
+
+bool PostClientWork(base::Lane& lane, const webclient::WebClient& client,
+                    std::function<void(webclient::WebClient&)> work) {
+  return lane.Post(ClientWork(client, std::move(work)));
 }
 
 base::ThreadId StartRowWorker(const webclient::WebClient& client, std::string name,

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "base/lane.h"
 #include "base/table.h"
 #include "base/thread_host.h"
 #include "webclient/web_client.h"
@@ -17,6 +18,11 @@ using RowWorker = void (*)(webclient::WebClient& client, base::RowId row);
 // ends only that work. Returns 0 when no thread could be started.
 base::ThreadId StartClientWorker(const webclient::WebClient& client, std::string name,
                                  std::function<void(webclient::WebClient&)> work);
+
+// StartClientWorker through a lane: the work runs once the lane has room for it, holding no
+// worker meanwhile. False when the lane refused it (its line full, the program ending).
+[[nodiscard]] bool PostClientWork(base::Lane& lane, const webclient::WebClient& client,
+                                  std::function<void(webclient::WebClient&)> work);
 
 // Runs the worker on a thread of the thread host. The client is copied into the thread; what it
 // refers to (the program state and the rule engine) lives until the host has joined every

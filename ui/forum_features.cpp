@@ -89,11 +89,11 @@ void ForumFeatures::LoadRecommendedPosts() { posts_->Refresh(ForumRoot()); }
 
 void ForumFeatures::StartNewsFetch() {
   base::AppState& app = app_;
-  // Runs on by itself; a fetch that cannot start now is made on the next tick.
-  (void)app_.threads
-      .Start("forum news", [&app, root = ForumRoot(), news = news_](
-                               std::stop_token) { FetchForumNews(app.http, root, *news); })
-      .Release();
+  // Runs on by itself, in the forum's lane: a forum that does not answer holds one worker, not
+  // one per tick. A fetch that cannot start or wait there now is made on the next tick.
+  (void)app_.forum.Post([&app, root = ForumRoot(), news = news_](std::stop_token) {
+    FetchForumNews(app.http, root, *news);
+  });
 }
 
 void ForumFeatures::OnForumTimer() {

@@ -89,9 +89,10 @@ void SignOutWeChat(WebClient& client) {
 }
 
 base::ThreadId SignOutWeChatThread(WebClient client) {
-  // Joined by its id where the program ends; a sign-out from the window runs on by itself.
+  // Joined by its id where the program ends; a sign-out from the window runs on by itself. It
+  // never waits in line behind other work: that work may be what the sign-out is meant to end.
   return client.app.threads
-      .Start("sign-out", [client](std::stop_token) mutable { SignOutWeChat(client); })
+      .StartAtOnce("sign-out", [client](std::stop_token) mutable { SignOutWeChat(client); })
       .Release();
 }
 

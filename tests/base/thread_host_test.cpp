@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -299,6 +300,31 @@ TEST(ThreadHostTest, AWorkerJoiningOneStillInLineIsNotStarved) {
   EXPECT_TRUE(joined);
   EXPECT_TRUE(ran);
   gate.Open();
+  EXPECT_TRUE(host.StopAll(10s));
+}
+
+// With every thread busy and others in line, a worker started at once (the sign-out) runs now,
+// on a thread beyond the limit that ends with it; those in line keep their order.
+TEST(ThreadHostTest, AWorkerStartedAtOnceDoesNotWaitInLine) {
+  constexpr int kLimit = static_cast<int>(base::ThreadHost::kMaxThreads);
+  base::ThreadHost host;
+  Gate gate;
+  for (int i = 0; i < kLimit; ++i)
+    (void)host.Start("held", [&](std::stop_token) { gate.Enter(); }).Release();
+  ASSERT_TRUE(gate.WaitIn(kLimit));
+  std::atomic<bool> in_line_ran{false};
+  const base::ThreadId in_line =
+      host.Start("in line", [&](std::stop_token) { in_line_ran = true; }).Release();
+  std::promise<void> ran;
+  std::future<void> ran_now = ran.get_future();
+  (void)host.StartAtOnce("sign-out", [&](std::stop_token) { ran.set_value(); }).Release();
+  EXPECT_EQ(ran_now.wait_for(10s), std::future_status::ready);
+  EXPECT_FALSE(in_line_ran);
+  EXPECT_TRUE(host.IsRunning(in_line));
+  EXPECT_EQ(host.ThreadHighWater(), static_cast<std::size_t>(kLimit + 1));
+  gate.Open();
+  EXPECT_TRUE(host.Join(in_line, 10s));
+  EXPECT_TRUE(in_line_ran);
   EXPECT_TRUE(host.StopAll(10s));
 }
 

@@ -386,4 +386,46 @@ TEST_F(ChatCommandsTest, SignOutEndsACommandWaitingForItsAnswer) {
   EXPECT_TRUE(LogWithoutTimes(base::Controls::编辑框_群组日志).empty());
 }
 
+// A text service that holds every request while 30 commands come in holds none of the workers
+// that the guards and the sign-out need: an advertisement's sender is removed, and the
+// sign-out's logout goes out, while the service still holds them all (it answers only once both
+// have arrived). Commands past the lane's line are not answered, each said once in the log; those
+// that waited end with the session, answered into no chat.
+TEST_F(ChatCommandsTest, CommandsWaitingForTheirServiceLeaveTheWorkersToGuardsAndSignOut) {
+  using testing_support::FakeWeChatSession;
+  AddCommandRule("@@g1", 1);
+  app().tables.超级列表框_群组_广告规则.AppendRow(
+      {"", "读书会", "优惠", "移除加黑", "{name}已被移出", "@@g1", "7001"}, 1);
+  server.Reply(kQaPath, {.body = R"({"content":"笑"})", .hang = true});
+  constexpr std::size_t kCommands = 30;
+  for (std::size_t i = 0; i < kCommands; ++i)
+    (void)engine.HandleGroupMessage("@m1", "@@g1", "#说个笑话", "t", "", "");
+  (void)engine.HandleGroupMessage("@m12", "@@g1", "加微信 有优惠", "t", "", "");
+
+  // On a machine however slow, these come long before the service's 15 s limit ends a command.
+  const auto arrived = [&](const char* path) {
+    return server.WaitUntil([&] { return !server.RequestsTo(path).empty(); },
+                            std::chrono::seconds(60));
+  };
+  ASSERT_TRUE(arrived(rules_testing::fake::kUpdateChatRoomPath));
+  (void)webclient::SignOutWeChatThread(client);
+  ASSERT_TRUE(arrived(FakeWeChatSession::kLogoutPath));
+  const std::vector<RecordedRequest> before_answers = server.Requests();
+  server.ReleaseHangs();
+  WaitForWorkers();
+
+  EXPECT_EQ(Removals(), (Lines{"@m12 in @@g1"}));
+  // Nothing was answered before the removal, nor at all: only the removal's notice went out.
+  EXPECT_EQ(server.RequestsTo(rules_testing::fake::kSendMsgPath).size(), 1u);
+  EXPECT_EQ(SentTexts(), (Lines{"成员12已被移出"}));
+  EXPECT_TRUE(
+      FakeWeChatSession::AfterSignOut(before_answers, rules_testing::fake::kSendMsgPath).empty());
+  const std::size_t refused =
+      kCommands - base::AppState::kTextServicesAtOnce - base::AppState::kTextServicesWaiting;
+  Lines command_log;
+  for (const std::string& line : LogWithoutTimes(base::Controls::编辑框_群组日志))
+    if (line.starts_with("接口回复：")) command_log.push_back(line);
+  EXPECT_EQ(command_log, Lines(refused, "接口回复：成员1 #说个笑话 未回复（请求过多） "));
+}
+
 }  // namespace

@@ -366,6 +366,16 @@ bool FakeHttpsServer::WaitForRequests(std::size_t count, std::chrono::millisecon
   return changed_.wait_for(lock, deadline, [&] { return requests_.size() >= count; });
 }
 
+bool FakeHttpsServer::WaitUntil(const std::function<bool()>& condition,
+                                std::chrono::milliseconds deadline) const {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    (void)WaitForRequests(Requests().size() + 1, std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 void FakeHttpsServer::ClearRequests() {
   std::lock_guard lock(mutex_);
   requests_.clear();

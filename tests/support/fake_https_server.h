@@ -84,6 +84,10 @@ class FakeHttpsServer {
   // Waits until at least `count` requests have arrived; false after the deadline.
   bool WaitForRequests(std::size_t count,
                        std::chrono::milliseconds deadline = std::chrono::seconds(30)) const;
+  // Waits until the condition holds, looking again whenever a request arrives (and every
+  // 20 ms); false once the deadline has passed.
+  bool WaitUntil(const std::function<bool()>& condition,
+                 std::chrono::milliseconds deadline = std::chrono::seconds(30)) const;
   void ClearRequests();
   // Answers every request that hangs now.
   void ReleaseHangs();

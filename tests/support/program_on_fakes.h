@@ -87,12 +87,7 @@ class SilentQrView : public webclient::QrSignInView {
 // every 20 ms); false once the bound has passed.
 inline bool WaitUntil(const FakeHttpsServer& server, const std::function<bool()>& condition,
                       std::chrono::milliseconds bound = std::chrono::seconds(30)) {
-  const auto end = std::chrono::steady_clock::now() + bound;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    (void)server.WaitForRequests(server.Requests().size() + 1, std::chrono::milliseconds(20));
-  }
-  return true;
+  return server.WaitUntil(condition, bound);
 }
 
 }  // namespace testing_support
