@@ -119,9 +119,10 @@ TEST(GroupGuardsTest, QuotedRenamerIsRemovedAndAnInviterOfThreeIsNot) {
   // worker ends.
   ASSERT_TRUE(testing_support::WaitUntil(server, [&] {
     int asked = 0;
-    for (const RecordedRequest& request : server.RequestsTo(FakeWeChatSession::kBatchPath))
-      for (const nlohmann::json& item : nlohmann::json::parse(request.body)["List"])
-        asked += item["UserName"] == "@new3";
+    for (const RecordedRequest& request : server.RequestsTo(FakeWeChatSession::kBatchPath)) {
+      const nlohmann::json body = nlohmann::json::parse(request.body);
+      for (const nlohmann::json& item : body["List"]) asked += item["UserName"] == "@new3";
+    }
     return asked == 2;
   }));
   EXPECT_EQ(state.tables.超级列表框_群组_实时消息.RowCount(), 4);
