@@ -407,7 +407,10 @@ TEST_F(ChatCommandsTest, CommandsWaitingForTheirServiceLeaveTheWorkersToGuardsAn
     return server.WaitUntil([&] { return !server.RequestsTo(path).empty(); },
                             std::chrono::seconds(60));
   };
+  // The removal, and then its notice, which goes out once the service confirmed the removal:
+  // the guard's work is done before the sign-out, whose log-out must not wait either.
   ASSERT_TRUE(arrived(rules_testing::fake::kUpdateChatRoomPath));
+  ASSERT_TRUE(arrived(rules_testing::fake::kSendMsgPath));
   (void)webclient::SignOutWeChatThread(client);
   ASSERT_TRUE(arrived(FakeWeChatSession::kLogoutPath));
   const std::vector<RecordedRequest> before_answers = server.Requests();
