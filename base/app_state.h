@@ -53,8 +53,8 @@ class AppState {
   MemberRemovalLedger member_removals;
   // The group renames the program made, for the rule dialogs open meanwhile.
   GroupRenameLog group_renames;
-  // Destroyed before the data above (only the lanes it serves come after it), so every worker
-  // has returned before the data it uses goes.
+  // Destroyed before the data above, so every worker has returned before the data it uses goes
+  // (the lanes below, declared after it, go before it: what waits in them is dropped).
   ThreadHost threads;
   // The requests to outside services that answer when they like, each in a lane of its own so
   // that they never hold the workers of the program's own work: the text services that members'

@@ -97,6 +97,9 @@ bool HandleChatCommandThread(const webclient::WebClient& client, ChatCommandList
                client,
                list == ChatCommandList::kFriend ? "friend chat command" : "group chat command",
                std::move(work)) != 0;
+  // A chat without chat commands asks no service: its "#" messages take no place in the lane.
+  // The worker checks again, for a switch that comes meanwhile.
+  if (!ChatCommandsOn(client.app, message->cells[columns.chat])) return false;
   // Members decide how many commands come in; the services decide how long each waits. So they
   // wait in the text services' lane, and one that finds its line full is not answered.
   if (PostClientWork(client.app.text_services, client, std::move(work))) return true;

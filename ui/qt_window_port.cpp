@@ -4,13 +4,13 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QThread>
 #include <QTimer>
 
 #include "ui/button_look.h"
 #include "ui/plain_text.h"
+#include "ui/window_parts.h"
 
 namespace ui {
 namespace {
@@ -75,13 +75,7 @@ void QtWindowPort::Flush() {
     flush_queued_ = false;
   }
   for (auto& [control, what] : pending) Apply(control, what);
-  for (const MessageBox& b : boxes) {
-    auto* box =
-        new QMessageBox(QMessageBox::Warning, Q(b.title), Q(b.text), QMessageBox::Ok, root_);
-    ShowAsPlainText(box);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
-  }
+  for (const MessageBox& b : boxes) ShowWarningOver(root_, Q(b.title), Q(b.text));
 }
 
 void QtWindowPort::Apply(base::Control control, Pending& what) {

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QTreeView>
 
+#include "ui/plain_text.h"
 #include "ui/table_model.h"
 
 namespace ui {
@@ -76,7 +77,7 @@ QPushButton* PlacedButton(QWidget* parent, const char* name, const char* caption
 
 void ShowWarningOver(QWidget* parent, const QString& title, const QString& text) {
   auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
-  box->setTextFormat(Qt::PlainText);
+  ShowAsPlainText(box);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
 }

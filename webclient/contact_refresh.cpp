@@ -207,7 +207,10 @@ std::string FetchGroupMembers(WebClient& client, const std::string& group_user_n
     wanted.reserve(members.size());
     for (const GroupMember& member : members)
       wanted.push_back({member.user_name, member.nick_name, ""});
-    const auto stopped = [] { return base::CurrentStopToken().stop_requested(); };
+    // A sign-out ends the refresh before its next request, as it ends the session start's.
+    const auto stopped = [&client] {
+      return base::CurrentStopToken().stop_requested() || client.app.state.WxSignedIn == 0;
+    };
     std::vector<MemberRecordEntry> entries =
         FetchMemberRecordEntries(client, group_user_name, wanted, stopped);
     // A stop (sign-out) leaves the old record rather than one with part of the members.

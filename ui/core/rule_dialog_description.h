@@ -7,6 +7,7 @@
 
 #include "base/table.h"
 #include "base/tables.h"
+#include "base/text.h"
 #include "rules/rule_catalogue.h"
 
 namespace webclient {
@@ -170,30 +171,29 @@ struct PickerList {
 inline constexpr std::string_view kMainFriendListPage = "好友列表";
 inline constexpr std::string_view kMainGroupPage = "群组管理";
 
-// A box whose text a rule cannot do without, checked after the required boxes: a text that
-// `accepts` refuses gives the box the focus, the dialog says `problem`, and nothing is written.
+// A box whose text a rule acts on (a name, an amount, a count), checked after the required
+// boxes: a text that `accepts` refuses gives the box the focus, the dialog says `problem`, and
+// nothing is written. A number box refuses anything but a plain decimal number, empty included:
+// the engine would otherwise read the text as 0 (a flood count of 0 flags every message).
 struct CheckedBox {
   std::string box;
   bool (*accepts)(std::string_view text) = nullptr;
   std::string problem;
-};
-
-struct MenuItem {
-  std::string text;
-  MenuAction action;
-};
-
-// A box whose text a rule acts on as a number (an amount, a count). The edit operation refuses
-// anything but a plain decimal number there, empty included, and says what is wrong: the engine
-// would otherwise read the text as 0 (a flood count of 0 flags every message).
-struct NumberBox {
-  std::string box;
-  bool fraction = false;  // an amount, which may have a decimal point; otherwise a count
-  std::string problem;    // what the dialog says when the box holds no such number
   // Checked only while this drop-down list is on `when_index` (a box that holds a number for
   // one choice only); empty: always.
   std::string when_combo;
   int when_index = 0;
+};
+
+// The checks of number boxes: an amount may have a decimal point, a count may not.
+[[nodiscard]] inline bool IsAmount(std::string_view text) { return base::IsPlainDecimal(text); }
+[[nodiscard]] inline bool IsCount(std::string_view text) {
+  return base::PlainCount(text).has_value();
+}
+
+struct MenuItem {
+  std::string text;
+  MenuAction action;
 };
 
 // What a window says when an amount box holds no plain number ("￥5", "５", empty).
@@ -217,7 +217,6 @@ struct RuleDialogDescription {
   std::vector<ComboReaction> reactions;
 
   std::vector<std::string> required;  // boxes that must not be empty, in order
-  std::vector<NumberBox> numbers;     // boxes that must hold numbers, checked after `required`
   std::vector<CheckedBox> checked;    // then these, in order
   TargetSpec targets;
   std::vector<CellSource> cells;  // every column from 1 that the row writer fills

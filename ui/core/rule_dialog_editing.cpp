@@ -73,15 +73,14 @@ std::string FirstEmptyRequired(const RuleDialogDescription& dialog, const Contro
   return {};
 }
 
-const NumberBox* FirstUnreadableNumber(const RuleDialogDescription& dialog,
-                                       const ControlValues& values) {
-  for (const NumberBox& number : dialog.numbers) {
-    if (!number.when_combo.empty() && ValueOf(values, number.when_combo).index != number.when_index)
+const CheckedBox* FirstRefusedBox(const RuleDialogDescription& dialog,
+                                  const ControlValues& values) {
+  for (const CheckedBox& checked : dialog.checked) {
+    if (!checked.when_combo.empty() &&
+        ValueOf(values, checked.when_combo).index != checked.when_index)
       continue;
-    const std::string& text = ValueOf(values, number.box).text;
-    const bool plain =
-        number.fraction ? base::IsPlainDecimal(text) : base::PlainCount(text).has_value();
-    if (!plain) return &number;
+    if (checked.accepts != nullptr && !checked.accepts(ValueOf(values, checked.box).text))
+      return &checked;
   }
   return nullptr;
 }
@@ -157,15 +156,9 @@ EditResult EditRules(const RuleDialogDescription& dialog, const ControlValues& v
   if (dialog.needs_sign_in && !signed_in) return result;
   result.focus = FirstEmptyRequired(dialog, values);
   if (!result.focus.empty()) return result;
-  if (const NumberBox* number = FirstUnreadableNumber(dialog, values)) {
-    result.focus = number->box;
-    result.problem = number->problem;
-    return result;
-  }
-  for (const CheckedBox& checked : dialog.checked) {
-    if (checked.accepts == nullptr || checked.accepts(ValueOf(values, checked.box).text)) continue;
-    result.focus = checked.box;
-    result.problem = checked.problem;
+  if (const CheckedBox* refused = FirstRefusedBox(dialog, values)) {
+    result.focus = refused->box;
+    result.problem = refused->problem;
     return result;
   }
   for (const RuleTarget& target : ResolveTargets(dialog, values, access)) {

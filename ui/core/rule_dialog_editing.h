@@ -41,10 +41,10 @@ struct TargetAccess {
 [[nodiscard]] std::string FirstEmptyRequired(const RuleDialogDescription& dialog,
                                              const ControlValues& values);
 
-// The first number box that holds no plain number, in the description's order; nullptr when
-// none does.
-[[nodiscard]] const NumberBox* FirstUnreadableNumber(const RuleDialogDescription& dialog,
-                                                     const ControlValues& values);
+// The first checked box whose text its check refuses, in the description's order; nullptr
+// when none is.
+[[nodiscard]] const CheckedBox* FirstRefusedBox(const RuleDialogDescription& dialog,
+                                                const ControlValues& values);
 
 // The targets of the current choice, in the order they are written. A dialog without a target
 // choice gives one target with empty texts.
@@ -78,8 +78,8 @@ struct EditResult {
 // EditGroupAnswerRules, EditGroupTimeRules, EditGroupHarassRules, EditGroupAdvertisementRules,
 // EditGroupLockRules, EditMemberLockRules, EditFriendAnswerRules, EditFriendTimeRules,
 // EditTransferAnswerRules, EditTransferAddGroupRules and EditFixedApiRules are this function
-// with their family's description. The sign-in gate, the required boxes, the number boxes, the
-// checked boxes, then one row write per target in target order. In mode 2 every write goes to the
+// with their family's description. The sign-in gate, the required boxes, the checked boxes,
+// then one row write per target in target order. In mode 2 every write goes to the
 // same selected row, so the last target wins.
 EditResult EditRules(const RuleDialogDescription& dialog, const ControlValues& values,
                      const TargetAccess& access, int mode, bool signed_in, base::Table& list,

@@ -123,7 +123,7 @@ RuleDialogDescription GroupFloodGuardDialog() {
                    {{.control = "标签2", .text = " 条/发送"}, {.control = "标签3", .text = " 行"}}},
                   {}}};
   // An empty count would be read as 0, which flags every message.
-  d.numbers = {{.box = "编辑框2", .problem = "出现数量请填写数字"}};
+  d.checked = {{.box = "编辑框2", .accepts = &IsCount, .problem = "出现数量请填写数字"}};
   d.targets = WatchedGroups();
   d.cells = {Cell(harass::kName, P::kTargetName),
              MappedCell(harass::kType, "组合框_类型", {"按秒", "按行"}),
@@ -250,7 +250,8 @@ RuleDialogDescription MemberLockDialog() {
                    {{.control = "编辑框1", .text = "", .editable = true, .digits_only = true}}},
                   {}}};
   // A limit is asked for only when the count is locked; an empty one would remove every invitee.
-  d.numbers = {{.box = "编辑框1",
+  d.checked = {{.box = "编辑框1",
+                .accepts = &IsCount,
                 .problem = "锁定成员数请填写数字",
                 .when_combo = "组合框2",
                 .when_index = 1}};

@@ -55,9 +55,9 @@ std::vector<DialogControl> AmountRange(const char* minimum, const char* maximum,
           Amount(maximum, "1", row), Label("标签3", "元", row)};
 }
 // Both amounts must be plain numbers: a range the worker cannot read matches no transfer.
-std::vector<NumberBox> AmountNumbers(const char* minimum, const char* maximum) {
-  return {{.box = minimum, .fraction = true, .problem = std::string(kAmountNotANumber)},
-          {.box = maximum, .fraction = true, .problem = std::string(kAmountNotANumber)}};
+std::vector<CheckedBox> AmountNumbers(const char* minimum, const char* maximum) {
+  return {{.box = minimum, .accepts = &IsAmount, .problem = std::string(kAmountNotANumber)},
+          {.box = maximum, .accepts = &IsAmount, .problem = std::string(kAmountNotANumber)}};
 }
 CellSource AmountRangeCell(int column, const char* minimum, const char* maximum) {
   return {column, {{P::kText, minimum}, {P::kLiteral, " - "}, {P::kText, maximum}}};
@@ -107,7 +107,7 @@ RuleDialogDescription TransferAnswerDialog() {
                    {{.control = kAnswerBox, .text = kReplyPicturePrompt, .editable = false}}},
                   {}}};
   d.required = {"编辑框1", "编辑框2"};
-  d.numbers = AmountNumbers("编辑框1", "编辑框2");
+  d.checked = AmountNumbers("编辑框1", "编辑框2");
   d.cells = {AmountRangeCell(transfer_answer::kRange, "编辑框1", "编辑框2"),
              {transfer_answer::kType,
               {{P::kMappedIndex, "组合框1", FieldForm::kAsTyped, {"文本", "图片"}}}},
@@ -161,7 +161,7 @@ RuleDialogDescription TransferAddGroupDialog() {
                      Button("超级按钮_创建规则", "创建规则", A::kAdd, 2),
                  });
   d.required = {"编辑框2", "编辑框3"};
-  d.numbers = AmountNumbers("编辑框2", "编辑框3");
+  d.checked = AmountNumbers("编辑框2", "编辑框3");
   // Every picker row is a group with a user name, so an empty picker, or none of its rows
   // selected, gives no target.
   d.targets = {"组合框2",
