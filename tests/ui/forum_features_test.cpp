@@ -76,8 +76,10 @@ std::string Post(std::string_view link, std::string_view title) {
          std::string(title) + "</a></th>\n";
 }
 
-// The updater of the tests: a script that notes its argument and the folder it runs in.
-constexpr std::string_view kUpdaterScript = "#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/ran\"\n";
+// The updater of the tests: a script that notes its argument in a mark beside itself. It renames
+// the mark into place, so a test that sees the mark also sees what it holds.
+constexpr std::string_view kUpdaterScript =
+    "#!/bin/sh\nd=\"$(dirname \"$0\")\"\necho \"$1\" > \"$d/ran.part\" && mv \"$d/ran.part\" \"$d/ran\"\n";
 
 struct PortHolder {
   ui::QtWindowPort qt_port;
