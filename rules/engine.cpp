@@ -33,8 +33,9 @@ void Engine::ReloadFriendRuleFamilies() {
 
 void Engine::RenameGroupInRuleFiles(const std::string& group_user_name,
                                     const std::string& new_name) {
+  base::GroupRenameLog::Rename rename;
   const std::vector<RuleFamilyId> rewritten =
-      rules::RenameGroupInRuleFiles(app_, group_user_name, new_name);
+      rules::RenameGroupInRuleFiles(app_, group_user_name, new_name, &rename);
   if (rewritten.empty()) return;
   // The rules in use follow their files at once: with the old name in its table a name lock
   // would put a member's next rename back to the name the owner has just replaced (and write
@@ -42,7 +43,10 @@ void Engine::RenameGroupInRuleFiles(const std::string& group_user_name,
   // the same name after this), so that a rule bound by name finds its group under the new name.
   (void)app_.tables.超级列表框_群列表.SetCellsWhere(base::group_list::kUserName, group_user_name,
                                                     {{base::group_list::kName, new_name}});
+  // Each table takes the new name in place before its refill, so the refill finds its rules
+  // unchanged: a timed rule that fired in this minute keeps that it was sent.
   for (const RuleFamilyId family : rewritten) {
+    ReplaceGroupNameInRuleTable(app_, family, rename);
     LoadRules(app_, family, kLoadIntoRuleTable, nullptr, Ticks());
   }
 }

@@ -146,8 +146,23 @@ void ReplaceGroupNameInRules(RuleFamilyId family_id, std::vector<RuleRow>& rules
   }
 }
 
+void ReplaceGroupNameInRuleTable(base::AppState& app, RuleFamilyId family_id,
+                                 const base::GroupRenameLog::Rename& rename) {
+  base::Table& table = app.tables.*GetRuleFamily(family_id).table;
+  std::lock_guard refill(app.state.rule_table_refill_mutex);
+  for (const base::Row& row : table.GetAllRows()) {
+    std::vector<RuleRow> renamed{{row.cells, row.check}};
+    ReplaceGroupNameInRules(family_id, renamed, rename);
+    for (std::size_t column = 0; column < row.cells.size(); ++column) {
+      if (renamed.front().cells[column] != row.cells[column])
+        (void)table.SetCellById(row.id, static_cast<int>(column), renamed.front().cells[column]);
+    }
+  }
+}
+
 std::vector<RuleFamilyId> RenameGroupInRuleFiles(base::AppState& app, const std::string& user_name,
-                                                 const std::string& new_name) {
+                                                 const std::string& new_name,
+                                                 base::GroupRenameLog::Rename* made) {
   try {
     if (user_name.empty()) return {};
     const base::Table& groups = app.tables.超级列表框_群列表;
@@ -164,6 +179,7 @@ std::vector<RuleFamilyId> RenameGroupInRuleFiles(base::AppState& app, const std:
     // Logged before the files change, so that a dialog that saves once they have changed finds
     // it and keeps it.
     app.group_renames.Add(rename);
+    if (made != nullptr) *made = rename;
     return ReplaceGroupNameInRuleFiles(app.paths, rename.old_name, rename.new_name,
                                        rename.group_seq);
   } catch (...) {

@@ -16,9 +16,17 @@ namespace rules {
 // name is the group's name in the group table, found by its user name. The rename is recorded
 // in the program's group rename log first, for the rule dialogs open meanwhile. Returns the
 // families whose files were rewritten; nothing is reloaded here (the rule engine refills their
-// tables once the group list shows the new name).
+// tables once the group list shows the new name). `made`, when given, receives the rename made.
 std::vector<RuleFamilyId> RenameGroupInRuleFiles(base::AppState& app, const std::string& user_name,
-                                                 const std::string& new_name);
+                                                 const std::string& new_name,
+                                                 base::GroupRenameLog::Rename* made = nullptr);
+
+// The same rewrite on the rules in use of a family, in place: each row of its rule table that
+// the rename changes keeps its id and every other cell (a timed rule's sent state among them), so
+// that the refill from the rewritten file finds it unchanged. Runs under the lock of the rule
+// tables' refills, so no refill from a file read before the rename puts the old names back.
+void ReplaceGroupNameInRuleTable(base::AppState& app, RuleFamilyId family,
+                                 const base::GroupRenameLog::Rename& rename);
 
 // The rewrite itself, in the rule section of each of the five files, each file under its lock:
 // a rule's `NickName` whose whole value is the old name becomes the new name, and so does the

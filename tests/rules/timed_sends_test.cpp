@@ -431,6 +431,40 @@ TEST_F(TimedSendsTest, ARefillKeepsTheStatusOfUnchangedRules) {
             (std::vector<std::string>{"改了", "新的", "旧的", "早上好", "早上好"}));
 }
 
+// The owner renames the group in the minute its rules fired (or a name lock puts the name back):
+// the rules in use follow the files under the new name and keep that they were sent, whether
+// bound by the group's stable id or by its name alone.
+TEST_F(TimedSendsTest, ARenameInTheRulesMinuteDoesNotSendThemAgain) {
+  const rules::RuleFamily& family = rules::GetRuleFamily(RuleFamilyId::kGroupTime);
+  const auto rule = [](const std::string& content, const std::string& seq) {
+    return rules::RuleRow{
+        {"", "读书会", "固定时间", "10:30", "文本", "固定", content, "", "10", "30", seq, ""}, 1};
+  };
+  ASSERT_TRUE(rules::WriteRuleFile(family, rules::RuleFilePath(app().paths, family),
+                                   {rule("按编号", "7001"), rule("按名称", "0")}));
+  clock.SetLocal(2026, 12, 1, 10, 30, 0);
+  rules::LoadGroupTimeRules(app(), rules::kLoadIntoRuleTable, engine.Ticks());
+  WaitForWorkers();
+  ASSERT_EQ(SortedSentTexts(), (std::vector<std::string>{"按名称", "按编号"}));
+
+  clock.SetLocal(2026, 12, 1, 10, 30, 20);
+  engine.RenameGroupInRuleFiles("@@g1", "读书会\"新\"");
+  GroupTick();
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_EQ(GroupRules().GetCell(row, 1), "读书会\"新\"") << row;
+    EXPECT_EQ(GroupRules().GetCell(row, 11), "已发送") << row;
+  }
+  EXPECT_EQ(SortedSentTexts(), (std::vector<std::string>{"按名称", "按编号"}));
+
+  // After their minute they are due again the next day, under the new name.
+  clock.SetLocal(2026, 12, 1, 10, 31, 0);
+  GroupTick();
+  clock.SetLocal(2026, 12, 2, 10, 30, 0);
+  GroupTick();
+  EXPECT_EQ(SortedSentTexts(),
+            (std::vector<std::string>{"按名称", "按名称", "按编号", "按编号"}));
+}
+
 // Ticks from the timer, the loaders' own and refills all at once in the rule's minute: each rule
 // is sent once.
 TEST_F(TimedSendsTest, TicksAndRefillsAtOnceSendEachRuleOnce) {
