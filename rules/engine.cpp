@@ -1,5 +1,6 @@
 #include "rules/engine.h"
 
+#include <mutex>
 #include <vector>
 
 #include "base/tables.h"
@@ -33,6 +34,10 @@ void Engine::ReloadFriendRuleFamilies() {
 
 void Engine::RenameGroupInRuleFiles(const std::string& group_user_name,
                                     const std::string& new_name) {
+  // Files and tables are renamed under the lock of the rule tables' refills: a refill between
+  // the two would read the new names against a table of old ones and take every timed rule of
+  // the group for a new one (sent again in the minute it was sent).
+  std::unique_lock refill(app_.state.rule_table_refill_mutex);
   base::GroupRenameLog::Rename rename;
   const std::vector<RuleFamilyId> rewritten =
       rules::RenameGroupInRuleFiles(app_, group_user_name, new_name, &rename);
@@ -45,10 +50,10 @@ void Engine::RenameGroupInRuleFiles(const std::string& group_user_name,
                                                     {{base::group_list::kName, new_name}});
   // Each table takes the new name in place before its refill, so the refill finds its rules
   // unchanged: a timed rule that fired in this minute keeps that it was sent.
-  for (const RuleFamilyId family : rewritten) {
-    ReplaceGroupNameInRuleTable(app_, family, rename);
+  for (const RuleFamilyId family : rewritten) ReplaceGroupNameInRuleTable(app_, family, rename);
+  refill.unlock();
+  for (const RuleFamilyId family : rewritten)
     LoadRules(app_, family, kLoadIntoRuleTable, nullptr, Ticks());
-  }
 }
 
 }  // namespace rules

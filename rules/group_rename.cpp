@@ -149,7 +149,6 @@ void ReplaceGroupNameInRules(RuleFamilyId family_id, std::vector<RuleRow>& rules
 void ReplaceGroupNameInRuleTable(base::AppState& app, RuleFamilyId family_id,
                                  const base::GroupRenameLog::Rename& rename) {
   base::Table& table = app.tables.*GetRuleFamily(family_id).table;
-  std::lock_guard refill(app.state.rule_table_refill_mutex);
   for (const base::Row& row : table.GetAllRows()) {
     std::vector<RuleRow> renamed{{row.cells, row.check}};
     ReplaceGroupNameInRules(family_id, renamed, rename);

@@ -23,8 +23,8 @@ std::vector<RuleFamilyId> RenameGroupInRuleFiles(base::AppState& app, const std:
 
 // The same rewrite on the rules in use of a family, in place: each row of its rule table that
 // the rename changes keeps its id and every other cell (a timed rule's sent state among them), so
-// that the refill from the rewritten file finds it unchanged. Runs under the lock of the rule
-// tables' refills, so no refill from a file read before the rename puts the old names back.
+// that the refill from the rewritten file finds it unchanged. The caller holds the lock of the
+// rule tables' refills from the files' rewrite to here, so that no refill comes between them.
 void ReplaceGroupNameInRuleTable(base::AppState& app, RuleFamilyId family,
                                  const base::GroupRenameLog::Rename& rename);
 

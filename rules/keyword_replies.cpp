@@ -4,7 +4,7 @@
 #include "base/time_util.h"
 #include "rules/row_worker.h"
 #include "rules/rule_keywords.h"
-#include "webclient/send_message.h"
+#include "rules/rule_reply.h"
 
 namespace rules {
 namespace {
@@ -24,20 +24,13 @@ bool Matches(const base::Row& rule, const std::string& text) {
 void Reply(webclient::WebClient& client, const base::Row& rule, const std::string& recipient,
            base::Control log_control) {
   const std::string& type = rule.cells[answer::kType];
-  std::string reply = rule.cells[answer::kContent];
-  std::string result;
-  std::string mode;
-  if (type == "文本") {
-    mode = rule.cells[answer::kMode];
-    if (mode == "随机") reply = base::PickRandomAlternative(reply);
-    result = webclient::SendTextMessage(client, reply, recipient);
-  } else if (type == "图片") {
-    result = webclient::SendImageMessage(client, reply, recipient);
-  } else {
-    return;  // a rule of no known type sends nothing
-  }
-  client.app.port.AppendLine(log_control, "自动回复：发送" + mode + type + result + "内容为：" +
-                                              reply + " " + base::CurrentLogTime());
+  if (type != "文本" && type != "图片") return;  // a rule of no known type sends nothing
+  const std::string mode = type == "文本" ? rule.cells[answer::kMode] : std::string();
+  const SentReply sent = SendRuleReply(client, type == "图片", mode == "随机",
+                                       rule.cells[answer::kContent], recipient);
+  client.app.port.AppendLine(log_control, "自动回复：发送" + mode + type + sent.result +
+                                              "内容为：" + sent.content + " " +
+                                              base::CurrentLogTime());
 }
 
 // Replies with every rule i for which matches(i) holds, in rule order.

@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "base/time_util.h"
 #include "rules/row_worker.h"
+#include "rules/rule_reply.h"
 #include "rules/transfer_notice.h"
 #include "webclient/contact_operations.h"
 #include "webclient/send_message.h"
@@ -22,26 +23,18 @@ constexpr int kAddMember = 1;
 void AnswerTransfer(webclient::WebClient& client, const TransferRow& transfer,
                     const base::Row& rule) {
   const std::string& type = rule.cells[answer::kType];
-  std::string reply = rule.cells[answer::kReply];
-  std::string mode;
-  std::string result;
-  if (type == "图片") {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(reply), error)) {
-      client.app.port.AppendLine(kTransferLog, "自动回复：图片文件不存在，未发送：" + reply +
-                                                   " .." + base::CurrentLogTime());
-      return;
-    }
-    result = webclient::SendImageMessage(client, reply, transfer.other_party);
-  } else {
-    if (type == "文本") {
-      mode = rule.cells[answer::kMode];
-      if (mode == "随机") reply = base::PickRandomAlternative(reply);
-    }
-    result = webclient::SendTextMessage(client, reply, transfer.other_party);
+  const std::string& reply = rule.cells[answer::kReply];
+  std::error_code error;
+  if (type == "图片" && !std::filesystem::is_regular_file(std::filesystem::path(reply), error)) {
+    client.app.port.AppendLine(kTransferLog, "自动回复：图片文件不存在，未发送：" + reply + " .." +
+                                                 base::CurrentLogTime());
+    return;
   }
-  client.app.port.AppendLine(kTransferLog, "自动回复：发送" + type + mode + result + "内容：" +
-                                               reply + " .." + base::CurrentLogTime());
+  const std::string mode = type == "文本" ? rule.cells[answer::kMode] : std::string();
+  const SentReply sent =
+      SendRuleReply(client, type == "图片", mode == "随机", reply, transfer.other_party);
+  client.app.port.AppendLine(kTransferLog, "自动回复：发送" + type + mode + sent.result + "内容：" +
+                                               sent.content + " .." + base::CurrentLogTime());
 }
 
 }  // namespace

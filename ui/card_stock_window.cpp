@@ -32,6 +32,8 @@ CardStockWindow::CardStockWindow(QWidget* owner, base::AppState& app, StockEdito
 
   auto* codes = new QPlainTextEdit(ForEditor(opened_.value_or("")), this);
   codes->setObjectName("编辑框1");
+  // A line is a code: a long one scrolls rather than wrap into what would look like several.
+  codes->setLineWrapMode(QPlainTextEdit::NoWrap);
   codes->setGeometry(12, 32, 436, 236);
   auto* hint = new QLabel(QStringLiteral("请每行添加一条卡密，否则无法识别。"), this);
   hint->setObjectName("标签2");
@@ -72,7 +74,9 @@ void CardStockWindow::Tidy() {
   std::string text = codes->toPlainText().toStdString();
   const int count = ui::TidyCardStockText(text);
   codes->setPlainText(ForEditor(text));
-  findChild<QLabel*>("标签2")->setText(QString::fromStdString(ui::CardStockCountText(count)));
+  // A stock that could not be read stays said: its save will be refused.
+  if (opened_)
+    findChild<QLabel*>("标签2")->setText(QString::fromStdString(ui::CardStockCountText(count)));
 }
 
 bool CardStockWindow::StillBound() {

@@ -204,9 +204,7 @@ void PageHandlers::RefreshGroups() {
   StartUntied(
       "LoadGroupList",
       [client = window_.client()](std::stop_token) mutable {
-        webclient::ClearMemberRecords(client.app.paths);
-        client.app.tables.超级列表框_群列表.DeleteAllRows();
-        webclient::LoadGroupList(client, "");
+        webclient::RefreshGroupList(client);
       },
       kWorkerRefusedText);
 }

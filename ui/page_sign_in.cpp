@@ -3,8 +3,8 @@
 #include <QPushButton>
 
 #include "ui/drawn_pictures.h"
+#include "ui/elided_label.h"
 #include "ui/page_kit.h"
-#include "ui/plain_text.h"
 
 namespace ui {
 
@@ -17,12 +17,12 @@ void BuildSignInPage(const PageKit& kit, QWidget* page) {
   logo->setIconSize(QSize(120, 120));
   logo->setFlat(true);
 
-  auto* announcement = new QLabel(page);
+  // Titles as the forum's members wrote them, on one line; a long one ends in "…" and shows
+  // whole in its tool tip.
+  auto* announcement = new ElidedLabel(QString(), page);
   announcement->setObjectName("标签70");
   announcement->setGeometry(150, 200, 500, 60);
   announcement->setAlignment(Qt::AlignCenter);
-  announcement->setWordWrap(true);
-  ShowAsPlainText(announcement);  // titles as the forum's members wrote them
 
   kit.Button(page, "超级按钮1", "查看公告", QRect(360, 270, 80, 28), false);
   kit.Button(page, "超级按钮_登录", "微信登录", QRect(320, 330, 160, 44));

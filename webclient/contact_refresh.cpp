@@ -128,8 +128,12 @@ std::string FetchInitData(WebClient& client) {
       DumpCompact(body));
 }
 
-void LoadGroupList(WebClient& client, const std::string& source,
-                   std::optional<base::RegexMatcher::Limits> search_limits) {
+namespace {
+
+// What LoadGroupList does; `fresh_records` deletes every member record once the whole list has
+// been read, before the groups' records are written again.
+void ListGroups(WebClient& client, const std::string& source,
+                std::optional<base::RegexMatcher::Limits> search_limits, bool fresh_records) {
   // Without a source the whole list is read again: what webwxinit gives replaces the list.
   // A source names the few groups a message brought: they join the list.
   const bool refill = source.empty();
@@ -164,7 +168,10 @@ void LoadGroupList(WebClient& client, const std::string& source,
 
   if (refill) {
     // A failed read says nothing about the groups: the list stays as it was.
-    if (ReplySaysSuccess(text)) groups.ReplaceAllRows(found, {}, KeepWhatTheListKnows);
+    if (ReplySaysSuccess(text)) {
+      if (fresh_records) ClearMemberRecords(client.app.paths);
+      groups.ReplaceAllRows(found, {}, KeepWhatTheListKnows);
+    }
   } else {
     for (const std::vector<std::string>& group : found) AddOrUpdateGroup(groups, group);
   }
@@ -173,6 +180,17 @@ void LoadGroupList(WebClient& client, const std::string& source,
 
   const std::string first = groups.GetCell(0, base::group_list::kUserName);
   if (!first.empty()) LoadGroupMemberRecord(client, first);
+}
+
+}  // namespace
+
+void LoadGroupList(WebClient& client, const std::string& source,
+                   std::optional<base::RegexMatcher::Limits> search_limits) {
+  ListGroups(client, source, search_limits, false);
+}
+
+void RefreshGroupList(WebClient& client, std::optional<base::RegexMatcher::Limits> search_limits) {
+  ListGroups(client, "", search_limits, true);
 }
 
 std::vector<GroupMember> FetchGroupMemberList(WebClient& client,
@@ -186,6 +204,8 @@ std::string FetchGroupMembers(WebClient& client, const std::string& group_user_n
                               const std::string& member_user_name,
                               const std::string& member_nick_name) {
   if (group_user_name.empty()) return {};
+  // A sign-out ends a refresh before its next request, as it ends the session start's.
+  if (mode == 1 && SessionEnding(client.app)) return {};
   // Who the record held before the member list was asked for: a member it gains while the
   // details of the list come in (minutes in a large group) is one the intake recorded meanwhile,
   // and the rewrite keeps him.
@@ -207,10 +227,7 @@ std::string FetchGroupMembers(WebClient& client, const std::string& group_user_n
     wanted.reserve(members.size());
     for (const GroupMember& member : members)
       wanted.push_back({member.user_name, member.nick_name, ""});
-    // A sign-out ends the refresh before its next request, as it ends the session start's.
-    const auto stopped = [&client] {
-      return base::CurrentStopToken().stop_requested() || client.app.state.WxSignedIn == 0;
-    };
+    const auto stopped = [&client] { return SessionEnding(client.app); };
     std::vector<MemberRecordEntry> entries =
         FetchMemberRecordEntries(client, group_user_name, wanted, stopped);
     // A stop (sign-out) leaves the old record rather than one with part of the members.

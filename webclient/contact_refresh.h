@@ -24,6 +24,11 @@ std::string FetchInitData(WebClient& client);
 // changes no group and no record and says kGroupListUnreadText in the status line.
 void LoadGroupList(WebClient& client, const std::string& source,
                    std::optional<base::RegexMatcher::Limits> search_limits = std::nullopt);
+// The group page's refresh: LoadGroupList of webwxinit that starts the member records afresh.
+// Every record is deleted once the new list has been read, so a group gone keeps none; a read
+// that fails or is stopped leaves the list and the records as they were.
+void RefreshGroupList(WebClient& client,
+                      std::optional<base::RegexMatcher::Limits> search_limits = std::nullopt);
 inline constexpr std::string_view kGroupListUnreadText = "群列表太大未能读完，原有群列表保持不变！";
 // Mode 1 rewrites the group's record file and returns an empty text; mode 0 looks one member up
 // (the nick name for a user name, or the user name for a nick name).

@@ -32,11 +32,6 @@ constexpr auto kAsideDeadline = std::chrono::seconds(10);
 
 bool StopRequested() { return base::CurrentStopToken().stop_requested(); }
 
-// The group read gives up when its thread is stopped or the session has been signed out.
-bool SessionEnding(const WebClient& client) {
-  return StopRequested() || client.app.state.WxSignedIn == 0;
-}
-
 void Prompt(WebClient& client, const std::string& text) { client.app.port.SetText(kPrompt, text); }
 
 void PromptFailure(WebClient& client, const std::string& text) {
@@ -83,7 +78,7 @@ std::vector<MatchedMember> MembersOf(const MatchedGroup& group) {
 // Waits for a worker of the group read; one of a read that is ending is asked to stop first.
 void FinishAside(WebClient& client, base::ThreadId worker) {
   if (worker == 0) return;
-  if (SessionEnding(client)) client.app.threads.RequestStop(worker);
+  if (SessionEnding(client.app)) client.app.threads.RequestStop(worker);
   (void)client.app.threads.Join(worker, kAsideDeadline);
 }
 
@@ -124,7 +119,7 @@ std::vector<MemberRecordEntry> FetchGroupMembers(WebClient& client,
     wanted.push_back({member.user_name, member.nick_name, member.uin});
   Prompt(client, "正在读取群成员详细信息....");
   return FetchMemberRecordEntries(client, group_user_name, wanted,
-                                  [&client] { return SessionEnding(client); });
+                                  [&client] { return SessionEnding(client.app); });
 }
 
 // A group's record file, started and then filled with the whole batch in one more write, on a
@@ -207,11 +202,11 @@ void LoadGroupsFromSync(WebClient& client, const std::string& sync_body,
                             stable_id == stable_ids.end() ? std::string() : stable_id->second}}));
     std::vector<MemberRecordEntry> entries = FetchGroupMembers(client, group.user_name, members);
     record_writer = WriteRecordAside(client, group.user_name, std::move(entries), record_writer);
-    if (SessionEnding(client)) break;
+    if (SessionEnding(client.app)) break;
   }
   FinishAside(client, identities);
   FinishRecordWriters(client, record_writer);
-  if (SessionEnding(client)) return;
+  if (SessionEnding(client.app)) return;
 
   Prompt(client, "群成员信息处理完成");
   client.rules.LoadGroupRuleFamilies();

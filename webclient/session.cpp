@@ -6,6 +6,7 @@
 #include "base/http_request.h"
 #include "base/json_text.h"
 #include "base/text.h"
+#include "base/thread_host.h"
 #include "base/time_util.h"
 #include "webclient/json_template.h"
 
@@ -173,6 +174,10 @@ std::string PostWithCookieJar(base::AppState& app, const std::string& url, std::
   args.text_body = std::move(body);
   args.cookies = &app.http.WxCookies;
   return base::SendHttpRequest(app.http, args);
+}
+
+bool SessionEnding(const base::AppState& app) {
+  return base::CurrentStopRequested() || app.state.WxSignedIn == 0;
 }
 
 }  // namespace webclient

@@ -101,6 +101,10 @@ SessionReply SendSessionRequest(base::AppState& app, base::WebRequest& request,
 // and then merged with the reply's cookies; the reply's text (empty when the request failed).
 std::string PostWithCookieJar(base::AppState& app, const std::string& url, std::string body);
 
+// Whether the work running now gives up: its thread was stopped or the session signed out. The
+// long reads of a session (its start, a group refresh) ask it before each request.
+[[nodiscard]] bool SessionEnding(const base::AppState& app);
+
 // The https address of a path on a host.
 [[nodiscard]] std::string HttpsUrl(std::string_view host, std::string_view path_and_query);
 

@@ -29,13 +29,6 @@ constexpr base::Control kSignInButton = base::Controls::超级按钮_登录;
 // Signed in: grey, red when hovered.
 constexpr base::ButtonColours kSignedInButton{{192, 192, 192}, {255, 0, 0}, {192, 192, 192}};
 
-bool StopRequested() { return base::CurrentStopToken().stop_requested(); }
-
-// The session start gives up when its thread is stopped or the session has been signed out.
-bool SessionEnding(const WebClient& client) {
-  return StopRequested() || client.app.state.WxSignedIn == 0;
-}
-
 // A random number written bare into a body never begins with 0.
 std::string RandomNumberDigits(int count) {
   return std::to_string(base::GetRandomNumber(1, 9)) + base::MakeRandomDigits(count - 1);
@@ -58,7 +51,7 @@ std::string SyncBodyTemplate(const base::WebSessionValues& session) {
 // sign-out meanwhile unpins them itself.
 void UnpinListedGroups(WebClient& client) {
   for (const base::Row& row : client.app.tables.超级列表框_群列表.GetAllRows()) {
-    if (SessionEnding(client)) return;
+    if (SessionEnding(client.app)) return;
     (void)SetContactPinned(client, row.cells[base::group_list::kUserName], 0);
   }
 }
@@ -98,7 +91,7 @@ void InitializeWebSession(WebClient& client) {
     what.body = DumpCompact(body);
     reply_text = SendSessionRequest(app, request, what).body;
   }
-  if (SessionEnding(client)) return;
+  if (SessionEnding(client.app)) return;
 
   // Without the user's own name and the first keys nothing of the session can work: a reply that
   // cannot be read ends it here, rather than leaving a session that looks signed in.
@@ -136,9 +129,9 @@ void InitializeWebSession(WebClient& client) {
   ClearMemberRecords(app.paths);
 
   std::string contact_list;
-  if (PinGroupsFromContactList(client, &contact_list) == 1 && !SessionEnding(client))
+  if (PinGroupsFromContactList(client, &contact_list) == 1 && !SessionEnding(client.app))
     LoadGroupsFromSync(client, sync_body, contact_list);
-  if (SessionEnding(client)) return;
+  if (SessionEnding(client.app)) return;
 
   PrepareSendMessageTemplate(client);
   app.port.SetText(kPrompt, "准备就绪！感谢您使用青岚群助软件,祝您工作愉快！");
@@ -146,7 +139,7 @@ void InitializeWebSession(WebClient& client) {
   const base::ThreadId loop = RunSyncLoopThread(client);
   if (loop != 0) app.state.SyncThreadHandle = loop;
   // A sign-out that came while the loop was being started stopped this thread, not the loop.
-  if (SessionEnding(client)) {
+  if (SessionEnding(client.app)) {
     if (loop != 0) (void)app.threads.StopAndJoin(loop, std::chrono::seconds(3));
     return;
   }
@@ -163,7 +156,7 @@ int PinGroupsFromContactList(WebClient& client, std::string* contact_list) {
   if (!matcher.Match(R"re("UserName": "@@(\S+)",)re", reply) || matcher.GetMatchCount() < 1)
     return 0;
   for (int i = 1; i <= matcher.GetMatchCount(); ++i) {
-    if (SessionEnding(client)) break;
+    if (SessionEnding(client.app)) break;
     (void)SetContactPinned(client, "@@" + matcher.GetSubMatchText(i, 1), 1);
   }
   return 1;

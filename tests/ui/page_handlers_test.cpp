@@ -563,6 +563,9 @@ TEST_F(PageHandlersTest, PrepaidClassAndStockEditorsWriteTheTableAndTheFiles) {
   stock = Opened<ui::CardStockWindow>("CardStockWindow");
   ASSERT_NE(stock, nullptr);
   EXPECT_EQ(In<QLabel>(stock, "标签2")->text(), QString::fromUtf8(ui::kUnreadableStockText));
+  // Tidying what was typed keeps saying it: the count of the box is no count of the stock.
+  In<QPushButton>(stock, "超级按钮_转帐_整理")->click();
+  EXPECT_EQ(In<QLabel>(stock, "标签2")->text(), QString::fromUtf8(ui::kUnreadableStockText));
   In<QPushButton>(stock, "超级按钮_确定")->click();
   EXPECT_EQ(In<QPushButton>(stock, "超级按钮_确定")->text(), QStringLiteral("失败"));
   EXPECT_EQ(In<QLabel>(stock, "标签2")->text(),

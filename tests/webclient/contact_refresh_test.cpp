@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -211,6 +212,8 @@ TEST_F(ContactRefreshTest, GroupsAreListedOnceHoweverOftenTheyAreRead) {
 
 // A refill whose search of the reply is stopped by its bounds found part of the groups at best:
 // the list, its rows' ids and the records stay as they were, and the status line says so.
+// Both ways of reading the whole list again: a search stopped by its bounds changes no group and
+// no record, and the refresh keeps the records it would otherwise start afresh.
 TEST_F(ContactRefreshTest, ARefillWhoseSearchIsStoppedKeepsTheList) {
   const std::vector<fake::FakeGroup> groups = ThreeGroups();
   sync.ServeContacts(groups);
@@ -218,20 +221,51 @@ TEST_F(ContactRefreshTest, ARefillWhoseSearchIsStoppedKeepsTheList) {
   webclient::LoadGroupList(client, "");
   const base::RowId first = app().tables.超级列表框_群列表.GetRow(0)->id;
   const std::string record = FileBytes(app().paths.record_dir / "@@aa01.ini");
-  const std::size_t requests = server.Requests().size();
 
   base::RegexMatcher::Limits small;
   small.step_budget = 20;
-  webclient::LoadGroupList(client, "", small);
-  EXPECT_EQ(GroupRows(app()),
-            (std::vector<std::vector<std::string>>{{"1", "读书会", "2", "@@aa01", "625061591"},
-                                                   {"2", "跑步群", "1", "@@bb02", ""},
-                                                   {"3", "家长群", "0", "@@cc03", "625061593"}}));
-  EXPECT_EQ(app().tables.超级列表框_群列表.GetRow(0)->id, first);
-  EXPECT_EQ(FileBytes(app().paths.record_dir / "@@aa01.ini"), record);
-  // webwxinit only: no member list asked for.
-  EXPECT_EQ(server.Requests().size(), requests + 1);
-  EXPECT_EQ(port.Text(base::Controls::标签_提示), webclient::kGroupListUnreadText);
+  const std::pair<const char*, std::function<void()>> reads[] = {
+      {"load", [&] { webclient::LoadGroupList(client, "", small); }},
+      {"refresh", [&] { webclient::RefreshGroupList(client, small); }},
+  };
+  for (const auto& [name, read] : reads) {
+    SCOPED_TRACE(name);
+    const std::size_t requests = server.Requests().size();
+    read();
+    EXPECT_EQ(GroupRows(app()),
+              (std::vector<std::vector<std::string>>{{"1", "读书会", "2", "@@aa01", "625061591"},
+                                                     {"2", "跑步群", "1", "@@bb02", ""},
+                                                     {"3", "家长群", "0", "@@cc03", "625061593"}}));
+    EXPECT_EQ(app().tables.超级列表框_群列表.GetRow(0)->id, first);
+    EXPECT_EQ(FileBytes(app().paths.record_dir / "@@aa01.ini"), record);
+    // webwxinit only: no member list asked for.
+    EXPECT_EQ(server.Requests().size(), requests + 1);
+    EXPECT_EQ(port.Text(base::Controls::标签_提示), webclient::kGroupListUnreadText);
+  }
+}
+
+// The refresh starts the records afresh once the list is read: a group that is gone keeps no
+// record, and each listed group's is written again.
+TEST_F(ContactRefreshTest, RefreshDropsTheRecordsOfGroupsGone) {
+  const std::vector<fake::FakeGroup> groups = ThreeGroups();
+  sync.ServeContacts(groups);
+  sync.ServeWebwxinit(groups);
+  ASSERT_TRUE(webclient::AppendMemberRecords(
+      app().paths, "@@gone", {{.UserName = "@old", .NickName = "旧", .Group = "@@gone"}}));
+  webclient::RefreshGroupList(client);
+  EXPECT_FALSE(std::filesystem::exists(app().paths.record_dir / "@@gone.ini"));
+  EXPECT_EQ(RecordedUserNames(app().paths, "@@aa01"), (std::vector<std::string>{"@m1", "@m2"}));
+  EXPECT_EQ(GroupRows(app()).size(), 3u);
+}
+
+// Signed out, a refresh asks for no member list: the session's cookies are gone.
+TEST_F(ContactRefreshTest, SignedOutARefreshAsksForNoMemberList) {
+  const std::vector<fake::FakeGroup> groups = ThreeGroups();
+  sync.ServeContacts(groups);
+  sync.ServeWebwxinit(groups);
+  app().state.WxSignedIn = 0;
+  webclient::LoadGroupList(client, "");
+  EXPECT_TRUE(server.RequestsTo(fake::kBatchGetContactPath).empty());
 }
 
 struct LookUpCase {

@@ -174,7 +174,8 @@ inline constexpr std::string_view kMainGroupPage = "群组管理";
 // A box whose text a rule acts on (a name, an amount, a count), checked after the required
 // boxes: a text that `accepts` refuses gives the box the focus, the dialog says `problem`, and
 // nothing is written. A number box refuses anything but a plain decimal number, empty included:
-// the engine would otherwise read the text as 0 (a flood count of 0 flags every message).
+// the engine skips a rule whose number is none (it logs so), so the owner would get a rule that
+// does nothing.
 struct CheckedBox {
   std::string box;
   bool (*accepts)(std::string_view text) = nullptr;

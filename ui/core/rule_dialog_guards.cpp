@@ -122,7 +122,7 @@ RuleDialogDescription GroupFloodGuardDialog() {
                   {{{.control = "标签2", .text = " 秒/发送"}, {.control = "标签3", .text = " 条"}},
                    {{.control = "标签2", .text = " 条/发送"}, {.control = "标签3", .text = " 行"}}},
                   {}}};
-  // An empty count would be read as 0, which flags every message.
+  // A count that is no number makes a rule that does nothing (the engine skips it and logs so).
   d.checked = {{.box = "编辑框2", .accepts = &IsCount, .problem = "出现数量请填写数字"}};
   d.targets = WatchedGroups();
   d.cells = {Cell(harass::kName, P::kTargetName),
@@ -249,7 +249,8 @@ RuleDialogDescription MemberLockDialog() {
                   {{{.control = "编辑框1", .text = "我", .editable = false, .digits_only = false}},
                    {{.control = "编辑框1", .text = "", .editable = true, .digits_only = true}}},
                   {}}};
-  // A limit is asked for only when the count is locked; an empty one would remove every invitee.
+  // A limit is asked for only when the count is locked; one that is no number would make a rule
+  // that does nothing.
   d.checked = {{.box = "编辑框1",
                 .accepts = &IsCount,
                 .problem = "锁定成员数请填写数字",
