@@ -34,8 +34,9 @@ class RegexMatcher {
   static constexpr std::uint64_t kStepBudget = 10'000'000;
   static constexpr std::chrono::milliseconds kTimeBudget{1000};
 
-  // The bounds of one search; the defaults let every search of the program's own patterns on
-  // replies of many megabytes through and stop a runaway one within about a second.
+  // The bounds of one search. The defaults (ten million steps, one second) suit replies of a
+  // few megabytes, at the few steps per byte the program's own patterns take, and stop a runaway
+  // search within about a second; a search over one whole large reply takes LimitsForSubject.
   struct Limits {
     std::uint32_t match_limit = kMatchLimit;
     std::uint64_t step_budget = kStepBudget;
@@ -44,7 +45,7 @@ class RegexMatcher {
 
   // The bounds for a search of one whole reply of `subject_size` bytes: the budgets grow with
   // the reply, so that the program's own patterns read a large account's reply to its end (the
-  // defaults stop on a reply of some ten megabytes), while a runaway search still stops.
+  // defaults' ten million steps run out a few megabytes in), while a runaway search still stops.
   [[nodiscard]] static Limits LimitsForSubject(std::size_t subject_size);
 
   RegexMatcher() = default;

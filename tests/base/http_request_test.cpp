@@ -338,6 +338,30 @@ INSTANTIATE_TEST_SUITE_P(
                                 kTestCeiling}),
     [](const testing::TestParamInfo<TimeOutCase>& info) { return info.param.name; });
 
+// The ceiling's own size is still a whole reply: only a byte past it fails.
+struct AtCeilingCase {
+  const char* name;
+  ScriptedReply reply;
+};
+
+class HttpRequestAtCeilingTest : public HttpRequestTest,
+                                 public testing::WithParamInterface<AtCeilingCase> {};
+
+TEST_P(HttpRequestAtCeilingTest, KeepsTheWholeReply) {
+  server.Reply("/full", GetParam().reply);
+  EXPECT_EQ(
+      base::SendHttpRequest(http, {.url = server.Url("/full"), .max_reply_bytes = kTestCeiling}),
+      std::string(kTestCeiling, 'x'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HttpRequestAtCeilingTest,
+    testing::Values(AtCeilingCase{"PlainReply", {.body = std::string(kTestCeiling, 'x')}},
+                    AtCeilingCase{"GzipReplyInflatingToIt",
+                                  {.body = testing_support::Gzip(std::string(kTestCeiling, 'x')),
+                                   .headers = {{"Content-Encoding", "gzip"}}}}),
+    [](const testing::TestParamInfo<AtCeilingCase>& info) { return info.param.name; });
+
 TEST_F(HttpRequestTest, StopRequestAbortsTheTransfer) {
   server.Reply("/hang", {.body = "late", .hang = true});
   base::ThreadHost host;

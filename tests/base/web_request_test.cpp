@@ -218,13 +218,14 @@ struct CeilingCase {
   const char* name;
   std::size_t reply_size;  // the body's size once decoded
   bool gzip;
+  bool kept;  // a reply of exactly the ceiling is whole, one byte more is not
 };
 
 class WebRequestCeilingTest : public WebRequestTest,
                               public testing::WithParamInterface<CeilingCase> {};
 
 // The ceiling counts what the body inflates to, not what crossed the wire.
-TEST_P(WebRequestCeilingTest, ReplyPastItFailsTheSend) {
+TEST_P(WebRequestCeilingTest, KeepsAReplyUpToItAndFailsOnePastIt) {
   const CeilingCase& c = GetParam();
   const std::string text(c.reply_size, 'x');
   server.Reply("/init",
@@ -235,6 +236,12 @@ TEST_P(WebRequestCeilingTest, ReplyPastItFailsTheSend) {
   request.SetReplyCeiling(kTestCeiling);
   std::string url = server.Url("/init");
   request.Open("POST", url);
+  if (c.kept) {
+    EXPECT_TRUE(request.SendText("{}"));
+    EXPECT_EQ(request.GetResponseBody(), text);
+    EXPECT_EQ(request.GetStatus(), 200);
+    return;
+  }
   EXPECT_FALSE(request.SendText("{}"));
   EXPECT_EQ(request.GetResponseBody(), "");
   EXPECT_EQ(request.GetStatus(), 0);
@@ -242,8 +249,10 @@ TEST_P(WebRequestCeilingTest, ReplyPastItFailsTheSend) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WebRequestCeilingTest,
-    testing::Values(CeilingCase{"PlainPastIt", kTestCeiling + 1, false},
-                    CeilingCase{"GzipInflatingPastIt", 16 * kTestCeiling, true}),
+    testing::Values(CeilingCase{"PlainAtIt", kTestCeiling, false, true},
+                    CeilingCase{"PlainPastIt", kTestCeiling + 1, false, false},
+                    CeilingCase{"GzipInflatingToIt", kTestCeiling, true, true},
+                    CeilingCase{"GzipInflatingPastIt", 16 * kTestCeiling, true, false}),
     [](const testing::TestParamInfo<CeilingCase>& info) { return info.param.name; });
 
 TEST_F(WebRequestTest, StopRequestAbortsTheSend) {

@@ -44,8 +44,6 @@ class FakeWeChatSession {
   static constexpr char kBatchPath[] = "/cgi-bin/mmwebwx-bin/webwxbatchgetcontact";
   static constexpr char kLogoutPath[] = "/cgi-bin/mmwebwx-bin/webwxlogout";
   static constexpr char kSyncCheckPath[] = "/cgi-bin/mmwebwx-bin/synccheck";
-  // The most entries one webwxbatchgetcontact may ask for.
-  static constexpr std::size_t kMaxBatchEntries = 50;
 
   explicit FakeWeChatSession(FakeHttpsServer& server) : server_(server) {}
 

@@ -24,8 +24,6 @@ inline constexpr char kSynccheckPath[] = "/cgi-bin/mmwebwx-bin/synccheck";
 inline constexpr char kWebwxsyncPath[] = "/cgi-bin/mmwebwx-bin/webwxsync";
 inline constexpr char kBatchGetContactPath[] = "/cgi-bin/mmwebwx-bin/webwxbatchgetcontact";
 inline constexpr char kWebwxinitPath[] = "/cgi-bin/mmwebwx-bin/webwxinit";
-// The most entries one webwxbatchgetcontact may ask for.
-inline constexpr std::size_t kMaxBatchEntries = 50;
 
 // A JSON value written in the service's layout.
 [[nodiscard]] std::string ServiceText(const nlohmann::ordered_json& value);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -35,6 +36,9 @@ struct ContactFields {
                                                             const std::string& user_name,
                                                             const std::string& nick_name,
                                                             const std::string& display_name);
+
+// The most entries one webwxbatchgetcontact may ask for.
+inline constexpr std::size_t kMaxBatchEntries = 50;
 
 // Whether a request body's Count is the number of entries of its List, as the service requires.
 [[nodiscard]] bool CountIsListSize(const nlohmann::ordered_json& body);

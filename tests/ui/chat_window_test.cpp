@@ -4,8 +4,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
-#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -37,17 +35,6 @@ struct PortHolder {
   ui::QtWindowPort qt_port;
 };
 
-// A 4 x 3 PNG picture.
-std::string PictureBytes() {
-  QImage image(4, 3, QImage::Format_RGB32);
-  image.fill(Qt::red);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
-}
-
 // The main window and its chat window against a fake service that accepts only POSTs to the
 // session host naming a receiver, an upload to the file host and a picture message with the
 // uploaded media.
@@ -59,7 +46,7 @@ class ChatWindowUiTest : public ::testing::Test,
     SignIn();
     webclient::PrepareSendMessageTemplate(client_);
     webclient::PrepareUploadTemplates(client_);
-    std::ofstream(picture_, std::ios::binary) << PictureBytes();
+    std::ofstream(picture_, std::ios::binary) << ui_test::PngBytes(QSize(4, 3), Qt::red);
     server.Handle(fake::kSendMsgPath, [this](const RecordedRequest& request) {
       const auto body = nlohmann::json::parse(request.body, nullptr, false);
       if (hold_) std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -95,14 +94,9 @@ TEST_F(EmojiPickerTest, WithoutItsPageThePickerPicksNothing) {
 }
 
 TEST_F(EmojiPickerTest, SheetIsFetchedFromTheForum) {
-  QImage sheet(434, 202, QImage::Format_RGB32);
-  sheet.fill(Qt::yellow);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  sheet.save(&buffer, "PNG");
-  server_.Reply("/Software/download/qqfacePanel31e225.png",
-                {.body = png.toStdString(), .content_type = "image/png"});
+  server_.Reply(
+      "/Software/download/qqfacePanel31e225.png",
+      {.body = ui_test::PngBytes(QSize(434, 202), Qt::yellow), .content_type = "image/png"});
   ASSERT_TRUE(ui::WriteEmojiPageIfMissing(app_->paths, server_.Origin("forum.wx.localhost")));
 
   EmojiPickerWindow* picker = EmojiPickerWindow::Open(*app_);

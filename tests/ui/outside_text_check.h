@@ -3,13 +3,13 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <QBuffer>
-#include <QImage>
 #include <QString>
 #include <QTextDocument>
 #include <array>
 #include <filesystem>
 #include <fstream>
+
+#include "ui_test_support.h"
 
 namespace ui_test {
 
@@ -19,13 +19,7 @@ namespace ui_test {
 class FileOpenWatch {
  public:
   explicit FileOpenWatch(std::filesystem::path path) : path_(std::move(path)) {
-    QImage image(2, 2, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    std::ofstream(path_, std::ios::binary).write(bytes.constData(), bytes.size());
+    std::ofstream(path_, std::ios::binary) << PngBytes(QSize(2, 2), Qt::blue);
     // Watched only once it is written and closed: from here any open is someone else's.
     fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ >= 0) watch_ = inotify_add_watch(fd_, path_.c_str(), IN_OPEN);

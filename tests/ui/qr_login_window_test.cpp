@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -22,16 +21,6 @@ using testing_support::ScriptedReply;
 using ui::QrLoginWindow;
 
 constexpr auto kBound = std::chrono::seconds(10);
-
-std::string Png(int side, QColor colour) {
-  QImage image(side, side, QImage::Format_RGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
-}
 
 class QrLoginWindowTest : public ::testing::Test {
  protected:
@@ -72,7 +61,8 @@ class QrLoginWindowTest : public ::testing::Test {
 
 TEST_F(QrLoginWindowTest, LayoutTextsAndPictures) {
   fake_.ServeQrCodes({"u1"});
-  web_.server.Reply("/qrcode/u1", ScriptedReply{.body = Png(430, Qt::red)});
+  web_.server.Reply("/qrcode/u1",
+                    ScriptedReply{.body = ui_test::PngBytes(QSize(430, 430), Qt::red)});
   HoldPolls();
   Open();
 
@@ -93,7 +83,8 @@ TEST_F(QrLoginWindowTest, LayoutTextsAndPictures) {
   EXPECT_EQ(PictureSize(), QSize(240, 240));
 
   // The refresh fetches another code beside the running poll.
-  web_.server.Reply("/qrcode/u1", ScriptedReply{.body = Png(200, Qt::blue)});
+  web_.server.Reply("/qrcode/u1",
+                    ScriptedReply{.body = ui_test::PngBytes(QSize(200, 200), Qt::blue)});
   Child<QPushButton>("超级按钮1")->click();
   ASSERT_TRUE(ui_test::PumpUntil([&] { return PictureCentre() == QColor(Qt::blue).rgb(); }));
   EXPECT_EQ(PictureSize(), QSize(200, 200));

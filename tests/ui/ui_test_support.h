@@ -1,8 +1,14 @@
 #pragma once
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QSize>
 #include <functional>
+#include <string>
 
 namespace ui_test {
 
@@ -13,6 +19,17 @@ inline bool PumpUntil(const std::function<bool()>& done, int max_ms = 30000) {
   clock.start();
   while (!done() && clock.elapsed() < max_ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   return done();
+}
+
+// The bytes of a PNG picture of one colour, as a file or a reply carries it.
+inline std::string PngBytes(QSize size, QColor colour) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toStdString();
 }
 
 }  // namespace ui_test

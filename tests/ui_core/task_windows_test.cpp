@@ -184,7 +184,12 @@ TEST(TaskListCosts, ARemovalLooksThroughTheMemberListOncePerMember) {
   }
   base::Table members("m", std::vector<base::Column>(11, base::Column{"c", 10}));
   const auto refill = [&] { members.ReplaceAllRows(rows, checks); };
-  const auto look = [&] { EXPECT_EQ(members.FindRow("@nobody", 0, 8), -1); };
+  // The unit is a look for an absent name as long as the last picked one (the length of most
+  // rows' names), so that it compares the bytes of those rows as the removal's own looks do: a
+  // shorter name would be told apart by its length alone and make the unit too cheap.
+  std::string absent = picked.back().user_name;
+  absent.back() = 'g';  // no name ends in a letter past the hex digits
+  const auto look = [&] { EXPECT_EQ(members.FindRow(absent, 0, 8), -1); };
   struct Case {
     const char* what;
     std::function<void()> work;
