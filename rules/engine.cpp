@@ -26,10 +26,14 @@ void Engine::LoadGroupRuleFamilies() {
 void Engine::StartChatCommandRulesLoad() { LoadFixedApiRulesThread(app_, kLoadIntoRuleTable); }
 
 void Engine::ReloadFriendRuleFamilies() {
-  LoadFriendAnswerRulesThread(app_, kLoadIntoRuleTable);
-  LoadFriendTimeRulesThread(app_, kLoadIntoRuleTable, Ticks());
-  RunFriendTimedSendTick();
   LoadFixedApiRules(app_, kLoadIntoRuleTable);
+  LoadFriendAnswerRulesThread(app_, kLoadIntoRuleTable);
+  // The friend tick of this sign-in is the one the timed rules' refill runs at its end, never
+  // one beside it: before the refill the rules are still bound to the last session's user names
+  // (a send would go to a name that means nothing now), and the refill would then keep their
+  // sent mark, since a new user name is no change of the rule.
+  if (LoadFriendTimeRulesThread(app_, kLoadIntoRuleTable, Ticks()) == 0)
+    LoadFriendTimeRules(app_, kLoadIntoRuleTable, Ticks());
 }
 
 void Engine::RenameGroupInRuleFiles(const std::string& group_user_name,

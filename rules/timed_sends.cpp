@@ -92,8 +92,11 @@ bool TickFixedTime(base::Table& rules, const base::Row& rule, const TickColumns&
 
 bool StopWhenSignedOutOrEmpty(const webclient::WebClient& client, const base::Table& rules,
                               base::Control timer, std::vector<base::Row>& rows) {
-  // Signed out, every send would fail and its rule would still count as sent for the day.
-  if (client.app.state.WxSignedIn.load() != 1) {
+  // Signed out, every send would fail and its rule would still count as sent for the day. The
+  // same before this session's send templates are built (they are emptied at the sign-out and
+  // built once webwxinit answers): a rule is marked sent only where its send can go out.
+  if (client.app.state.WxSignedIn.load() != 1 ||
+      client.app.state.send_templates.Get().WxSendMsgUrl.empty()) {
     client.app.port.SetTimerPeriod(timer, 0);
     return true;
   }

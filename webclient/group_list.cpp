@@ -154,7 +154,7 @@ void FinishRecordWriters(WebClient& client, base::ThreadId last_writer) {
 
 }  // namespace
 
-void LoadGroupsFromSync(WebClient& client, const std::string& sync_body,
+bool LoadGroupsFromSync(WebClient& client, const std::string& sync_body,
                         const std::string& contact_list) {
   base::AppState& app = client.app;
   const base::WebSessionValues session = app.state.session.Get();
@@ -168,20 +168,20 @@ void LoadGroupsFromSync(WebClient& client, const std::string& sync_body,
   what.headers = HeaderLine("Referer", RootAddress(app.settings.second_web_host));
   what.body = sync_body;
   const std::string reply = SendSessionRequest(app, request, what).body;
-  if (StopRequested()) return;
+  if (StopRequested()) return false;
 
   const std::vector<MatchedGroup> groups = GroupsIn(reply);
 
   ClearMemberRecords(app.paths);
   if (groups.empty()) {
     PromptFailure(client, "读取群列表失败，请在手机微信上将要操作的群保存到通讯录");
-    return;
+    return false;
   }
   base::Table& group_table = app.tables.超级列表框_群列表;
   group_table.DeleteAllRows();
   if (!ConnectDatabase(client)) {
     PromptFailure(client, "数据库连接失败！");
-    return;
+    return false;
   }
 
   const std::map<std::string, std::string> stable_ids = GroupStableIds(contact_list);
@@ -206,12 +206,18 @@ void LoadGroupsFromSync(WebClient& client, const std::string& sync_body,
   }
   FinishAside(client, identities);
   FinishRecordWriters(client, record_writer);
-  if (SessionEnding(client.app)) return;
+  if (SessionEnding(client.app)) return false;
 
   Prompt(client, "群成员信息处理完成");
   client.rules.LoadGroupRuleFamilies();
   LoadGroupMemberRecord(client, groups.back().user_name);
   Prompt(client, "群列表读取完成！");
+  return true;
+}
+
+void StartWithoutGroups(WebClient& client) {
+  if (ConnectDatabase(client)) (void)client.app.database.ReplaceMemberIdentities({});
+  client.rules.LoadGroupRuleFamilies();
 }
 
 bool ConnectDatabase(WebClient& client) { return client.app.database.ConnectDatabase(); }

@@ -12,9 +12,16 @@ namespace webclient {
 // Reads the groups and their members from a webwxsync reply, lists them, saves each member's
 // identity and details, then loads the group rule families. Each listed group gets its stable id
 // from `contact_list`, the webwxgetcontact reply the session start fetched (none there: empty),
-// so that the rules saved with it bind at this sign-in already.
-void LoadGroupsFromSync(WebClient& client, const std::string& sync_body,
+// so that the rules saved with it bind at this sign-in already. True when the groups were listed
+// and the group rule families loaded; false when the reply held no group, the database did not
+// open or the read was stopped.
+bool LoadGroupsFromSync(WebClient& client, const std::string& sync_body,
                         const std::string& contact_list = {});
+// A sign-in that lists no group (none saved to the contact list, none in the reply, or no
+// database): nothing of the last sign-in's groups stays in use. 成员标识 is emptied when the
+// database opens, and the group rule families are refilled against the empty group list, so no
+// group rule stays bound to a group user name of the last sign-in.
+void StartWithoutGroups(WebClient& client);
 // Opens the member database; true when connected.
 bool ConnectDatabase(WebClient& client);
 void SaveMemberIdentity(WebClient& client, const std::string& user_name, const std::string& uin,

@@ -33,8 +33,9 @@ class RuleEngine {
   virtual void LoadGroupRuleFamilies() = 0;
   // The chat-command rules into their main rule table, on a thread of their own.
   virtual void StartChatCommandRulesLoad() = 0;
-  // After the friend list is filled, while signed in: the friend auto-reply and friend timed-send
-  // loaders on threads, one friend timed-send tick and the chat-command rules on this thread.
+  // After the friend list is filled, while signed in: the chat-command rules on this thread, the
+  // friend auto-reply and friend timed-send loaders on threads; the friend timed-send tick runs
+  // once the timed rules are refilled with this session's user names.
   virtual void ReloadFriendRuleFamilies() = 0;
 
   // The timed-send ticks, run by the main window's timers on a worker of their own.

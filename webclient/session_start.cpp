@@ -121,19 +121,28 @@ void InitializeWebSession(WebClient& client) {
     return s;
   });
   app.port.SetText(base::Controls::标签_帐户提示, "欢迎您：" + session.MyNickName + " 么么哒！");
+  // The send templates of this session, before anything can send: the friend list's thread
+  // runs the friend timed sends while the groups are still being read, and the templates of the
+  // last session (emptied at its sign-out) would send with its host, tickets and user name.
+  PrepareSendMessageTemplate(client);
+  PrepareUploadTemplates(client);
 
   client.rules.StartChatCommandRulesLoad();
   (void)LoadFriendListThread(client);
 
+  // This account's groups alone, also when it has none: the member page shows no member of the
+  // last account's groups.
   app.tables.超级列表框_群列表.DeleteAllRows();
+  app.tables.超级列表框_群成员.DeleteAllRows();
   ClearMemberRecords(app.paths);
 
   std::string contact_list;
+  bool listed = false;
   if (PinGroupsFromContactList(client, &contact_list) == 1 && !SessionEnding(client.app))
-    LoadGroupsFromSync(client, sync_body, contact_list);
+    listed = LoadGroupsFromSync(client, sync_body, contact_list);
   if (SessionEnding(client.app)) return;
+  if (!listed) StartWithoutGroups(client);
 
-  PrepareSendMessageTemplate(client);
   app.port.SetText(kPrompt, "准备就绪！感谢您使用青岚群助软件,祝您工作愉快！");
 
   const base::ThreadId loop = RunSyncLoopThread(client);

@@ -16,8 +16,9 @@ inline constexpr std::string_view kInitUnreadableText = "读取帐户信息失�
 // SyncThreadHandle, so a sign-out meanwhile stops it (and its request in flight) as it would stop
 // the loop.
 base::ThreadId InitializeWebSessionThread(WebClient client);
-// The session thread's body: webwxinit, the friend list and chat-command loads, the group read,
-// the send templates, the synchronisation thread, the unpinning. It gives up at its next step
+// The session thread's body: webwxinit, the send templates, the friend list and chat-command
+// loads, the group read (or, with no group, the member identities emptied and the group rules
+// unbound), the synchronisation thread, the unpinning. It gives up at its next step
 // once its thread is stopped or the session is signed out.
 void InitializeWebSession(WebClient& client);
 // 1 when the contact list holds at least one group (all of them are then pinned), else 0. The

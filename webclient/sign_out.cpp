@@ -80,6 +80,9 @@ void SignOutWeChat(WebClient& client) {
   app.state.WxSignedIn = 0;
   app.http.WxCookies.Set("");
   app.state.session.Update([](base::WebSessionValues& s) { s.MyUserName.clear(); });
+  // The send templates hold this session's host, tickets and user name: none of them may go out
+  // under the next sign-in, which builds its own once its webwxinit answers.
+  app.state.send_templates.Set({});
 
   app.port.SetText(base::Controls::标签_帐户提示, "亲爱的 好基友，赶快用我吧，我等不急啦");
 

@@ -209,8 +209,9 @@ TEST(SessionStartTest, SyncKeysFillTheGroupListBody) {
     EXPECT_TRUE(InOrder(TextsOf(web.port, base::Controls::标签_提示),
                         {"读取群列表失败，请在手机微信上将要操作的群保存到通讯录",
                          "准备就绪！感谢您使用青岚群助软件,祝您工作愉快！"}));
+    // With no group read, the group rules are refilled against the empty group list.
     const auto calls = web.rules.Names();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "LoadGroupRuleFamilies"), 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "LoadGroupRuleFamilies"), 1);
   }
 }
 
@@ -315,8 +316,10 @@ TEST(SessionStartTest, NoGroupInTheContactListPinsNothing) {
     webclient::InitializeWebSession(web.client);
     EXPECT_TRUE(web.server.RequestsTo(FakeWeChatSession::kOplogPath).empty());
     EXPECT_TRUE(web.server.RequestsTo(FakeWeChatSession::kSyncPath).empty());
+    // The group rules are refilled against the empty group list: none stays bound to a group
+    // of the last sign-in.
     const auto calls = web.rules.Names();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "LoadGroupRuleFamilies"), 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "LoadGroupRuleFamilies"), 1);
     const auto prompts = TextsOf(web.port, base::Controls::标签_提示);
     EXPECT_TRUE(InOrder(prompts, {"准备就绪！感谢您使用青岚群助软件,祝您工作愉快！"}));
     EXPECT_FALSE(InOrder(prompts, {"读取群列表失败，请在手机微信上将要操作的群保存到通讯录"}));

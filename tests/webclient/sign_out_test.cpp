@@ -57,6 +57,8 @@ TEST(SignOutTest, UnpinsEveryListedGroupPostsTheLogoutAndResets) {
   for (const char* group : {"@@a", "@@b", "@@c"}) groups.AppendRow({"", "群", "1", group});
   web.app().tables.超级列表框_好友_列表_后台.AppendRow({"1", "朋友"});
   web.app().state.SyncThreadHandle = StartIdleLoop(web.app());
+  webclient::PrepareSendMessageTemplate(web.client);
+  webclient::PrepareUploadTemplates(web.client);
 
   webclient::SignOutWeChat(web.client);
 
@@ -91,6 +93,13 @@ TEST(SignOutTest, UnpinsEveryListedGroupPostsTheLogoutAndResets) {
   EXPECT_EQ(groups.RowCount(), 3);
   EXPECT_EQ(web.app().tables.超级列表框_好友_列表_后台.RowCount(), 1);
   EXPECT_FALSE(web.app().threads.IsRunning(web.app().state.SyncThreadHandle));
+  // The send templates carried this session's host, tickets and user name: the next sign-in
+  // sends nothing with them.
+  const base::SendTemplateValues templates = web.app().state.send_templates.Get();
+  EXPECT_EQ(templates.WxSendMsgUrl, "");
+  EXPECT_EQ(templates.WxSendMsgBodyTemplate, "");
+  EXPECT_EQ(templates.WxUploadBodyTemplate, "");
+  EXPECT_EQ(templates.WxUploadHeaderTemplate, "");
 }
 
 TEST(SignOutTest, WithoutASessionOnlyResets) {
