@@ -215,8 +215,7 @@ TEST_F(SignInBindingTest, AFriendTimedRuleDueDuringTheGroupReadSendsWithThisSess
   });
 
   std::size_t logged = 0;  // the friend log's lines of the cases before
-  for (const DueCase& c : cases) {
-    SCOPED_TRACE(c.name);
+  const auto run = [&](const DueCase& c) {
     WriteFriendTimeRule();
     int n = 0;
     if (c.signed_in_before) {
@@ -279,8 +278,12 @@ TEST_F(SignInBindingTest, AFriendTimedRuleDueDuringTheGroupReadSendsWithThisSess
     ASSERT_EQ(FriendLog().size(), logged + 1);
     EXPECT_NE(FriendLog().back().find("成功！"), std::string::npos) << FriendLog().back();
     EXPECT_EQ(app().tables.超级列表框_好友_定时规则.GetCell(0, column::kSent), "已发送");
-
+  };
+  for (const DueCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    run(c);
     let_go();
+    server.ReleaseHangs();
     webclient::SignOutWeChat(client);
     ASSERT_TRUE(server.WaitUntil([&] { return app().threads.RunningCount() == 0; }));
     app().tables.超级列表框_好友_定时规则.DeleteAllRows();
