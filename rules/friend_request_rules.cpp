@@ -1,4 +1,5 @@
 #include <optional>
+#include <string_view>
 
 #include "base/time_util.h"
 #include "rules/friend_message_row.h"
@@ -11,7 +12,14 @@ namespace rules {
 namespace {
 
 namespace verification = base::verification_rule;
-constexpr const char* kAccepted = "已通过";
+constexpr std::string_view kAccepted = "已通过";
+constexpr std::string_view kAcceptedAndGreeted = "通过并回复";
+
+// A request the rules accepted: "已通过", or "通过并回复" with the greeting's result after it (the
+// acceptance succeeded whatever the greeting did).
+bool Accepted(const std::string& state) {
+  return state == kAccepted || state.starts_with(kAcceptedAndGreeted);
+}
 
 bool Fits(const base::Row& rule, const std::string& greeting) {
   const std::string& expected = rule.cells[verification::kGreeting];
@@ -52,11 +60,11 @@ void ApplyVerificationRules(webclient::WebClient& client, base::RowId row) {
       (void)requests.SetCellById(row, request_row::kState, "通过失败");
       continue;
     }
-    (void)requests.SetCellById(row, request_row::kState, kAccepted);
-    if (rule.cells[verification::kKind] == "通过并回复") {
+    (void)requests.SetCellById(row, request_row::kState, std::string(kAccepted));
+    if (rule.cells[verification::kKind] == kAcceptedAndGreeted) {
       const std::string sent =
           webclient::SendTextMessage(client, rule.cells[verification::kReply], user_name);
-      (void)requests.SetCellById(row, request_row::kState, "通过并回复" + sent);
+      (void)requests.SetCellById(row, request_row::kState, std::string(kAcceptedAndGreeted) + sent);
     }
   }
 }
@@ -72,7 +80,7 @@ base::ThreadId AcceptFriendRequestThread(const webclient::WebClient& client, bas
 void AcceptSelectedFriendRequest(const webclient::WebClient& client, base::RowId row) {
   const std::optional<base::Row> request =
       client.app.tables.超级列表框_好友_监控_验证消息.GetRowById(row);
-  if (request && request->cells[request_row::kState] == kAccepted) {
+  if (request && Accepted(request->cells[request_row::kState])) {
     client.app.port.SetText(base::Controls::标签_提示, "已通过验证，无需再次操作....");
     base::FlashPromptLabel(client.app.port);
     return;

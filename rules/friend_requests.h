@@ -38,8 +38,9 @@ base::ThreadId ApplyVerificationRulesThread(const webclient::WebClient& client, 
 // row's state stays as it is. A row deleted meanwhile accepts nothing.
 base::ThreadId AcceptFriendRequestThread(const webclient::WebClient& client, base::RowId row);
 
-// The request list's menu item 通过选中好友验证 for the selected row: an accepted one ("已通过")
-// only says so in the status line; any other is accepted again through AcceptFriendRequestThread.
+// The request list's menu item 通过选中好友验证 for the selected row: an accepted one ("已通过",
+// or "通过并回复" and the greeting's result) only says so in the status line; any other is accepted
+// again through AcceptFriendRequestThread.
 void AcceptSelectedFriendRequest(const webclient::WebClient& client, base::RowId row);
 
 }  // namespace rules

@@ -14,6 +14,7 @@
 #include "ui/emoji_picker_window.h"
 #include "ui/main_window.h"
 #include "ui/text_box.h"
+#include "ui/window_parts.h"
 
 namespace ui {
 namespace {
@@ -114,8 +115,16 @@ void BulkSendWindow::StartOrStop() {
     button->setText(kStart);
     Runner().Stop();
     Log("发送完成，手工停止！" + base::CurrentLogTime() + "\r\n");
-    // Enabled again by the end of the run, once the worker has let go.
+    // Enabled again by the end of the run, once the worker has let go: at once in a pause,
+    // after the send under way otherwise.
     button->setEnabled(false);
+    return;
+  }
+  // An interval that is no number would be no pause: every friend back to back.
+  const std::optional<std::int64_t> pause_ms = IntervalMilliseconds(Text(interval));
+  if (!pause_ms) {
+    interval->setFocus();
+    ShowWarning(this, QString::fromUtf8(kIntervalNotANumber));
     return;
   }
   Log("开始创建群发任务，请稍候..." + base::CurrentLogTime() + "\r\n");
@@ -142,11 +151,9 @@ void BulkSendWindow::StartOrStop() {
   run.action = [client = main_.client()](const Task& task) mutable {
     return RunBulkSendTask(client, task);
   };
-  run.pause_ms = IntervalMilliseconds(Text(interval));
-  run.tail_line = [](std::size_t count) {
-    return "所有群发任务完成！共计发送了：" + std::to_string(count) + " 位好友..." +
-           base::CurrentLogTime();
-  };
+  run.pause_ms = *pause_ms;
+  run.tail_line = &BulkSendTailLine;
+  run.tail_after_session_end = true;
   run.finished = WhenFinished([this] { Finish(); });
   if (!Runner().Start(std::move(run))) return;
   button->setText(QStringLiteral("停止"));

@@ -21,6 +21,7 @@
 #include "ui/emoji_picker_window.h"
 #include "ui/main_window.h"
 #include "ui/table_model.h"
+#include "ui/text_box.h"
 #include "ui/window_outlet.h"
 #include "ui/window_parts.h"
 #include "webclient/picture_file.h"
@@ -166,7 +167,7 @@ void ChatWindow::SetChatTitle(int mode) {
 void ChatWindow::Post(std::function<void()> call) { outlet_->Post(std::move(call)); }
 
 void ChatWindow::SendText() {
-  const QString text = box_->toPlainText();
+  const QString text = TextOfBox(box_);
   if (text.isEmpty()) {
     box_->setFocus();
     return;

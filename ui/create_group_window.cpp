@@ -64,7 +64,7 @@ void CreateGroupWindow::Create() {
       CheckedFriendsForGroup(main_.app().tables.超级列表框_好友_列表_名单);
   run.action = [client = main_.client(), members, group](const Task& task) mutable {
     *group = CreateNamedGroup(client, task.name, members);
-    return std::string();
+    return TaskOutcome{};
   };
   run.finished = [outlet = outlet_, group, this] {
     outlet->Post([this, group] { Created(*group); });

@@ -44,7 +44,7 @@ TaskRun Invite(MemberTaskWindow& window, int pick) {
   const std::string group_name =
       tables.超级列表框_群列表.GetCell(group_row, base::group_list::kName);
   run.action = [client = main.client(), group, group_name](const Task& task) mutable {
-    return RunInviteTask(client, task, group, group_name);
+    return TaskOutcome{.line = RunInviteTask(client, task, group, group_name)};
   };
   run.tail_line = [](std::size_t) { return Done(); };
   return run;
@@ -59,7 +59,7 @@ TaskRun Remove(MemberTaskWindow& window, int pick) {
   run.head_lines = {"初使化完成！共移除：" + std::to_string(run.tasks.size()) +
                     " 位成员系统当前时间：" + base::CurrentLogTime() + "\r\n"};
   run.action = [client = main.client()](const Task& task) mutable {
-    return RunRemoveTask(client, task);
+    return TaskOutcome{.line = RunRemoveTask(client, task)};
   };
   run.tail_line = [](std::size_t) { return Done(); };
   return run;
@@ -76,7 +76,7 @@ TaskRun AddAsFriends(MemberTaskWindow& window, int pick) {
       "初使化成员完成！需添加：" + std::to_string(run.tasks.size()) + " 位好友...\r\n"};
   const std::string verification = TextOfBox(window.findChild<QWidget*>("编辑框2")).toStdString();
   run.action = [client = main.client(), verification](const Task& task) mutable {
-    return RunFriendRequestTask(client, task, verification);
+    return TaskOutcome{.line = RunFriendRequestTask(client, task, verification)};
   };
   run.tail_line = [](std::size_t) { return Done(); };
   return run;

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include "ui/plain_text.h"
 
@@ -11,7 +12,14 @@ namespace ui {
 
 QString TextOfBox(const QWidget* box) {
   if (const auto* line = qobject_cast<const QLineEdit*>(box)) return line->text();
-  if (const auto* text = qobject_cast<const QPlainTextEdit*>(box)) return text->toPlainText();
+  if (const auto* text = qobject_cast<const QPlainTextEdit*>(box)) {
+    // toPlainText() would also turn every no-break space into a plain one: what the user typed
+    // is sent, stored and matched as typed. Only the editor's own separators become line breaks:
+    // the one between paragraphs (Enter) and the line separator (Shift+Enter).
+    QString typed = text->document()->toRawText();
+    typed.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+    return typed;
+  }
   return {};
 }
 

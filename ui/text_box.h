@@ -6,7 +6,8 @@ class QWidget;
 
 namespace ui {
 
-// The text of an edit box of any kind (one line or several); empty for anything else.
+// The text of an edit box of any kind (one line or several) as typed, no-break spaces and all;
+// the breaks between lines of a box of several lines are LF. Empty for anything else.
 [[nodiscard]] QString TextOfBox(const QWidget* box);
 // Replaces the box's text.
 void SetTextOfBox(QWidget* box, const QString& text);

@@ -268,14 +268,19 @@ TEST_F(FriendRequestTest, DeletedRequestIsNotAccepted) {
   EXPECT_TRUE(FriendLogLines().empty());
 }
 
-// The menu item accepts a request by hand; one already accepted only says so. The outcome is
-// shown nowhere and the state stays.
+// The menu item accepts a request by hand; one already accepted only says so, also one that a
+// "通过并回复" rule accepted, whatever its greeting did. The outcome is shown nowhere and the
+// state stays.
 TEST_F(FriendRequestTest, MenuAcceptsUnlessAlreadyAccepted) {
   struct Case {
     std::string state;
     bool says_accepted;
   };
-  const Case cases[] = {{"已通过", true}, {"未处理", false}, {"通过失败", false}};
+  const Case cases[] = {{"已通过", true},
+                        {"通过并回复成功！", true},
+                        {"通过并回复失败！", true},
+                        {"未处理", false},
+                        {"通过失败", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
     server.ClearRequests();

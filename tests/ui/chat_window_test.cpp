@@ -215,27 +215,39 @@ TEST_F(ChatWindowUiTest, TextSendClearsTheBoxOnlyWhenSent) {
   EXPECT_TRUE(server.Requests().empty());
 
   const QString text = QStringLiteral("他说\"好\" C:\\路径");
+  // No-break spaces and three lines (Enter, then Shift+Enter): sent as typed, the editor's
+  // separators as line breaks.
+  const QString typed = QStringLiteral("价格\u00A0\u00A0100元\u2029起\u2028欢迎");
+  const std::string as_typed = "价格\u00A0\u00A0100元\n起\n欢迎";
   struct Case {
     const char* name;
     bool fail;
+    QString typed;
     QString box_after;
     std::string row;
+    std::string sent;
   };
-  const Case cases[] = {{"failed", true, text, "1 我 " + text.toStdString() + " 失败！"},
-                        {"sent", false, QString(), "2 我 " + text.toStdString() + " 成功！"}};
+  const Case cases[] = {
+      {"failed", true, text, text, "1 我 " + text.toStdString() + " 失败！", text.toStdString()},
+      {"sent", false, text, QString(), "2 我 " + text.toStdString() + " 成功！",
+       text.toStdString()},
+      {"sent as typed", false, typed, QString(), "3 我 " + as_typed + " 成功！", as_typed}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fail_ = c.fail;
     hold_ = true;
-    box->setPlainText(text);
+    box->setPlainText(c.typed);
     send->click();
     EXPECT_FALSE(send->isEnabled());
     ASSERT_TRUE(ui_test::PumpUntil([&] { return send->isEnabled(); }));
     EXPECT_EQ(box->toPlainText(), c.box_after);
     EXPECT_EQ(Conversation().front(), c.row);
     EXPECT_EQ(chat->focusWidget(), box);
+    const auto body = nlohmann::json::parse(server.RequestsTo(fake::kSendMsgPath).back().body);
+    EXPECT_EQ(body["Msg"]["Content"], c.sent);
   }
-  EXPECT_EQ(app().tables.超级列表框_好友_聊天消息.RowCount(), 1);
+  EXPECT_EQ(app().tables.超级列表框_好友_聊天消息.RowCount(), 2);
+  EXPECT_EQ(app().tables.超级列表框_好友_聊天消息.GetCell(1, 3), as_typed);
 }
 
 // "选择图片" shows the picture; a cancelled dialog keeps the last name; "发送图片" sends what the

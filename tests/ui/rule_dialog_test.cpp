@@ -278,14 +278,16 @@ TEST_F(RuleDialogTest, GroupTargetsFromTheGroupList) {
   ui::RuleDialog* dialog = OpenFilled(RuleFamilyId::kGroupAnswer);
   base::Table& list = dialog->List();
   SetText(dialog, "编辑框_收到关键字", "你好");
-  SetText(dialog, "编辑框_回复的内容", "第一行\n第二行");
+  // Typed with no-break spaces, Shift+Enter and Enter: stored as typed, each line break "<br/>".
+  SetText(dialog, "编辑框_回复的内容",
+          QStringLiteral("第一行\u00A0\u00A0价格\u2028第二行\n第三行"));
 
   Choose(dialog, "组合框1", 0);  // 全部群
   Click(dialog, "超级按钮3");
   ASSERT_EQ(list.RowCount(), 3);
   EXPECT_EQ(list.GetRow(0)->cells,
-            (Cells{"1", "青岚交流群", "你好", "精准", "文本", "第一行<br/>第二行", "固定",
-                   "@@a1b2", "1001"}));
+            (Cells{"1", "青岚交流群", "你好", "精准", "文本",
+                   "第一行\u00A0\u00A0价格<br/>第二行<br/>第三行", "固定", "@@a1b2", "1001"}));
   EXPECT_EQ(list.GetCell(1, 1), "测试群");
   EXPECT_EQ(list.GetCell(2, 8), "1003");
 

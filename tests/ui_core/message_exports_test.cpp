@@ -45,6 +45,9 @@ TEST(MessageExports, WriteTheExactFormatsAsGb18030WithCrLf) {
   testing_support::TempFolder folder;
   const std::vector<base::Row> rows = {Message("张三", "我", "你好", "2026-1-2 3:04:05"),
                                        Message("Bob", "我", "ok", "t")};
+  // A line break inside a cell (a multi-line text sent from the chat window, a name) stays on
+  // the hit's line, as "<br/>".
+  const std::vector<base::Row> broken = {Message("小\n明", "我", "一\r\n二\r三\n四", "t")};
   struct Case {
     std::string text;
     std::string bytes;
@@ -56,6 +59,12 @@ TEST(MessageExports, WriteTheExactFormatsAsGb18030WithCrLf) {
       {ui::GroupExportText(rows),
        "\xD5\xC5\xC8\xFD \xCB\xB5\xA3\xBA\xC4\xE3\xBA\xC3 2026-1-2 3:04:05\r\n"
        "Bob \xCB\xB5\xA3\xBAok t\r\n"},
+      {ui::FriendExportText(broken),
+       "\xD0\xA1<br/>\xC3\xF7\xB6\xD4 \xCE\xD2\xCB\xB5\xA3\xBA"
+       "\xD2\xBB<br/>\xB6\xFE<br/>\xC8\xFD<br/>\xCB\xC4...t\r\n"},
+      {ui::GroupExportText(broken),
+       "\xD0\xA1<br/>\xC3\xF7 \xCB\xB5\xA3\xBA\xD2\xBB<br/>\xB6\xFE<br/>\xC8\xFD<br/>\xCB\xC4 "
+       "t\r\n"},
   };
   for (const Case& c : cases) {
     const auto path = folder.path() / "导出";  // no extension is added

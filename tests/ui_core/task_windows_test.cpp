@@ -239,13 +239,30 @@ TEST_F(TaskWindowsTest, BulkSendContentFollowsTheSendType) {
   EXPECT_EQ(picture.front().kind, "发送图片");
 }
 
-TEST_F(TaskWindowsTest, IntervalTakesLeadingDigits) {
-  const std::pair<const char*, std::int64_t> cases[] = {
-      {"100", 100}, {"25毫秒", 25}, {"abc", 0}, {"", 0}, {" 5", 0}};
+// The interval is a plain number of milliseconds, blanks around it allowed; anything else is
+// refused (nullopt), never read as no pause.
+TEST_F(TaskWindowsTest, IntervalIsAPlainNumber) {
+  const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
+      {"100", 100},
+      {" 1000 ", 1000},
+      {"0", 0},
+      {"99999999999", 2147483647},
+      {"25毫秒", std::nullopt},
+      {"1000ms", std::nullopt},
+      {"１０００", std::nullopt},
+      {"abc", std::nullopt},
+      {"", std::nullopt},
+      {"  ", std::nullopt},
+      {"-5", std::nullopt},
+      {"1.5", std::nullopt},
+      {"10 00", std::nullopt},
+  };
   for (const auto& [text, ms] : cases) EXPECT_EQ(ui::IntervalMilliseconds(text), ms) << text;
 }
 
-TEST_F(TaskWindowsTest, StopEndsTheRunAfterTheTaskUnderWayAndCountsEveryTask) {
+// A stop lets the task under way finish and ends the run there; the closing line counts the
+// tasks done (a send the service confirmed), not the tasks listed.
+TEST_F(TaskWindowsTest, StopEndsTheRunAfterTheTaskUnderWayAndCountsTheTasksDone) {
   Log log;
   std::mutex mutex;
   std::condition_variable changed;
@@ -260,7 +277,7 @@ TEST_F(TaskWindowsTest, StopEndsTheRunAfterTheTaskUnderWayAndCountsEveryTask) {
     first_started = true;
     changed.notify_all();
     changed.wait(lock, [&] { return release; });
-    return std::string("任务\r\n");
+    return ui::TaskOutcome{.line = "任务\r\n", .done = true};
   };
   run.tail_line = [](std::size_t count) { return "共计：" + std::to_string(count); };
   run.finished = [&] {
@@ -283,9 +300,56 @@ TEST_F(TaskWindowsTest, StopEndsTheRunAfterTheTaskUnderWayAndCountsEveryTask) {
     ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return finished; }));
   }
   EXPECT_EQ(actions, 1);
-  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"开始\r\n", "任务\r\n", "共计：10"}));
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"开始\r\n", "任务\r\n", "共计：1"}));
   EXPECT_TRUE(runner.Start(run)) << "a new run once the last has ended";
   runner.Stop();
+}
+
+// A stop in a pause of ten minutes ends it at once; the next run of the same runner waits for
+// the rest of that pause before its first task, and a stop ends that wait too.
+TEST_F(TaskWindowsTest, StopEndsThePauseAndTheNextRunWaitsForItsRest) {
+  Log log;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int actions = 0, finished = 0;
+  ui::TaskRun run;
+  run.tasks.assign(3, Task{.name = "友"});
+  run.pause_ms = 600'000;
+  run.action = [&](const Task&) {
+    std::lock_guard lock(mutex);
+    ++actions;
+    changed.notify_all();
+    return ui::TaskOutcome{.line = "任务\r\n", .done = true};
+  };
+  run.tail_line = [](std::size_t count) { return "共计：" + std::to_string(count); };
+  run.finished = [&] {
+    std::lock_guard lock(mutex);
+    ++finished;
+    changed.notify_all();
+  };
+  ui::TaskRunner runner(app(), log.Sink());
+  ASSERT_TRUE(runner.Start(run));
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return actions == 1; });
+  }
+  runner.Stop();
+  {
+    // Far below the pause, which the fault would sleep out.
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return finished == 1; }));
+  }
+  EXPECT_FALSE(runner.Running());
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"任务\r\n", "共计：1"}));
+
+  ASSERT_TRUE(runner.Start(run));
+  runner.Stop();
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return finished == 2; }));
+  }
+  EXPECT_EQ(actions, 1) << "no task of the new run before the rest of the pause";
+  EXPECT_EQ(log.Lines().back(), "共计：0");
 }
 
 TEST_F(TaskWindowsTest, AbortEndsARequestInFlight) {
@@ -297,7 +361,7 @@ TEST_F(TaskWindowsTest, AbortEndsARequestInFlight) {
   ui::TaskRun run;
   run.tasks = ui::BuildInviteTasks(app().tables.超级列表框_好友_列表_名单, RowPick::kAll, -1);
   run.action = [client = client](const Task& task) mutable {
-    return ui::RunInviteTask(client, task, "@@g", "群");
+    return ui::TaskOutcome{.line = ui::RunInviteTask(client, task, "@@g", "群")};
   };
   run.finished = [&finished] { finished = true; };
   ui::TaskRunner runner(app(), log.Sink());
@@ -327,7 +391,7 @@ TEST_F(TaskWindowsTest, SignOutEndsTheRunUnderWay) {
     const char* path;
     std::string reply;
     std::vector<Task> tasks;
-    std::function<std::string(webclient::WebClient&, const Task&)> action;
+    std::function<ui::TaskOutcome(webclient::WebClient&, const Task&)> action;
   };
   const Case cases[] = {
       {"friend bulk send", fake::kSendMsgPath, fake::SendMsgText(0),
@@ -337,10 +401,13 @@ TEST_F(TaskWindowsTest, SignOutEndsTheRunUnderWay) {
       {"inviting friends", fake::kUpdateChatRoomPath, fake::RetText(0),
        ui::BuildInviteTasks(friends, RowPick::kAll, -1),
        [](webclient::WebClient& own, const Task& task) {
-         return ui::RunInviteTask(own, task, "@@g", "群");
+         return ui::TaskOutcome{.line = ui::RunInviteTask(own, task, "@@g", "群")};
        }},
       {"removing members", fake::kUpdateChatRoomPath, fake::RetText(0),
-       ui::BuildRemoveTasks(members, RowPick::kAll, -1), &ui::RunRemoveTask},
+       ui::BuildRemoveTasks(members, RowPick::kAll, -1),
+       [](webclient::WebClient& own, const Task& task) {
+         return ui::TaskOutcome{.line = ui::RunRemoveTask(own, task)};
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

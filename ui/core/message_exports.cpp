@@ -1,6 +1,7 @@
 #include "ui/core/message_exports.h"
 
 #include "base/file_io.h"
+#include "base/ini_line.h"
 #include "base/tables.h"
 
 namespace ui {
@@ -12,6 +13,12 @@ constexpr int kGroupHitColumns = base::group_row::kTime + 1;
 const std::string& Cell(const base::Row& row, std::size_t column) {
   static const std::string kEmpty;
   return column < row.cells.size() ? row.cells[column] : kEmpty;
+}
+
+// A cell as an export writes it: on the hit's line, a line break inside it (CR LF, CR or LF) as
+// "<br/>", as stored messages are. A sent text is listed as typed, line breaks and all.
+std::string ExportCell(const base::Row& row, std::size_t column) {
+  return base::ini_line::OneLine(Cell(row, column));
 }
 
 }  // namespace
@@ -31,8 +38,8 @@ std::string FriendExportText(const std::vector<base::Row>& rows) {
   std::string text;
   namespace list = base::friend_row;
   for (const base::Row& row : rows)
-    text += Cell(row, list::kSenderName) + "对 " + Cell(row, list::kReceiverName) + "说：" +
-            Cell(row, list::kText) + "..." + Cell(row, list::kTime) + "\r\n";
+    text += ExportCell(row, list::kSenderName) + "对 " + ExportCell(row, list::kReceiverName) +
+            "说：" + ExportCell(row, list::kText) + "..." + ExportCell(row, list::kTime) + "\r\n";
   return text;
 }
 
@@ -40,8 +47,8 @@ std::string GroupExportText(const std::vector<base::Row>& rows) {
   std::string text;
   namespace list = base::group_row;
   for (const base::Row& row : rows)
-    text += Cell(row, list::kSenderNick) + " 说：" + Cell(row, list::kText) + " " +
-            Cell(row, list::kTime) + "\r\n";
+    text += ExportCell(row, list::kSenderNick) + " 说：" + ExportCell(row, list::kText) + " " +
+            ExportCell(row, list::kTime) + "\r\n";
   return text;
 }
 

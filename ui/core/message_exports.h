@@ -14,7 +14,8 @@ void SearchGroupMessages(int column, const std::string& text, const base::Table&
                          base::Table& target);
 
 // The export texts (UTF-8, one line per row, CR LF ends), from rows of the real-time layout:
-// 1 sender, 2 receiver or group, 3 content, 4 time.
+// 1 sender, 2 receiver or group, 3 content, 4 time. A line break inside a cell is written as
+// "<br/>", so that every hit stays one line.
 // ExportMessageListToText writes FriendExportText with WriteExportFile.
 // Friend: sender + "对 " + receiver + "说：" + content + "..." + time.
 [[nodiscard]] std::string FriendExportText(const std::vector<base::Row>& rows);

@@ -5,6 +5,7 @@
 
 #include "base/tables.h"
 #include "base/text.h"
+#include "base/time_util.h"
 #include "webclient/contact_operations.h"
 #include "webclient/friend_list.h"
 #include "webclient/member_records.h"
@@ -13,6 +14,7 @@
 namespace ui {
 namespace {
 
+constexpr const char* kSent = "成功！";  // what a send the service confirmed returns
 constexpr int kRemoveMode = 2;
 constexpr int kAddMode = 1;
 
@@ -70,21 +72,23 @@ std::vector<Task> BuildBulkSendTasks(const base::Table& list, int name_column, i
   return tasks;
 }
 
-std::string RunBulkSendTask(webclient::WebClient& client, const Task& task) {
+TaskOutcome RunBulkSendTask(webclient::WebClient& client, const Task& task) {
   const std::string result =
       task.kind == "发送文本" ? webclient::SendTextMessage(client, task.content, task.user_name)
                               : webclient::SendImageMessage(client, task.content, task.user_name);
-  return "发送：" + task.name + result + "内容为：" + task.content + "\r\n";
+  return {.line = "发送：" + task.name + result + "内容为：" + task.content + "\r\n",
+          .done = result == kSent};
 }
 
-std::int64_t IntervalMilliseconds(std::string_view text) {
-  std::int64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') break;
-    if (value > 100'000'000'000) break;  // past any pause a user means; keeps it from wrapping
-    value = value * 10 + (c - '0');
-  }
-  return value;
+std::string BulkSendTailLine(std::size_t sent) {
+  return "所有群发任务完成！共计发送了：" + std::to_string(sent) + " 位好友..." +
+         base::CurrentLogTime();
+}
+
+std::optional<std::int64_t> IntervalMilliseconds(std::string_view text) {
+  const std::optional<int> value = base::PlainCount(base::TrimBlanks(text));
+  if (!value) return std::nullopt;
+  return *value;
 }
 
 std::vector<Task> BuildInviteTasks(const base::Table& friends, RowPick pick, int selected_row) {

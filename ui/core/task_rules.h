@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,10 +37,15 @@ struct BulkSendChoice {
 // One task per recipient row that has a user name, in list order.
 [[nodiscard]] std::vector<Task> BuildBulkSendTasks(const base::Table& list, int name_column,
                                                    int user_column, const BulkSendChoice& choice);
-// Sends one task's text or picture; its log line.
-[[nodiscard]] std::string RunBulkSendTask(webclient::WebClient& client, const Task& task);
-// The pause of an interval box: its leading digits; none gives 0, no pause.
-[[nodiscard]] std::int64_t IntervalMilliseconds(std::string_view text);
+// Sends one task's text or picture: its log line, done when the service confirmed the send.
+[[nodiscard]] TaskOutcome RunBulkSendTask(webclient::WebClient& client, const Task& task);
+// The bulk send's closing line, from the number of sends the service confirmed.
+[[nodiscard]] std::string BulkSendTailLine(std::size_t sent);
+// The pause of an interval box in milliseconds: a plain decimal number of ASCII digits, blanks
+// around it allowed; nullopt for anything else (empty, "１０００", "1000ms"), which must not be
+// taken for no pause. Past the int range it is that range's end.
+[[nodiscard]] std::optional<std::int64_t> IntervalMilliseconds(std::string_view text);
+inline constexpr const char* kIntervalNotANumber = "发送间隔请填写数字（毫秒），如 1000";
 
 // The friend rows to invite, as (网名, user name); the selected row gives one task even when
 // nothing is selected (its texts empty). Official accounts are invited like any friend.

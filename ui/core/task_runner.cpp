@@ -1,7 +1,5 @@
 #include "ui/core/task_runner.h"
 
-#include <condition_variable>
-#include <mutex>
 #include <utility>
 
 #include "base/time_util.h"
@@ -9,18 +7,35 @@
 #include "webclient/session_scope.h"
 
 namespace ui {
-namespace {
 
-// Sleeps the pause unless the thread is stopped meanwhile.
-void Pause(std::int64_t milliseconds, std::stop_token stop) {
-  if (milliseconds <= 0) return;
-  std::mutex mutex;
-  std::condition_variable_any wake;
-  std::unique_lock lock(mutex);
-  wake.wait_for(lock, stop, std::chrono::milliseconds(milliseconds), [] { return false; });
+void TaskRunner::Shared::SetStop(bool stop) {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = stop;
+  }
+  wake_.notify_all();
 }
 
-}  // namespace
+bool TaskRunner::Shared::Stopped() {
+  std::lock_guard lock(mutex_);
+  return stop_;
+}
+
+void TaskRunner::Shared::PauseUntil(Clock::time_point until, std::stop_token stop) {
+  std::unique_lock lock(mutex_);
+  wake_.wait_until(lock, stop, until, [this] { return stop_; });
+}
+
+void TaskRunner::Shared::TaskEnded() {
+  std::lock_guard lock(mutex_);
+  last_task_end_ = Clock::now();
+}
+
+TaskRunner::Shared::Clock::time_point TaskRunner::Shared::LastPauseEnd(std::int64_t pause_ms) {
+  std::lock_guard lock(mutex_);
+  if (!last_task_end_ || pause_ms <= 0) return Clock::now();
+  return *last_task_end_ + std::chrono::milliseconds(pause_ms);
+}
 
 TaskRunner::TaskRunner(base::AppState& app, TaskLog log) : app_(app), log_(std::move(log)) {}
 
@@ -28,7 +43,7 @@ TaskRunner::~TaskRunner() { Abort(); }
 
 bool TaskRunner::Start(TaskRun run) {
   if (shared_->running.exchange(true)) return false;
-  shared_->stop = false;
+  shared_->SetStop(false);
   const std::string name = run.thread_name.empty() ? "TaskRunner" : run.thread_name;
   // The worker owns its run, the log and the shared flags: none of them dies with the window.
   // The thread host lives until every worker has returned.
@@ -37,20 +52,30 @@ bool TaskRunner::Start(TaskRun run) {
              ticket = webclient::CurrentSession(app_)](std::stop_token stop) {
         const webclient::SessionBinding session(*host, ticket);
         for (const std::string& line : run.head_lines) log(line);
-        for (const Task& task : run.tasks) {
-          if (shared->stop || stop.stop_requested() || session.Ended()) break;
-          const std::string line = run.action(task);
+        std::size_t done = 0;
+        // The first task waits for what is left of the pause after the last task of the run
+        // before, which a stop may have cut short; every later one for the pause after the
+        // task before it. A stop ends the pause at once.
+        for (std::size_t next = 0; next < run.tasks.size(); ++next) {
+          shared->PauseUntil(shared->LastPauseEnd(run.pause_ms), stop);
+          if (shared->Stopped() || stop.stop_requested() || session.Ended()) break;
+          const TaskOutcome outcome = run.action(run.tasks[next]);
+          shared->TaskEnded();
           // An aborted task logs nothing; one cut by the session's end says how it ended.
           if (stop.stop_requested() && !session.Ended()) break;
-          log(line);
-          Pause(run.pause_ms, stop);
+          log(outcome.line);
+          if (outcome.done) ++done;
+          // The last task's pause too, before the closing line.
+          if (next + 1 == run.tasks.size())
+            shared->PauseUntil(shared->LastPauseEnd(run.pause_ms), stop);
         }
         if (session.Ended()) {
           log(std::string(webclient::kSessionEndedText) + base::CurrentLogTime() + "\r\n");
+          if (run.tail_after_session_end && run.tail_line) log(run.tail_line(done));
           shared->running = false;
           if (run.finished) run.finished();
         } else if (!stop.stop_requested()) {
-          if (run.tail_line) log(run.tail_line(run.tasks.size()));
+          if (run.tail_line) log(run.tail_line(done));
           shared->running = false;
           if (run.finished) run.finished();
         }
@@ -69,10 +94,10 @@ bool TaskRunner::Start(TaskRun run) {
   return true;
 }
 
-void TaskRunner::Stop() { shared_->stop = true; }
+void TaskRunner::Stop() { shared_->SetStop(true); }
 
 bool TaskRunner::Abort(std::chrono::milliseconds deadline) {
-  shared_->stop = true;
+  shared_->SetStop(true);
   if (!thread_) return true;
   return app_.threads.StopAndJoin(thread_.Id(), deadline);
 }

@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,15 +30,26 @@ struct Task {
 // Receives the log text of a run, line ends included, on the worker's thread.
 using TaskLog = std::function<void(const std::string&)>;
 
-// What one run does: the tasks snapshot on the window thread, one action per task that returns
-// the task's log line, the lines around them and the pause after each task.
+// What one task's action reports: its log line, and whether it did what it was for (a send the
+// service confirmed), which the closing line counts.
+struct TaskOutcome {
+  std::string line;
+  bool done = false;
+};
+
+// What one run does: the tasks snapshot on the window thread, one action per task, the lines
+// around them and the pause after each task.
 struct TaskRun {
   std::string thread_name;
   std::vector<Task> tasks;
   std::vector<std::string> head_lines;
-  std::function<std::string(const Task&)> action;
-  // The closing line, from the number of tasks of the run (also after a stop).
-  std::function<std::string(std::size_t)> tail_line;
+  std::function<TaskOutcome(const Task&)> action;
+  // The closing line, from the number of tasks done: after the last task and after a stop.
+  std::function<std::string(std::size_t done)> tail_line;
+  // The closing line also follows the line that the sign-out ended the run.
+  bool tail_after_session_end = false;
+  // The pause after each task, also between the last task of the runner's previous run and the
+  // first of this one (what is left of it), so that stopping and starting again sends no burst.
   std::int64_t pause_ms = 0;  // 0: none
   // Runs on the worker's thread after the closing line, also after a stop; not after an abort.
   std::function<void()> finished;
@@ -45,9 +59,9 @@ struct TaskRun {
 // worker of every task window: the friend and group bulk sends (RunFriendBulkSendThread,
 // RunGroupBulkSendThread), the invitation of friends into the selected group
 // (InviteFriendsToSelectedGroupThread), the removal of members (RemoveGroupMembersThread) and the
-// friend requests to members (AddGroupMembersAsFriendsThread). A stop is
-// read before each task, so the task under way and its pause finish; an abort also ends a
-// request in flight and the pause, and waits for the worker to return.
+// friend requests to members (AddGroupMembersAsFriendsThread). A stop lets the task under way
+// finish and ends the pause at once; an abort also ends a request in flight, and waits for the
+// worker to return.
 // Every run sends for the web session of its start: the sign-out ends it as an abort would (a
 // run started while signed out ends at once), then logs one line saying so and runs `finished`.
 class TaskRunner {
@@ -67,8 +81,23 @@ class TaskRunner {
 
  private:
   struct Shared {
-    std::atomic<bool> stop{false};
+    using Clock = std::chrono::steady_clock;
     std::atomic<bool> running{false};
+
+    void SetStop(bool stop);
+    [[nodiscard]] bool Stopped();
+    // Waits until `until`, or less when the run is stopped or the worker's stop is requested.
+    void PauseUntil(Clock::time_point until, std::stop_token stop);
+    void TaskEnded();
+    // The end of the pause that follows the last task of any run of this runner: now when
+    // there was none.
+    [[nodiscard]] Clock::time_point LastPauseEnd(std::int64_t pause_ms);
+
+   private:
+    std::mutex mutex_;
+    std::condition_variable_any wake_;  // a stop
+    bool stop_ = false;
+    std::optional<Clock::time_point> last_task_end_;
   };
   base::AppState& app_;
   TaskLog log_;
