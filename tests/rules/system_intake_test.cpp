@@ -646,11 +646,11 @@ TEST_F(SystemIntakeTest, TheFloodGuardCountsOnlyTheMessagesOfTheSecondOfANotice)
   Notice("\"成员1\"邀请\"新人甲\"、\"新人乙\"、\"邀请 丙\"加入了群聊");
   Notice("\"成员3\"修改群名为“书友会”");
   ASSERT_EQ(app().tables.超级列表框_群组_实时消息.RowCount(), 4);
-  (void)engine.HandleGroupMessage("@m1", "@@g1", "欢迎", kTime, "");
-  (void)engine.HandleGroupMessage("@m3", "@@g1", "改好了", kTime, "");
+  (void)engine.HandleGroupMessage("@m1", "@@g1", "欢迎", kTime, "", "");
+  (void)engine.HandleGroupMessage("@m3", "@@g1", "改好了", kTime, "", "");
   WaitForWorkers();
   EXPECT_TRUE(Removed().empty());
-  (void)engine.HandleGroupMessage("@m3", "@@g1", "好了", kTime, "");
+  (void)engine.HandleGroupMessage("@m3", "@@g1", "好了", kTime, "", "");
   WaitForWorkers();
   EXPECT_EQ(Removed(), Texts{"@m3"});
 }
