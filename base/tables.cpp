@@ -88,6 +88,7 @@ constexpr Caption kGroupMessages[] = {
     {group_row::kInvitee, "被邀人标识", 0},
     {group_row::kMemberCount, "群成员数量", 0},
     {group_row::kMessageSender, "消息人标识", 0},
+    {group_row::kSecond, "消息秒", 0},
 };
 
 // 超级列表框_好友_聊天消息

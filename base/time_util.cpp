@@ -318,28 +318,30 @@ std::string FormatDateTime(const DateTime& date_time, std::string_view date_pict
   }
 }
 
+std::optional<std::int64_t> MessageStampSeconds(std::string_view stamp) {
+  // More digits than a 64-bit count of milliseconds can hold are no time stamp.
+  if (!IsDecimal(stamp) || stamp.size() > 18) return std::nullopt;
+  std::int64_t value = 0;
+  std::from_chars(stamp.data(), stamp.data() + stamp.size(), value);
+  return stamp.size() == 10 ? value : value / 1000;
+}
+
 void FormatMessageTime(std::string_view stamp, std::string& text) {
   text.clear();
   try {
+    const std::optional<std::int64_t> seconds = MessageStampSeconds(stamp);
+    if (!seconds) return;
+    // In the machine's zone, as the log lines and the chat window beside the lists show their
+    // times.
+    const std::time_t instant = static_cast<std::time_t>(*seconds);
+    std::tm local{};
+    if (localtime_r(&instant, &local) == nullptr) return;
     if (stamp.size() == 10) {
-      if (!IsDecimal(stamp)) return;
-      // In the machine's zone, as the log lines and the chat window beside the lists show
-      // their times.
-      std::int64_t seconds = 0;
-      std::from_chars(stamp.data(), stamp.data() + stamp.size(), seconds);
-      const std::time_t instant = static_cast<std::time_t>(seconds);
-      std::tm local{};
-      if (localtime_r(&instant, &local) == nullptr) return;
       WriteMessageTime(DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                                 local.tm_hour, local.tm_min, local.tm_sec},
                        ThreadUserLocale().TwelveHour(), text);
       return;
     }
-    // More digits than a 64-bit count of milliseconds can hold are no time stamp.
-    if (!IsDecimal(stamp) || stamp.size() > 18) return;
-    const std::time_t seconds = static_cast<std::time_t>(std::stoll(std::string(stamp)) / 1000);
-    std::tm local{};
-    if (localtime_r(&seconds, &local) == nullptr) return;
     text = std::to_string(local.tm_year + 1900) + "-" + std::to_string(local.tm_mon + 1) + "-" +
            std::to_string(local.tm_mday) + " " + TwoDigits(local.tm_hour) + ":" +
            TwoDigits(local.tm_min) + ":" + TwoDigits(local.tm_sec);

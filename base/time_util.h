@@ -54,6 +54,12 @@ struct DateTime {
 [[nodiscard]] std::string FormatDateTime(const DateTime& date_time, std::string_view date_picture,
                                          std::string_view time_picture);
 
+// The instant a received message's stamp (its CreateTime) names, as seconds since 1970-01-01
+// 00:00:00 UTC: a 10-character stamp is seconds, any other one milliseconds (cut to their
+// second). nullopt when the stamp is no number, or has more digits than a 64-bit count of
+// milliseconds holds.
+[[nodiscard]] std::optional<std::int64_t> MessageStampSeconds(std::string_view stamp);
+
 // The shown time of a received message, in the machine's zone. A 10-character stamp is seconds,
 // shown as "2016-12-05 14:03:09" (12-hour hours on a 12-hour locale); any other stamp is
 // milliseconds, shown as "2016-12-5 14:03:09". Empty when the stamp is no number.

@@ -226,6 +226,8 @@ int main(int argc, char** argv) {
 
   // One "按秒" count over lists of 1k and 100k rows, the sender's rows spread through them and
   // through the groups: the guard counts his messages of the second in one group.
+  constexpr const char* kSecond = "1480919415";
+  constexpr const char* kSecondBefore = "1480919414";
   for (const int rows : {1000, 100000}) {
     base::Table list("list", web.app().tables.超级列表框_群组_实时消息.Columns());
     std::vector<std::vector<std::string>> cells;
@@ -239,21 +241,22 @@ int main(int argc, char** argv) {
                                          {row::kTime, r % 97 == 0 ? "09:30:15" : "09:30:14"},
                                          {row::kGroup, GroupName(r % kGroups)},
                                          {row::kSender, sender},
-                                         {row::kMessageSender, sender}}));
+                                         {row::kMessageSender, sender},
+                                         {row::kSecond, r % 97 == 0 ? kSecond : kSecondBefore}}));
     }
     list.ReplaceAllRows(cells);
     const std::string group = GroupName(0);
     // The first count of a list sets up what later counts read, once per list and refill, as
     // the program's first message does: timed apart from the counts of every later message.
     const auto first_start = Clock::now();
-    (void)rules::MessagesOfSecond(list, group, "@flooder", "09:30:15");
+    (void)rules::MessagesOfSecond(list, group, "@flooder", kSecond);
     const double first_us =
         std::chrono::duration<double, std::micro>(Clock::now() - first_start).count();
     const int repeats = 2000;  // the same for both lengths, so that both figures mean the same
     int found = 0;
     const auto start = Clock::now();
     for (int i = 0; i < repeats; ++i)
-      found += rules::MessagesOfSecond(list, group, "@flooder", "09:30:15");
+      found += rules::MessagesOfSecond(list, group, "@flooder", kSecond);
     const double us =
         std::chrono::duration<double, std::micro>(Clock::now() - start).count() / repeats;
     std::printf("按秒 count   %6d rows: %.3f us per message (%d matching; first count %.0f us)\n",

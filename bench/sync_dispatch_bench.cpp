@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -67,7 +68,8 @@ class CountingRules : public webclient::RuleEngine {
     Count();
   }
   void HandleGroupMessage(const std::string&, const std::string&, const std::string&,
-                          const std::string&, const std::string&) override {
+                          const std::string&, const std::string&,
+                          std::optional<std::int64_t>) override {
     Count();
   }
   void HandleFriendRequestMessage(const std::string&) override { Count(); }

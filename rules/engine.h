@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/app_state.h"
@@ -59,7 +61,8 @@ class Engine : public webclient::RuleEngine {
   // A group message from the synchronisation loop, which never marks red packets.
   void HandleGroupMessage(const std::string& sender, const std::string& group,
                           const std::string& text, const std::string& time,
-                          const std::string& media_address) override;
+                          const std::string& media_address,
+                          std::optional<std::int64_t> sent_second) override;
   // Lists one group message in 超级列表框_群组_实时消息 and returns the new row's id. `sender`
   // and `group` are user names; `red_packet` "红包" marks a red-packet notice. A member's message
   // lights the group lamp (and, marked, shows the red-packet banner); the group's row in
@@ -71,11 +74,14 @@ class Engine : public webclient::RuleEngine {
   // no member's words: it passes the group auto-reply only (a welcome reply answers it), never
   // the advertisement filter, the flood guard or the chat commands, so that nobody is removed
   // for the group's name in a join line or for inviting several people at once.
+  // The row keeps the second the message was sent, `sent_second` (its CreateTime), or, without
+  // one, the second it arrived by the engine's clock: the flood guard counts by it.
   enum class RowKind { kMessage, kComposed };
   base::RowId HandleGroupMessage(const std::string& sender, const std::string& group,
                                  const std::string& text, const std::string& time,
                                  const std::string& media_address, const std::string& red_packet,
-                                 RowKind kind = RowKind::kMessage);
+                                 RowKind kind = RowKind::kMessage,
+                                 std::optional<std::int64_t> sent_second = std::nullopt);
 
   // At the end of the group read: the group families, then the chat-command rules again, whose
   // group rules can only find their groups now.

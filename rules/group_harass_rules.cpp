@@ -19,9 +19,10 @@ namespace harass = base::harass_rule;
 }  // namespace
 
 int MessagesOfSecond(const base::Table& list, const std::string& group, const std::string& sender,
-                     const std::string& time) {
-  return list.CountRowsWhere(
-      {{group_row::kGroup, group}, {group_row::kMessageSender, sender}, {group_row::kTime, time}});
+                     const std::string& second) {
+  return list.CountRowsWhere({{group_row::kGroup, group},
+                              {group_row::kMessageSender, sender},
+                              {group_row::kSecond, second}});
 }
 
 void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row) {
@@ -60,7 +61,7 @@ void ApplyGroupHarassRules(webclient::WebClient& client, base::RowId row,
   const auto count_up_to = [&](int threshold) {
     if (!sender_messages_in_second)
       sender_messages_in_second =
-          MessagesOfSecond(list, message->group, message->sender, message->time);
+          MessagesOfSecond(list, message->group, message->sender, message->second);
     return threshold > 0 ? std::min(*sender_messages_in_second, threshold)
                          : *sender_messages_in_second;
   };

@@ -1,6 +1,8 @@
 // The group message intake of the rule engine.
 #include "rules/engine.h"
 
+#include <chrono>
+
 #include "base/tables.h"
 #include "rules/group_advertisement_rules.h"
 #include "rules/group_answer_rules.h"
@@ -18,14 +20,17 @@ constexpr const char* kOwnName = "我";
 
 void Engine::HandleGroupMessage(const std::string& sender, const std::string& group,
                                 const std::string& text, const std::string& time,
-                                const std::string& media_address) {
-  (void)HandleGroupMessage(sender, group, text, time, media_address, std::string());
+                                const std::string& media_address,
+                                std::optional<std::int64_t> sent_second) {
+  (void)HandleGroupMessage(sender, group, text, time, media_address, std::string(),
+                           RowKind::kMessage, sent_second);
 }
 
 base::RowId Engine::HandleGroupMessage(const std::string& sender, const std::string& group,
                                        const std::string& text, const std::string& time,
                                        const std::string& media_address,
-                                       const std::string& red_packet, RowKind kind) {
+                                       const std::string& red_packet, RowKind kind,
+                                       std::optional<std::int64_t> sent_second) {
   base::Table& groups = app_.tables.超级列表框_群列表;
   const std::optional<base::Row> group_row =
       group.empty() ? std::nullopt : groups.FindRowWhere(base::group_list::kUserName, group);
@@ -35,6 +40,11 @@ base::RowId Engine::HandleGroupMessage(const std::string& sender, const std::str
   // The user is told apart by user name: a member who calls himself 我 is still a member.
   const bool own = sender == app_.state.session.Get().MyUserName;
   const std::string nick = own ? kOwnName : nick_names_.Find(app_.paths, group, sender);
+
+  // Without a readable send time in the reply, the message is taken to be sent the second it
+  // arrived: messages are handed on within moments of being sent.
+  const std::int64_t second = sent_second.value_or(
+      static_cast<std::int64_t>(std::chrono::system_clock::to_time_t(timed_sends_.Now())));
 
   base::Table& list = app_.tables.超级列表框_群组_实时消息;
   const bool composed = kind == RowKind::kComposed;
@@ -46,7 +56,8 @@ base::RowId Engine::HandleGroupMessage(const std::string& sender, const std::str
                          {base::group_row::kGroup, group},
                          {base::group_row::kMedia, media_address},
                          {base::group_row::kSender, sender},
-                         {base::group_row::kMessageSender, composed ? std::string() : sender}}));
+                         {base::group_row::kMessageSender, composed ? std::string() : sender},
+                         {base::group_row::kSecond, std::to_string(second)}}));
   const bool command = !composed && text.starts_with('#');
   // A reply is what the sender waits for: its worker starts before the rest is shown.
   if (!command && !own) (void)ApplyGroupAnswerRulesThread(client_, row, group);

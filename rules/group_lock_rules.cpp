@@ -1,12 +1,13 @@
 #include "rules/group_lock_rules.h"
 
+#include <optional>
 #include <string>
 
-#include "base/text.h"
 #include "base/time_util.h"
 #include "rules/group_message_row.h"
 #include "rules/member_removals.h"
 #include "rules/row_worker.h"
+#include "rules/system_notice.h"
 #include "webclient/contact_operations.h"
 #include "webclient/send_message.h"
 
@@ -14,15 +15,6 @@ namespace rules {
 namespace {
 
 namespace name_lock = base::group_lock_rule;
-
-// The name a rename notice gives: from its first “ to its last ”.
-std::string NewNameOf(const std::string& text) {
-  const std::size_t open = text.find("“");
-  const std::size_t close = base::FindLast(text, "”");
-  if (open == std::string::npos || close == std::string::npos) return {};
-  const std::size_t start = open + std::string_view("“").size();
-  return close >= start ? text.substr(start, close - start) : std::string();
-}
 
 }  // namespace
 
@@ -35,7 +27,9 @@ void ApplyGroupLockRules(webclient::WebClient& client, base::RowId row) {
       ReadGroupMessage(client.app.tables.超级列表框_群组_实时消息, row);
   if (!message || message->group.empty()) return;
   base::WindowPort& port = client.app.port;
-  const std::string new_name = NewNameOf(message->text);
+  // Read where the intake found the renamer: a nick name holding “ or ” shifts nothing.
+  const std::optional<RenameNotice> notice = ReadRenameNotice(message->text);
+  const std::string new_name = notice ? notice->new_name : std::string();
   // The user's own rename is logged like any other, but never undone.
   const bool by_user = message->sender == client.app.state.session.Get().MyUserName;
 

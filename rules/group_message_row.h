@@ -12,9 +12,10 @@ namespace rules {
 // The columns of 超级列表框_群组_实时消息, named beside the table.
 namespace group_row = base::group_row;
 
-// One listed group message as a worker reads it when it starts.
+// One listed group message as a worker reads it when it starts. `second`: the second it was
+// sent, as the intake listed it (group_row::kSecond).
 struct GroupMessage {
-  std::string sender_nick, group_name, text, time, group, sender;
+  std::string sender_nick, group_name, text, time, group, sender, second;
 };
 // nullopt when the row is gone.
 [[nodiscard]] std::optional<GroupMessage> ReadGroupMessage(const base::Table& list,

@@ -50,10 +50,15 @@ std::vector<std::string> SplitNames(std::string_view names) {
 std::optional<RenameNotice> ReadRenameNotice(std::string_view text) {
   // The new name closes the notice: a join whose inviter is called `a"修改群名为“b` is no rename.
   if (!text.ends_with(kNewNameEnd)) return std::nullopt;
-  if (text.starts_with(kOwnRename)) return RenameNotice{true, {}};
+  const std::size_t name_end = text.size() - kNewNameEnd.size();
+  const auto new_name_from = [&](std::size_t start) {
+    return start <= name_end ? std::string(text.substr(start, name_end - start)) : std::string();
+  };
+  if (text.starts_with(kOwnRename)) return RenameNotice{true, {}, new_name_from(kOwnRename.size())};
   std::optional<std::string> renamer = LeadingName(text, kRenamed);
   if (!renamer) return std::nullopt;
-  return RenameNotice{false, std::move(*renamer)};
+  const std::size_t start = kQuote.size() + renamer->size() + kRenamed.size();
+  return RenameNotice{false, std::move(*renamer), new_name_from(start)};
 }
 
 std::optional<JoinNotice> ReadJoinNotice(std::string_view text) {

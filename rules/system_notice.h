@@ -21,6 +21,9 @@ namespace rules {
 struct RenameNotice {
   bool by_user = false;
   std::string renamer;  // the renamer's nick name; empty when by_user
+  // What follows the rename marker after the renamer's closing quote, up to the closing mark
+  // that ends the notice: marks inside the renamer's name or the new name never shift it.
+  std::string new_name;
 };
 [[nodiscard]] std::optional<RenameNotice> ReadRenameNotice(std::string_view text);
 

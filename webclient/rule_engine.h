@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace webclient {
@@ -16,9 +18,12 @@ class RuleEngine {
   virtual void HandleFriendMessage(const std::string& sender, const std::string& receiver,
                                    const std::string& text, const std::string& time,
                                    const std::string& media_address) = 0;
+  // `sent_second` is the second the message was sent (its CreateTime as seconds since 1970
+  // UTC), nullopt when the reply gave no readable one; `time` is how it is shown.
   virtual void HandleGroupMessage(const std::string& sender, const std::string& group,
                                   const std::string& text, const std::string& time,
-                                  const std::string& media_address) = 0;
+                                  const std::string& media_address,
+                                  std::optional<std::int64_t> sent_second) = 0;
   // The message's own element of AddMsgList, exactly as it stands in the reply.
   virtual void HandleFriendRequestMessage(const std::string& element) = 0;
   virtual void HandleTransferMessage(const std::string& from, const std::string& to,

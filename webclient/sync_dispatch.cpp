@@ -135,7 +135,8 @@ void DispatchMessages(WebClient& client, const std::vector<ReceivedMessage>& mes
         }
         SplitGroupChat(message, *what.display_text, session.MyUserName, chat);
         EnsureGroupListed(client, *chat.group);
-        rules.HandleGroupMessage(*chat.sender, *chat.group, *chat.text, time, what.media_address);
+        rules.HandleGroupMessage(*chat.sender, *chat.group, *chat.text, time, what.media_address,
+                                 base::MessageStampSeconds(message.CreateTime));
         break;
       }
       case MessageKind::kFriendRequest: {

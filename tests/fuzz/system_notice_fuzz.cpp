@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A notice is one kind or none: a rename is never also read as a join.
   if (rename && rules::ReadJoinNotice(text)) std::abort();
   if (rename) {
-    // The renamer's name is cut from the notice itself.
-    if (rename->renamer.size() >= size) std::abort();
+    // The renamer's name and the new name are cut from the notice itself.
+    if (rename->renamer.size() >= size || rename->new_name.size() >= size) std::abort();
   }
   if (const auto join = rules::ReadJoinNotice(text)) {
     std::size_t names = join->inviter.size();

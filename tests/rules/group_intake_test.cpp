@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <latch>
 #include <string>
 #include <thread>
@@ -72,9 +73,12 @@ TEST_F(GroupIntakeTest, MessageIsListedAndServedByWhoSentIt) {
     const std::optional<base::Row> row = app().tables.超级列表框_群组_实时消息.GetRowById(id);
     ASSERT_TRUE(row);
     const std::string time = "12:00:0" + std::to_string((listed - 1) % 10);
+    // Given no send time, the message was sent the second it arrived by the engine's clock.
+    const std::string second =
+        std::to_string(std::chrono::system_clock::to_time_t(clock.Function()()));
     EXPECT_EQ(row->cells,
               (std::vector<std::string>{std::to_string(listed), c.nick, c.group_name, c.text, time,
-                                        c.group, "https://m", c.sender, "", "", c.sender}));
+                                        c.group, "https://m", c.sender, "", "", c.sender, second}));
     const std::optional<base::Row> group = app().tables.超级列表框_群列表.GetRow(0);
     if (c.group == "@@g1") {
       EXPECT_EQ(group->cells[7], c.nick);

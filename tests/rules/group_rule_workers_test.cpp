@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +16,9 @@
 #include "rules/group_answer_rules.h"
 #include "rules/group_harass_rules.h"
 #include "rules/member_lock_rules.h"
+#include "support/built_locale.h"
+#include "support/scoped_env.h"
+#include "webclient/sync_dispatch.h"
 
 namespace {
 
@@ -299,6 +305,77 @@ TEST_F(GroupRuleWorkersTest, SecondFloodRulesCountApart) {
   (void)ListMessage("@m5", "成员5", "那边", "09:30:16", "@@g2");
   rules::ApplyGroupHarassRules(client, ListMessage("@m5", "成员5", "这边", "09:30:16"));
   EXPECT_TRUE(Removals().empty());
+}
+
+struct SentSecondCase {
+  const char* name;
+  bool twelve_hour_locale;
+  const char* zone;
+  std::vector<std::string> stamps;  // the CreateTime of the member's messages, in order
+  Lines removed;
+};
+
+// "按秒" counts the messages a member sent in one second, whatever their shown times say. On a
+// 12-hour clock (no AM/PM), or in the hour shown twice when summer time ends, two messages hours
+// apart show one time; they are no flood. The messages come in as the synchronisation loop hands
+// them on, and their times are shown in the locale and zone of the row.
+TEST_F(GroupRuleWorkersTest, SecondFloodCountsTheSecondsMessagesWereSent) {
+  AddFloodRule("按秒", "2", "{name}刷屏");
+  // 2026-12-16 09:15:30 UTC, and 2026-10-25 02:30:15 CEST, an hour before 02:30:15 CET.
+  constexpr std::int64_t kMorning = 1797412530, kSummerTimeEnds = 1792888215;
+  const auto stamp = [](std::int64_t seconds) { return std::to_string(seconds); };
+  const char* const kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
+  const SentSecondCase cases[] = {
+      {"one second", false, "UTC", {stamp(kMorning), stamp(kMorning)}, {"@m5 in @@g1"}},
+      {"one second, milliseconds",
+       false,
+       "UTC",
+       {stamp(kMorning) + "250", stamp(kMorning) + "750"},
+       {"@m5 in @@g1"}},
+      {"twelve hours apart on a 12-hour clock",
+       true,
+       "UTC",
+       {stamp(kMorning), stamp(kMorning + 12 * 3600)},
+       {}},
+      {"an hour apart when summer time ends",
+       false,
+       kBerlin,
+       {stamp(kSummerTimeEnds), stamp(kSummerTimeEnds + 3600)},
+       {}},
+  };
+  const std::optional<testing_support::BuiltLocale> twelve_hour =
+      testing_support::BuiltLocale::Build("en_US", "UTF-8");
+  webclient::WebClient dispatcher = engine.Client();
+  webclient::SeenMessageIds seen;
+  int id = 0;
+  for (const SentSecondCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.twelve_hour_locale && !twelve_hour) {
+      std::cout << "[  SKIPPED ] " << c.name << ": no 12-hour locale could be built\n";
+      continue;
+    }
+    app().tables.超级列表框_群组_实时消息.DeleteAllRows();
+    server.ClearRequests();
+    std::vector<webclient::ReceivedMessage> messages;
+    for (const std::string& sent : c.stamps)
+      messages.push_back({"@@g1", "@me", "1", "@m5:<br/>刷", sent, std::to_string(++id)});
+    {
+      testing_support::ScopedEnv zone("TZ", c.zone);
+      std::optional<testing_support::ScopedEnv> path;
+      if (c.twelve_hour_locale) path.emplace("LOCPATH", twelve_hour->folder().c_str());
+      testing_support::ScopedEnv locale(
+          "LC_ALL", c.twelve_hour_locale ? twelve_hour->name().c_str() : "C.UTF-8");
+      // A thread reads the locale once, at its first shown time: a new one reads this one.
+      std::thread([&] { webclient::DispatchMessages(dispatcher, messages, "{}", seen); }).join();
+      WaitForWorkers();
+    }
+    const std::vector<base::Row> rows = app().tables.超级列表框_群组_实时消息.GetAllRows();
+    ASSERT_EQ(rows.size(), c.stamps.size());
+    // The shown times cannot tell the messages apart.
+    EXPECT_EQ(rows[0].cells[base::group_row::kTime], rows[1].cells[base::group_row::kTime]);
+    EXPECT_EQ(Removals(), c.removed);
+    EXPECT_EQ(SentTexts(), c.removed.empty() ? Lines{} : Lines{"成员5刷屏"});
+  }
 }
 
 TEST_F(GroupRuleWorkersTest, FailedFloodRemovalSendsNoNotice) {

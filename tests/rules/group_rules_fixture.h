@@ -61,7 +61,8 @@ class GroupRulesFixture : public ::testing::Test, public testing_support::WebTes
     ASSERT_EQ(app().threads.RunningCount(), 0u);
   }
 
-  // A message listed in the group real-time list, as the intake lists it.
+  // A message listed in the group real-time list, as the intake lists it; each time text here
+  // stands for a second of its own.
   base::RowId ListMessage(const std::string& sender, const std::string& nick,
                           const std::string& text, const std::string& time = "12:00:00",
                           const std::string& group = "@@g1") {
@@ -73,7 +74,8 @@ class GroupRulesFixture : public ::testing::Test, public testing_support::WebTes
                            {row::kTime, time},
                            {row::kGroup, group},
                            {row::kSender, sender},
-                           {row::kMessageSender, sender}}));
+                           {row::kMessageSender, sender},
+                           {row::kSecond, time}}));
   }
 
   // The texts the service was asked to send, in order, with their receivers.

@@ -30,15 +30,17 @@ namespace fake_sync = testing_support::fake_sync;
 constexpr char kTime[] = "12:30:00";
 
 // The group 读书会 (@@g1) as the service lists it now: some of its members, the two members it
-// has just gained (新人甲, 新人乙), members whose names hold the notices' words and two members
-// who share a nick name. The members already in the group are in its record as well.
+// has just gained (新人甲, 新人乙), members whose names hold the notices' words or the rename's
+// full-width marks, and two members who share a nick name. The members already in the group are in
+// its record as well.
 class SystemIntakeTest : public GroupRulesFixture {
  protected:
   SystemIntakeTest() {
     const std::vector<fake_sync::FakeMember> earlier = {
         {.UserName = "@inv", .NickName = "邀请达人"},
         {.UserName = "@t1", .NickName = "双胞胎"},
-        {.UserName = "@t2", .NickName = "双胞胎"}};
+        {.UserName = "@t2", .NickName = "双胞胎"},
+        {.UserName = "@aq", .NickName = "“阿强”"}};
     std::vector<fake_sync::FakeMember> listed = {
         {.UserName = "@m1", .NickName = "成员1"},  {.UserName = "@m3", .NickName = "成员3"},
         {.UserName = "@n1", .NickName = "新人甲"}, {.UserName = "@n2", .NickName = "新人乙"},
@@ -373,6 +375,30 @@ TEST_F(SystemIntakeTest, NameLockUndoesOthersRenames) {
        {},
        {},
        {}},
+      // The new name follows the renamer's name: marks in his name shift nothing.
+      {"renamer in full-width marks, the locked name",
+       "\"“阿强”\"修改群名为“读书会”",
+       "读书会",
+       "恢复并移出",
+       "是",
+       1,
+       "@@g1",
+       {},
+       {},
+       {},
+       {}},
+      {"renamer in full-width marks, another name",
+       "\"“阿强”\"修改群名为“乱改”",
+       "读书会",
+       "恢复并移出",
+       "是",
+       1,
+       "@@g1",
+       {"读书会"},
+       {"@aq"},
+       {"“阿强”请勿改群名"},
+       {"读书会 群名被 “阿强” 修改为：乱改...", "恢复锁定群名： 读书会 成功",
+        "移出成员： “阿强” 成功", "发送提示语成功！", "处理完成！"}},
       {"new name with quotes inside",
        "\"成员3\"修改群名为““好”书”",
        "读书会",
@@ -646,11 +672,11 @@ TEST_F(SystemIntakeTest, TheFloodGuardCountsOnlyTheMessagesOfTheSecondOfANotice)
   Notice("\"成员1\"邀请\"新人甲\"、\"新人乙\"、\"邀请 丙\"加入了群聊");
   Notice("\"成员3\"修改群名为“书友会”");
   ASSERT_EQ(app().tables.超级列表框_群组_实时消息.RowCount(), 4);
-  (void)engine.HandleGroupMessage("@m1", "@@g1", "欢迎", kTime, "");
-  (void)engine.HandleGroupMessage("@m3", "@@g1", "改好了", kTime, "");
+  (void)engine.HandleGroupMessage("@m1", "@@g1", "欢迎", kTime, "", "");
+  (void)engine.HandleGroupMessage("@m3", "@@g1", "改好了", kTime, "", "");
   WaitForWorkers();
   EXPECT_TRUE(Removed().empty());
-  (void)engine.HandleGroupMessage("@m3", "@@g1", "好了", kTime, "");
+  (void)engine.HandleGroupMessage("@m3", "@@g1", "好了", kTime, "", "");
   WaitForWorkers();
   EXPECT_EQ(Removed(), Texts{"@m3"});
 }

@@ -16,14 +16,18 @@ struct RenameCase {
 
 TEST(SystemNoticeTest, RenameNoticeNamesTheRenamer) {
   const RenameCase cases[] = {
-      {"member", "\"张三\"修改群名为“读书会”", rules::RenameNotice{false, "张三"}},
-      {"user", "你修改群名为“读书会”", rules::RenameNotice{true, ""}},
+      {"member", "\"张三\"修改群名为“读书会”", rules::RenameNotice{false, "张三", "读书会"}},
+      {"user", "你修改群名为“读书会”", rules::RenameNotice{true, "", "读书会"}},
       {"name holding the words", "\"我 修改群名\"修改群名为“新”",
-       rules::RenameNotice{false, "我 修改群名"}},
-      {"name holding a quote", "\"a\"b\"修改群名为“新”", rules::RenameNotice{false, "a\"b"}},
+       rules::RenameNotice{false, "我 修改群名", "新"}},
+      {"name holding a quote", "\"a\"b\"修改群名为“新”", rules::RenameNotice{false, "a\"b", "新"}},
+      // The new name starts after the renamer's name: marks in it shift nothing.
+      {"name in full-width marks", "\"“阿强”\"修改群名为“读书会”",
+       rules::RenameNotice{false, "“阿强”", "读书会"}},
       {"new name holding the words", "\"张三\"修改群名为“\"李四\"修改群名为“x””",
-       rules::RenameNotice{false, "张三"}},
-      {"empty nick name", "\"\"修改群名为“新”", rules::RenameNotice{false, ""}},
+       rules::RenameNotice{false, "张三", "\"李四\"修改群名为“x”"}},
+      {"empty nick name", "\"\"修改群名为“新”", rules::RenameNotice{false, "", "新"}},
+      {"empty new name", "\"张三\"修改群名为“”", rules::RenameNotice{false, "张三", ""}},
       {"unquoted renamer", "张三修改群名为“新”", std::nullopt},
       {"no new name", "\"张三\"修改群名", std::nullopt},
       {"escaped quotes of the raw reply", "\\\"张三\\\"修改群名为“新”", std::nullopt},
@@ -43,6 +47,7 @@ TEST(SystemNoticeTest, RenameNoticeNamesTheRenamer) {
     if (!read || !c.expected) continue;
     EXPECT_EQ(read->by_user, c.expected->by_user);
     EXPECT_EQ(read->renamer, c.expected->renamer);
+    EXPECT_EQ(read->new_name, c.expected->new_name);
   }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,9 +29,10 @@ class RecordingRuleEngine : public webclient::RuleEngine {
   }
   void HandleGroupMessage(const std::string& sender, const std::string& group,
                           const std::string& text, const std::string& time,
-                          const std::string& media_address) override {
+                          const std::string& media_address,
+                          std::optional<std::int64_t> sent_second) override {
     Add({"HandleGroupMessage", sender, group, text, time, media_address});
-    if (next_) next_->HandleGroupMessage(sender, group, text, time, media_address);
+    if (next_) next_->HandleGroupMessage(sender, group, text, time, media_address, sent_second);
   }
   void HandleFriendRequestMessage(const std::string& element) override {
     Add({"HandleFriendRequestMessage", element});

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "base/file_io.h"
+#include "rules/engine.h"
+#include "rules/rule_loaders.h"
 #include "support/fake_wechat_send.h"
 #include "support/web_test_fixture.h"
 #include "ui/core/rule_dialog_guards.h"
@@ -53,7 +56,7 @@ class GroupNameLockRenameTest : public ::testing::Test, public testing_support::
   }
 
   // Saves the rules as the dialog's "×" does, answering every rename with `ret`.
-  void SaveOnWorker(int ret) {
+  void SaveOnWorker(int ret, const std::vector<rules::RuleRow>& rules = kRules) {
     server.Handle(fake::kUpdateChatRoomPath, [this, ret](const RecordedRequest& request) {
       const nlohmann::json body = nlohmann::json::parse(request.body);
       std::lock_guard lock(mutex_);
@@ -64,32 +67,42 @@ class GroupNameLockRenameTest : public ::testing::Test, public testing_support::
       reply.body = fake::RetText(ret);
       return reply;
     });
-    const ui::RuleSave save = ui::SaveRulesOnWorker(ui::GroupNameLockDialog(),
-                                                    webclient::WebClient{app(), rules}, kRules, {});
+    const ui::RuleSave save = ui::SaveRulesOnWorker(
+        ui::GroupNameLockDialog(), webclient::WebClient{app(), engine_}, rules, {});
     ASSERT_NE(save.thread, 0u);
     ASSERT_TRUE(app().threads.Join(save.thread, std::chrono::seconds(20)));
     EXPECT_TRUE(save.saved->load());
   }
   // The rules of the file as written, and the rule table the save refilled.
-  void ExpectSavedAsListed() {
-    const std::vector<rules::RuleRow> stored =
-        rules::ReadRuleFile(rules::GetRuleFamily(rules::RuleFamilyId::kGroupLock), file_);
-    ASSERT_EQ(stored.size(), kRules.size());
-    for (std::size_t i = 0; i < kRules.size(); ++i) {
-      EXPECT_EQ(stored[i].cells, kRules[i].cells) << i;  // names from before the renames
-      EXPECT_EQ(stored[i].check, kRules[i].check) << i;
+  void ExpectSaved(const std::vector<rules::RuleRow>& expected) {
+    const std::vector<rules::RuleRow> stored = Stored();
+    ASSERT_EQ(stored.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(stored[i].cells, expected[i].cells) << i;
+      EXPECT_EQ(stored[i].check, expected[i].check) << i;
     }
     EXPECT_EQ(app().tables.超级列表框_群组_锁定群名规则.RowCount(),
-              static_cast<int>(kRules.size()));
+              static_cast<int>(expected.size()));
+  }
+  std::vector<rules::RuleRow> Stored() const {
+    return rules::ReadRuleFile(rules::GetRuleFamily(rules::RuleFamilyId::kGroupLock), file_);
+  }
+  std::size_t RenamesSeen() {
+    std::lock_guard lock(mutex_);
+    return seen_.size();
   }
 
+  // The program's rule engine, whose calls are recorded on the way: a confirmed rename reaches
+  // the rule files and the program's rename log through it.
+  testing_support::RecordingRuleEngine engine_{std::make_unique<rules::Engine>(app())};
   std::filesystem::path file_;
   std::mutex mutex_;
   std::vector<SeenRename> seen_;
 };
 
 // Every rule whose group name differs from its locked name is renamed, checked or not, in list
-// order; the file is written once, after the renames, whatever they answered.
+// order; the file is written once, after the renames, whatever they answered, each rule under
+// the name its group has then.
 TEST_F(GroupNameLockRenameTest, RenamesDifferingGroupsThenWritesTheFileOnce) {
   SignIn();
   for (const int ret : {0, 1}) {
@@ -112,11 +125,17 @@ TEST_F(GroupNameLockRenameTest, RenamesDifferingGroupsThenWritesTheFileOnce) {
       EXPECT_EQ(std::make_pair(seen_[i].new_name, seen_[i].group), renames[i]);
       EXPECT_TRUE(seen_[i].file_untouched) << "the file was written before rename " << i;
     }
-    ExpectSavedAsListed();
+    // A confirmed rename names the rule's group anew; a refused one leaves it as listed.
+    std::vector<rules::RuleRow> expected = kRules;
+    if (ret == 0) {
+      expected[1].cells[1] = "乙二";
+      expected[2].cells[1] = "丙二";
+    }
+    ExpectSaved(expected);
   }
   // Only the confirmed renames reach the other rule files.
   std::vector<Cells> follows;
-  for (const auto& call : rules.Calls())
+  for (const auto& call : engine_.Calls())
     if (call[0] == "RenameGroupInRuleFiles") follows.push_back(call);
   EXPECT_EQ(follows, (std::vector<Cells>{{"RenameGroupInRuleFiles", "@@b", "乙二"},
                                          {"RenameGroupInRuleFiles", "@@c", "丙二"}}));
@@ -125,7 +144,48 @@ TEST_F(GroupNameLockRenameTest, RenamesDifferingGroupsThenWritesTheFileOnce) {
 TEST_F(GroupNameLockRenameTest, SignedOutSavesWithoutRenaming) {
   SaveOnWorker(0);
   EXPECT_TRUE(seen_.empty());
-  ExpectSavedAsListed();
+  ExpectSaved(kRules);
+}
+
+// Closed twice: the first close renames the group and saves its rule under the new name, so
+// that the rule still finds its group (by its stable id, or by that name when it has none) in the
+// rules in use, in the dialog opened again and at the next sign-in, and the second close, with
+// the group already named as locked, renames nothing.
+TEST_F(GroupNameLockRenameTest, ARenamedGroupKeepsItsLock) {
+  SignIn();
+  const std::pair<const char*, std::string> cases[] = {
+      {"stable id", "15"}, {"no stable id", ""}, {"stable id 0", "0"}};
+  base::Table& groups = app().tables.超级列表框_群列表;
+  const base::Table& in_use = app().tables.超级列表框_群组_锁定群名规则;
+  const ui::RuleDialogDescription dialog = ui::GroupNameLockDialog();
+  for (const auto& [name, seq] : cases) {
+    SCOPED_TRACE(name);
+    (void)groups.DeleteRowsWhere(
+        [](const base::Row& row) { return row.cells[base::group_list::kUserName] == "@@e"; });
+    groups.AppendRow({"5", "戊", "3", "@@e", seq});
+    EXPECT_TRUE(base::WriteFileAtomically(file_, kOldFile));
+    const std::size_t before = RenamesSeen();
+
+    SaveOnWorker(0, {{{"1", "戊", "戊二", "只恢复群名", "否", "", "@@e", seq}, 1}});
+    EXPECT_EQ(RenamesSeen(), before + 1);
+    ASSERT_EQ(Stored().size(), 1u);
+    EXPECT_EQ(Stored()[0].cells[base::group_lock_rule::kName], "戊二");
+    ASSERT_EQ(in_use.RowCount(), 1);
+    EXPECT_EQ(in_use.GetCell(0, base::group_lock_rule::kUserName), "@@e");
+
+    // Opened again, the dialog lists the rules of the file; closed with no change.
+    base::Table list(dialog.list_name, dialog.list_columns);
+    rules::LoadRules(app(), rules::RuleFamilyId::kGroupLock, rules::kLoadIntoDialogList, &list);
+    ASSERT_EQ(list.RowCount(), 1);
+    EXPECT_EQ(list.GetCell(0, base::group_lock_rule::kUserName), "@@e");
+    SaveOnWorker(0, rules::RuleRowsOf(list));
+    EXPECT_EQ(RenamesSeen(), before + 1);
+
+    // The next sign-in's load.
+    rules::LoadRules(app(), rules::RuleFamilyId::kGroupLock, rules::kLoadIntoRuleTable);
+    ASSERT_EQ(in_use.RowCount(), 1);
+    EXPECT_EQ(in_use.GetCell(0, base::group_lock_rule::kUserName), "@@e");
+  }
 }
 
 }  // namespace

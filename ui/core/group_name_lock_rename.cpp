@@ -5,6 +5,7 @@
 #include "base/tables.h"
 #include "base/thread_host.h"
 #include "rules/group_lock_rules.h"
+#include "rules/group_rename.h"
 #include "webclient/contact_operations.h"
 
 namespace ui {
@@ -21,9 +22,7 @@ const std::string& CellOf(const RuleRow& rule, int column) {
                                                       : kEmpty;
 }
 
-}  // namespace
-
-void RenameGroupsToLockedNames(webclient::WebClient& client, const std::vector<RuleRow>& rules) {
+void SendRenames(webclient::WebClient& client, const std::vector<RuleRow>& rules) {
   const std::stop_token stop = base::CurrentStopToken();
   for (const RuleRow& rule : rules) {
     // A sign-out or the program's end while the renames run: the rest would only fail.
@@ -36,6 +35,17 @@ void RenameGroupsToLockedNames(webclient::WebClient& client, const std::vector<R
       continue;
     (void)webclient::ModifyChatRoomTopic(client, locked_name, group);
   }
+}
+
+}  // namespace
+
+void RenameGroupsToLockedNames(webclient::WebClient& client, std::vector<RuleRow>& rules) {
+  // A confirmed rename is logged, and the files rewritten, before ModifyChatRoomTopic returns;
+  // the save that follows writes these rules over the file, so they take the renames too.
+  const std::size_t renames_seen = client.app.group_renames.Mark();
+  SendRenames(client, rules);
+  for (const base::GroupRenameLog::Rename& rename : client.app.group_renames.Since(renames_seen))
+    rules::ReplaceGroupNameInRules(rules::RuleFamilyId::kGroupLock, rules, rename);
 }
 
 }  // namespace ui

@@ -10,11 +10,12 @@ namespace ui {
 // Closing the group-name lock dialog gives every locked group its locked name back before the
 // rules are saved: each rule, checked or not, whose group name (column 1) differs from its
 // locked name (column 2) sends one rename of its group (user name in column 6), in list order,
-// each waited for. The results are not used: a failed rename leaves the group as it was and its
-// rule is saved all the same. Renames are sent only while signed in and stop early when the
-// worker is asked to stop; a rule that names no current group (empty user name) or locks no
-// name sends nothing.
-void RenameGroupsToLockedNames(webclient::WebClient& client,
-                               const std::vector<rules::RuleRow>& rules);
+// each waited for. A failed rename leaves the group, and its rule, as they were. Every rename
+// the service confirmed meanwhile (these, and any other the program made) is then made in
+// `rules` as the rule files took it, so that they are saved under the names their groups now
+// have: a rule bound by its group's name still finds the group, and the next close renames
+// nothing. Renames are sent only while signed in and stop early when the worker is asked to
+// stop; a rule that names no current group (empty user name) or locks no name sends nothing.
+void RenameGroupsToLockedNames(webclient::WebClient& client, std::vector<rules::RuleRow>& rules);
 
 }  // namespace ui

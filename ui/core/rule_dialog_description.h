@@ -228,9 +228,9 @@ struct RuleDialogDescription {
   std::string reply_box;  // a press in it closes the emoji picker; empty: none
   // Work that must come before the rules are saved and may take long (requests to the service).
   // Set: closing hands copies of the list's rules to a worker that runs this, then writes the
-  // file once and refills the rule table, while the dialog waits hidden. Unset: saved at once.
-  using BeforeSave = void (*)(webclient::WebClient& client,
-                              const std::vector<rules::RuleRow>& rules);
+  // file once, with the rules as this work left them, and refills the rule table, while the
+  // dialog waits hidden. Unset: saved at once.
+  using BeforeSave = void (*)(webclient::WebClient& client, std::vector<rules::RuleRow>& rules);
   BeforeSave before_save_on_worker = nullptr;
   std::optional<PickerList> picker;
   // A button kept disabled while the edit operation writes rows, so that it cannot run twice
