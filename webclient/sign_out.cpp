@@ -79,6 +79,9 @@ void SignOutWeChat(WebClient& client) {
 
   app.state.WxSignedIn = 0;
   app.http.WxCookies.Set("");
+  // The code this session was signed in with is spent: the next sign-in's codes are fetched
+  // afresh, jar and all.
+  app.state.qr.Update([](base::QrSignInValues& qr) { qr.confirmed = false; });
   app.state.session.Update([](base::WebSessionValues& s) { s.MyUserName.clear(); });
 
   app.port.SetText(base::Controls::标签_帐户提示, "亲爱的 好基友，赶快用我吧，我等不急啦");
