@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <stop_token>
 #include <string>
@@ -23,6 +24,11 @@ struct WebSessionValues {
 struct QrSignInValues {
   std::string QrUuid, WxRedirectUri;
   std::string QrScannerAvatar;  // picture bytes
+  // The shown code was confirmed, and the sign-in goes on with it (until it fails and shows a
+  // new code): a QR fetch then writes neither the cookie jar nor QrUuid.
+  bool confirmed = false;
+  // Every confirmation so far: a fetch that sees one come while it runs writes nothing more.
+  std::uint64_t confirmations = 0;
 };
 
 struct SendTemplateValues {

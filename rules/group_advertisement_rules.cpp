@@ -77,10 +77,10 @@ base::ThreadId ApplyGroupAdvertisementRulesThread(const webclient::WebClient& cl
   if (client.app.tables.超级列表框_群组_广告规则.RowsWhere(advertisement::kUserName, group)
           ->empty())
     return 0;
-  return StartClientWorker(client, "group advertisement filter",
-                           [row, removals = std::move(removals)](webclient::WebClient& own) {
-                             ApplyGroupAdvertisementRules(own, row, *removals);
-                           });
+  return StartSessionWorker(client, "group advertisement filter",
+                            [row, removals = std::move(removals)](webclient::WebClient& own) {
+                              ApplyGroupAdvertisementRules(own, row, *removals);
+                            });
 }
 
 }  // namespace rules

@@ -108,10 +108,10 @@ base::ThreadId ApplyGroupHarassRulesThread(const webclient::WebClient& client, b
                                            std::shared_ptr<MemberRemovals> removals) {
   if (client.app.tables.超级列表框_群组_炸群规则.RowsWhere(harass::kUserName, group)->empty())
     return 0;
-  return StartClientWorker(client, "group flood guard",
-                           [row, removals = std::move(removals)](webclient::WebClient& own) {
-                             ApplyGroupHarassRules(own, row, *removals);
-                           });
+  return StartSessionWorker(client, "group flood guard",
+                            [row, removals = std::move(removals)](webclient::WebClient& own) {
+                              ApplyGroupHarassRules(own, row, *removals);
+                            });
 }
 
 }  // namespace rules

@@ -103,7 +103,7 @@ void ApplyMemberLockRules(webclient::WebClient& client, base::RowId row) {
 
 base::ThreadId ApplyMemberLockRulesThread(const webclient::WebClient& client,
                                           std::vector<base::RowId> rows) {
-  return StartClientWorker(
+  return StartSessionWorker(
       client, "member lock",
       [rows = std::move(rows)](webclient::WebClient& own) { ApplyMemberLockRules(own, rows); });
 }

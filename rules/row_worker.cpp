@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "base/time_util.h"
+#include "webclient/session_scope.h"
 
 namespace rules {
 
@@ -29,6 +30,17 @@ base::ThreadId StartClientWorker(const webclient::WebClient& client, std::string
   return client.app.threads.Start(std::move(name), ClientWork(client, std::move(work))).Release();
 }
 
+base::ThreadId StartSessionWorker(const webclient::WebClient& client, std::string name,
+                                  std::function<void(webclient::WebClient&)> work) {
+  return StartClientWorker(client, std::move(name),
+                           [work = std::move(work), ticket = webclient::CurrentSession(client.app)](
+                               webclient::WebClient& own) {
+                             const webclient::SessionBinding session(own.app.threads, ticket);
+                             if (session.Ended()) return;
+                             work(own);
+                           });
+}
+
 bool PostClientWork(base::Lane& lane, const webclient::WebClient& client,
                     std::function<void(webclient::WebClient&)> work) {
   return lane.Post(ClientWork(client, std::move(work)));
@@ -36,8 +48,8 @@ bool PostClientWork(base::Lane& lane, const webclient::WebClient& client,
 
 base::ThreadId StartRowWorker(const webclient::WebClient& client, std::string name,
                               RowWorker worker, base::RowId row) {
-  return StartClientWorker(client, std::move(name),
-                           [worker, row](webclient::WebClient& own) { worker(own, row); });
+  return StartSessionWorker(client, std::move(name),
+                            [worker, row](webclient::WebClient& own) { worker(own, row); });
 }
 
 base::ThreadId StartGroupRuleWorker(const webclient::WebClient& client, std::string name,

@@ -201,12 +201,7 @@ void PageHandlers::WireGroupPage() {
 
 void PageHandlers::RefreshGroups() {
   // All of it on the worker: the records are files, and without a worker the groups stay.
-  StartUntied(
-      "LoadGroupList",
-      [client = window_.client()](std::stop_token) mutable {
-        webclient::RefreshGroupList(client);
-      },
-      kWorkerRefusedText);
+  if (webclient::RefreshGroupListThread(window_.client()) == 0) StatusWithFlash(kWorkerRefusedText);
 }
 
 void PageHandlers::ShowSelectedGroupMembers() {

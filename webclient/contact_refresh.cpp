@@ -17,6 +17,7 @@
 #include "webclient/member_details.h"
 #include "webclient/member_records.h"
 #include "webclient/session.h"
+#include "webclient/session_scope.h"
 
 namespace webclient {
 namespace {
@@ -131,13 +132,21 @@ std::string FetchInitData(WebClient& client) {
 namespace {
 
 // What LoadGroupList does; `fresh_records` deletes every member record once the whole list has
-// been read, before the groups' records are written again.
+// been read, before the groups' records are written again. It works for the session it was
+// started in: the sign-out cuts its request, and once that session has ended nothing is asked
+// or written any more. The next session has other groups, other user names and other tokens,
+// and a late reply of this one would replace its list and records with the old groups.
 void ListGroups(WebClient& client, const std::string& source,
-                std::optional<base::RegexMatcher::Limits> search_limits, bool fresh_records) {
+                std::optional<base::RegexMatcher::Limits> search_limits, bool fresh_records,
+                SessionTicket ticket) {
+  const SessionBinding session(client.app.threads, std::move(ticket));
+  const auto ended = [&] { return session.Ended() || SessionEnding(client.app); };
+  if (ended()) return;
   // Without a source the whole list is read again: what webwxinit gives replaces the list.
   // A source names the few groups a message brought: they join the list.
   const bool refill = source.empty();
   const std::string text = refill ? FetchInitData(client) : source;
+  if (ended()) return;
   base::Table& groups = client.app.tables.超级列表框_群列表;
 
   std::vector<std::vector<std::string>> found;
@@ -166,6 +175,7 @@ void ListGroups(WebClient& client, const std::string& source,
          {list::kSeq, base::GetTextBetween(matcher.GetSubMatchText(m, 3), "?seq=", "&")}}));
   }
 
+  if (ended()) return;
   if (refill) {
     // A failed read says nothing about the groups: the list stays as it was.
     if (ReplySaysSuccess(text)) {
@@ -175,9 +185,12 @@ void ListGroups(WebClient& client, const std::string& source,
   } else {
     for (const std::vector<std::string>& group : found) AddOrUpdateGroup(groups, group);
   }
-  for (const std::vector<std::string>& group : found)
+  for (const std::vector<std::string>& group : found) {
+    if (ended()) return;
     (void)FetchGroupMembers(client, group[base::group_list::kUserName], 1);
+  }
 
+  if (ended()) return;
   const std::string first = groups.GetCell(0, base::group_list::kUserName);
   if (!first.empty()) LoadGroupMemberRecord(client, first);
 }
@@ -186,11 +199,21 @@ void ListGroups(WebClient& client, const std::string& source,
 
 void LoadGroupList(WebClient& client, const std::string& source,
                    std::optional<base::RegexMatcher::Limits> search_limits) {
-  ListGroups(client, source, search_limits, false);
+  ListGroups(client, source, search_limits, false, CurrentSession(client.app));
 }
 
 void RefreshGroupList(WebClient& client, std::optional<base::RegexMatcher::Limits> search_limits) {
-  ListGroups(client, "", search_limits, true);
+  ListGroups(client, "", search_limits, true, CurrentSession(client.app));
+}
+
+base::ThreadId RefreshGroupListThread(const WebClient& client) {
+  // The session of the click: one that ends before the worker runs leaves it nothing to do.
+  return client.app.threads
+      .Start("LoadGroupList",
+             [own = client, session = CurrentSession(client.app)](std::stop_token) mutable {
+               ListGroups(own, "", std::nullopt, true, session);
+             })
+      .Release();
 }
 
 std::vector<GroupMember> FetchGroupMemberList(WebClient& client,

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cctype>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -143,22 +144,48 @@ std::string UuidForAddress(std::string_view uuid) { return base::PercentEncode(u
 std::string FetchQrCode(WebClient& client, QrSignInView& view) {
   base::AppState& app = client.app;
   const base::Settings& settings = app.settings;
+  // A fetch may run beside the sign-in's polls (the refresh button). Once the code shown is
+  // confirmed, the jar holds that sign-in's cookies and the session is made from them: a fetch
+  // still under way then, or one that was stopped (its window closed), leaves the jar and QrUuid
+  // alone; its request cut short would otherwise empty the jar. Each step writes what it got
+  // under the lock the confirmation is taken under, so no confirmation comes between the look
+  // and the write.
+  const std::uint64_t confirmations = app.state.qr.Get().confirmations;
+  const auto write_if_wanted = [&](const auto& write) {
+    return app.state.qr.Update([&](base::QrSignInValues& qr) {
+      if (StopRequested() || qr.confirmed || qr.confirmations != confirmations) return false;
+      write(qr);
+      return true;
+    });
+  };
+  const auto merge = [&app](std::string cookies) { app.http.WxCookies.Merge(cookies); };
   base::WebRequest request(app);
 
   // A new sign-in starts from the home page's cookies alone: nothing of an earlier session goes.
-  (void)SendSessionRequest(app, request,
-                           {.url = RootAddress(settings.main_web_host), .first_of_sign_in = true});
+  const SessionReply home = SendSessionRequest(app, request,
+                                               {.url = RootAddress(settings.main_web_host),
+                                                .first_of_sign_in = true,
+                                                .merge_reply_cookies = false});
+  if (!write_if_wanted([&](base::QrSignInValues&) { app.http.WxCookies.Set(home.cookies); }))
+    return {};
 
-  const SessionReply jslogin = SendSessionRequest(app, request, {.url = JsloginAddress(settings)});
+  const SessionReply jslogin = SendSessionRequest(
+      app, request, {.url = JsloginAddress(settings), .merge_reply_cookies = false});
   const std::string uuid = base::GetTextBetween(jslogin.body, "window.QRLogin.uuid = \"", "\"");
-  app.state.qr.Update([&](base::QrSignInValues& qr) { qr.QrUuid = uuid; });
+  if (!write_if_wanted([&](base::QrSignInValues& qr) {
+        merge(jslogin.cookies);
+        qr.QrUuid = uuid;
+      }))
+    return {};
 
   std::string picture;
   if (!uuid.empty()) {
-    picture = SendSessionRequest(
-                  app, request,
-                  {.url = HttpsUrl(settings.qr_image_host, "/qrcode/" + UuidForAddress(uuid))})
-                  .body;
+    const SessionReply image = SendSessionRequest(
+        app, request,
+        {.url = HttpsUrl(settings.qr_image_host, "/qrcode/" + UuidForAddress(uuid)),
+         .merge_reply_cookies = false});
+    if (!write_if_wanted([&](base::QrSignInValues&) { merge(image.cookies); })) return {};
+    picture = image.body;
   }
   view.SetCaption(std::string(kQrCaptionScan));
   return picture;
@@ -174,11 +201,22 @@ int PollQrSignInStatus(WebClient& client) {
       {.url = HttpsUrl(settings.login_host,
                        "/cgi-bin/mmwebwx-bin/login?loginicon=true&uuid=" + UuidForAddress(uuid) +
                            "&tip=0&r=-1722694480&_=" + base::GetUnixTimestamp()),
-       .headers = HeaderLine("Referer", RootAddress(settings.second_web_host))});
+       .headers = HeaderLine("Referer", RootAddress(settings.second_web_host)),
+       .merge_reply_cookies = false});
   // The reply as text ends at its first zero byte, as the service's script text does.
   const std::string text = reply.body.substr(0, reply.body.find('\0'));
+  const int code = LoginStatusCode(text);
+  // The reply's cookies and a confirmation in one step: a QR fetch beside the poll either wrote
+  // the jar before them or writes nothing after them.
+  app.state.qr.Update([&](base::QrSignInValues& qr) {
+    std::string cookies = reply.cookies;
+    app.http.WxCookies.Merge(cookies);
+    if (code != kLoginConfirmed) return;
+    qr.confirmed = true;
+    ++qr.confirmations;
+  });
 
-  switch (LoginStatusCode(text)) {
+  switch (code) {
     case kLoginExpired:
       return kLoginExpired;
     case kLoginScanned: {
@@ -234,6 +272,11 @@ bool FetchSessionTokens(WebClient& client) {
 
 void RunQrSignIn(WebClient& client, QrSignInView& view, const QrSignInOptions& options) {
   base::AppState& app = client.app;
+  // No code of this sign-in is confirmed yet: its fetches write the jar and QrUuid.
+  const auto start_over = [&app] {
+    app.state.qr.Update([](base::QrSignInValues& qr) { qr.confirmed = false; });
+  };
+  start_over();
   ShowNewQrCode(client, view);
   for (;;) {
     if (StopRequested()) return;
@@ -242,6 +285,7 @@ void RunQrSignIn(WebClient& client, QrSignInView& view, const QrSignInOptions& o
     if (code == kLoginConfirmed) {
       if (FetchSessionTokens(client)) break;
       if (StopRequested()) return;
+      start_over();
       ShowNewQrCode(client, view);
       view.SetCaption(std::string(kQrCaptionTokensFailed));
     } else if (code == kLoginScanned) {

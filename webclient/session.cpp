@@ -136,7 +136,7 @@ SessionReply SendSessionRequest(base::AppState& app, base::WebRequest& request,
   SessionReply reply;
   if (!request.IsCreated()) {
     // No request, no reply cookies: a new sign-in still starts from an empty jar.
-    if (what.first_of_sign_in) app.http.WxCookies.Set({});
+    if (what.first_of_sign_in && what.merge_reply_cookies) app.http.WxCookies.Set({});
     return reply;
   }
   std::string url = what.url;
@@ -158,10 +158,12 @@ SessionReply SendSessionRequest(base::AppState& app, base::WebRequest& request,
   reply.answered = request.SendText(what.body);
   reply.status = request.GetStatus();
   reply.body = request.TakeResponseBody();
-  if (what.first_of_sign_in)
-    app.http.WxCookies.Set(request.GetResponseCookies());
-  else if (what.merge_reply_cookies) {
-    std::string cookies = request.GetResponseCookies();
+  reply.cookies = request.GetResponseCookies();
+  if (!what.merge_reply_cookies) return reply;
+  if (what.first_of_sign_in) {
+    app.http.WxCookies.Set(reply.cookies);
+  } else {
+    std::string cookies = reply.cookies;
     app.http.WxCookies.Merge(cookies);
   }
   return reply;

@@ -81,14 +81,16 @@ struct SessionRequest {
   std::string body;
   // The first request of a sign-in sends no cookie and replaces the jar with the reply's.
   bool first_of_sign_in = false;
-  // The logout sends the jar and keeps the reply's cookies out of it.
+  // False keeps the reply's cookies out of the jar: the logout, and the QR fetch, which writes
+  // them itself only while the sign-in still wants its code.
   bool merge_reply_cookies = true;
 };
 
 struct SessionReply {
   bool answered = false;  // a reply of any status came
   int status = 0;
-  std::string body;  // the reply's bytes (the service speaks UTF-8)
+  std::string body;     // the reply's bytes (the service speaks UTF-8)
+  std::string cookies;  // the reply's cookies, "name=value; …"
 };
 
 // Opens, sets the header lines the chosen way and the cookie jar, sends, reads the reply and

@@ -79,6 +79,9 @@ void SignOutWeChat(WebClient& client) {
 
   app.state.WxSignedIn = 0;
   app.http.WxCookies.Set("");
+  // The code this session was signed in with is spent: the next sign-in's codes are fetched
+  // afresh, jar and all.
+  app.state.qr.Update([](base::QrSignInValues& qr) { qr.confirmed = false; });
   app.state.session.Update([](base::WebSessionValues& s) { s.MyUserName.clear(); });
   // The send templates hold this session's host, tickets and user name: none of them may go out
   // under the next sign-in, which builds its own once its webwxinit answers.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -17,7 +18,9 @@
 #include "rules/group_harass_rules.h"
 #include "rules/member_lock_rules.h"
 #include "support/built_locale.h"
+#include "support/fake_wechat_session.h"
 #include "support/scoped_env.h"
+#include "webclient/sign_out.h"
 #include "webclient/sync_dispatch.h"
 
 namespace {
@@ -566,5 +569,68 @@ TEST_F(GroupRuleWorkersTest, GuardsStartedByTheIntakeRemoveOnce) {
   EXPECT_EQ(Removals(), (Lines{"@m5 in @@g1"}));
   EXPECT_EQ(SentTexts().size(), 1u);
 }
+
+struct EndedSessionCase {
+  const char* name;
+  // The removal was asked for before the sign-out, and the service answers it after; otherwise
+  // every worker of the message still waits in the thread host's line at the sign-out.
+  bool removal_in_flight;
+  // The user signs in again before the workers go on.
+  bool signed_in_again;
+};
+
+class EndedSessionTest : public GroupRuleWorkersTest,
+                         public ::testing::WithParamInterface<EndedSessionCase> {};
+
+// The workers a message starts belong to the session it came in: once the user signs out, the
+// auto-reply, the removal and its notice send nothing, neither after the logout nor under the
+// next sign-in, whose user names the old ones mean nothing to.
+TEST_P(EndedSessionTest, NothingIsSentAfterTheLogout) {
+  const EndedSessionCase& c = GetParam();
+  AddAnswerRule("你好", "模糊", "回复");
+  AddAdRule("广告", "{name}，本群禁止广告");
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  if (c.removal_in_flight) {
+    server.Reply(fake::kUpdateChatRoomPath, {.body = fake::RetText(0), .hang = true});
+  } else {
+    // Every thread of the host busy: the message's workers wait in line.
+    for (std::size_t i = 0; i < base::ThreadHost::kMaxThreads; ++i)
+      ASSERT_NE(app()
+                    .threads
+                    .Start("busy",
+                           [released](std::stop_token) {
+                             (void)released.wait_for(std::chrono::seconds(60));
+                           })
+                    .Release(),
+                0u);
+  }
+  (void)engine.HandleGroupMessage("@m5", "@@g1", "你好 广告", "12:00:00", "", "");
+  if (c.removal_in_flight) ASSERT_TRUE(server.WaitUntil([&] { return !Removals().empty(); }));
+
+  webclient::SignOutWeChat(client);
+  if (c.signed_in_again) {
+    SignIn("@me");
+    webclient::PrepareSendMessageTemplate(client);
+  }
+  release.set_value();
+  server.ReleaseHangs();
+  WaitForWorkers();
+
+  using testing_support::FakeWeChatSession;
+  const std::vector<testing_support::RecordedRequest> requests = server.Requests();
+  EXPECT_TRUE(FakeWeChatSession::AfterSignOut(requests, fake::kSendMsgPath).empty());
+  EXPECT_TRUE(FakeWeChatSession::AfterSignOut(requests, fake::kUpdateChatRoomPath).empty());
+  EXPECT_EQ(Removals().size(), c.removal_in_flight ? 1u : 0u);
+  if (!c.removal_in_flight) EXPECT_TRUE(SentTexts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EndedSessionTest,
+    ::testing::Values(EndedSessionCase{"WaitingForAThread", false, false},
+                      EndedSessionCase{"WaitingForAThreadUntilTheNextSignIn", false, true},
+                      EndedSessionCase{"RemovalAnsweredAfterTheSignOut", true, false},
+                      EndedSessionCase{"RemovalAnsweredAfterTheNextSignIn", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -79,13 +79,15 @@ std::string QrPictureFor(const std::string& uuid) {
   return std::string("\xFF\xD8\xFF\xE0", 4) + "qr:" + uuid + std::string("\0\xFF\xD9", 3);
 }
 
+ScriptedReply FakeWeChatSignIn::HomePage() {
+  return ScriptedReply{.body = "<!DOCTYPE html><html><head><title>微信网页版</title></head></html>",
+                       .headers = {{"Set-Cookie", "MM_WX_NOTIFY_STATE=1; Path=/"},
+                                   {"Set-Cookie", "MM_WX_SOUND_STATE=1; Path=/"}},
+                       .content_type = "text/html"};
+}
+
 void FakeWeChatSignIn::ServeQrCodes(const std::vector<std::string>& uuids) {
-  server_.Reply(
-      "/",
-      ScriptedReply{.body = "<!DOCTYPE html><html><head><title>微信网页版</title></head></html>",
-                    .headers = {{"Set-Cookie", "MM_WX_NOTIFY_STATE=1; Path=/"},
-                                {"Set-Cookie", "MM_WX_SOUND_STATE=1; Path=/"}},
-                    .content_type = "text/html"});
+  server_.Reply("/", HomePage());
   std::vector<ScriptedReply> jslogin;
   for (const std::string& uuid : uuids) {
     jslogin.push_back(ScriptedReply{.body = JsloginReplyText(uuid),

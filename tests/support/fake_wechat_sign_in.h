@@ -51,6 +51,8 @@ class FakeWeChatSignIn {
   // The home page, jslogin with these uuids in turn (the last one again after them) and a
   // picture for each.
   void ServeQrCodes(const std::vector<std::string>& uuids);
+  // The main web host's home page, with its cookies (kHomeCookies).
+  [[nodiscard]] static ScriptedReply HomePage();
   // The login status replies in turn (the last one again after them).
   void ServeLoginPolls(std::vector<ScriptedReply> replies);
   // The token replies in turn.

@@ -5,9 +5,12 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "support/fake_wechat_sign_in.h"
 #include "support/web_test_fixture.h"
@@ -26,11 +29,15 @@ class QrLoginWindowTest : public ::testing::Test {
  protected:
   QrLoginWindowTest() : fake_(web_.server, web_.hosts()) {}
 
-  // Opens the window as the main window does, with a recorded session start.
-  QrLoginWindow* Open() {
+  // Opens the window as the main window does, with a recorded session start, which runs
+  // `on_session` first.
+  QrLoginWindow* Open(std::function<void()> on_session = {}) {
     webclient::QrSignInOptions options;
     options.poll_pause = std::chrono::milliseconds(5);
-    options.start_session = [this](webclient::WebClient&) { ++sessions_started_; };
+    options.start_session = [this, on_session](webclient::WebClient&) {
+      if (on_session) on_session();
+      ++sessions_started_;
+    };
     window_ = new QrLoginWindow(client_, nullptr, options);
     window_->show();
     return window_;
@@ -195,5 +202,61 @@ TEST_F(QrLoginWindowTest, AClickDuringTheSessionStartStartsNoSecondSignIn) {
   EXPECT_TRUE(web_.app().threads.IsRunning(session_thread));
   EXPECT_EQ(web_.app().state.WxSignedIn.load(), 1);
 }
+
+// The user asks for a new code, the service is slow to give the refresh its home page, and
+// meanwhile the code still shown is confirmed on the phone: the session keeps the cookies its
+// sign-in got, whether the refresh is stopped by the window's close or its home page comes
+// after the confirmation, and the code that was confirmed stays the one on record.
+struct SlowRefreshCase {
+  const char* name;
+  bool answered_late;  // the home page comes before the window closes; else the close cuts it
+};
+
+class QrRefreshDuringSignInTest : public QrLoginWindowTest,
+                                  public ::testing::WithParamInterface<SlowRefreshCase> {
+ protected:
+  bool RefreshRunning() {
+    const std::vector<std::string> names = web_.app().threads.RunningNames();
+    return std::find(names.begin(), names.end(), "QrRefresh") != names.end();
+  }
+};
+
+TEST_P(QrRefreshDuringSignInTest, TheSessionKeepsItsCookies) {
+  fake_.ServeQrCodes({"u1", "u2"});
+  ScriptedReply slow = FakeWeChatSignIn::HomePage();
+  slow.hang = true;
+  web_.server.ReplyInTurn("/", {FakeWeChatSignIn::HomePage(), slow});
+  // The code is confirmed once the refresh waits for its home page.
+  const std::string confirmed =
+      testing_support::LoginConfirmedText(FakeWeChatSignIn::RedirectAddress(web_.hosts().main_web));
+  web_.server.Handle(testing_support::kLoginPollPath, [this, confirmed](const auto&) {
+    (void)web_.server.WaitUntil([&] { return web_.server.RequestsTo("/").size() >= 2; }, kBound);
+    return FakeWeChatSignIn::Poll(confirmed);
+  });
+  fake_.ServeTokens({testing_support::SessionTokens{}});
+  std::string jar_at_start;
+  Open([&] {
+    jar_at_start = web_.app().http.WxCookies.Get();
+    if (!GetParam().answered_late) return;
+    web_.server.ReleaseHangs();
+    (void)web_.server.WaitUntil([&] { return !RefreshRunning(); }, kBound);
+  });
+  ASSERT_TRUE(web_.server.WaitUntil(
+      [&] { return !web_.server.RequestsTo(testing_support::kLoginPollPath).empty(); }, kBound));
+  Child<QPushButton>("超级按钮1")->click();
+
+  ASSERT_TRUE(ui_test::PumpUntil([&] { return window_.isNull(); }, 10000));
+  ASSERT_TRUE(web_.server.WaitUntil([&] { return !RefreshRunning(); }, kBound));
+  EXPECT_EQ(sessions_started_.load(), 1);
+  for (const char* cookie : {"wxuin=2100123456", "wxsid=QwErTy12sid", "webwx_data_ticket=gSdata01"})
+    EXPECT_NE(jar_at_start.find(cookie), std::string::npos) << jar_at_start;
+  EXPECT_EQ(web_.app().http.WxCookies.Get(), jar_at_start);
+  EXPECT_EQ(web_.app().state.qr.Get().QrUuid, "u1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QrRefreshDuringSignInTest,
+                         ::testing::Values(SlowRefreshCase{"StoppedByTheClose", false},
+                                           SlowRefreshCase{"AnsweredLate", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -14,10 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "session_test_support.h"
 #include "support/fake_wechat_sync.h"
 #include "support/web_test_fixture.h"
 #include "webclient/group_list.h"
 #include "webclient/member_records.h"
+#include "webclient/session_start.h"
+#include "webclient/sign_out.h"
 
 namespace {
 
@@ -463,6 +466,71 @@ TEST_F(ContactRefreshTest, RewriteOfAnInvalidGroupNameWritesNoFile) {
   sync.ServeContacts({Group(group, "坏名", "1", {{.UserName = "@m1", .NickName = "一号"}})});
   (void)webclient::FetchGroupMembers(client, group, 1);
   EXPECT_TRUE(std::filesystem::is_empty(app().paths.record_dir));
+}
+
+// The group page's refresh belongs to the session it was started in. Its webwxinit is held
+// while the user signs out and in again, and the service gives the next session new tokens
+// and new user names: the sign-out ends the refresh, and the old reply, when it comes at last,
+// changes nothing of the next session's list, records or files, nor asks the service about the
+// old groups with the new tokens.
+TEST(GroupRefreshAcrossSignInsTest, ALateReplyLeavesTheNextSessionAlone) {
+  using session_test::FakeWeChatSession;
+  session_test::SessionFixture web;
+  const std::vector<session_test::FakeGroup> first = {
+      {"@@g1",
+       "一群",
+       {{.uin = "1234567", .user_name = "@m1", .nick_name = "甲"},
+        {.uin = "7654321", .user_name = "@m2", .nick_name = "乙"}}}};
+  web.fake.ServeSession(first);
+  webclient::InitializeWebSession(web.client);
+  ASSERT_EQ(web.app().tables.超级列表框_群列表.RowCount(), 1);
+
+  // The refresh reads the groups again; the service answers only later.
+  const std::vector<fake::FakeGroup> first_again = {
+      Group("@@g1", "一群", "625061591",
+            {{.UserName = "@m1", .NickName = "甲"}, {.UserName = "@m2", .NickName = "乙"}})};
+  web.server.Reply(fake::kWebwxinitPath, {.body = fake::WebwxinitText(first_again), .hang = true});
+  const std::size_t inits = web.server.RequestsTo(fake::kWebwxinitPath).size();
+  const base::ThreadId refresh = webclient::RefreshGroupListThread(web.client);
+  ASSERT_NE(refresh, 0u);
+  ASSERT_TRUE(
+      web.WaitUntil([&] { return web.server.RequestsTo(fake::kWebwxinitPath).size() > inits; }));
+
+  webclient::SignOutWeChat(web.client);
+
+  // The next sign-in: new tokens, and new user names for the account and its groups.
+  const std::vector<session_test::FakeGroup> next = {
+      {"@@h1", "新群", {{.uin = "5555555", .user_name = "@n1", .nick_name = "新"}}}};
+  web.fake.ServeSession(next);
+  web.fake.ServeInit("@me2", "新的我", {{"1", "900"}});
+  web.SignIn("");
+  web.app().state.session.Update([](base::WebSessionValues& s) {
+    s.WxSkey = "@crypt_skey2";
+    s.WxSid = "sid456";
+    s.WxUin = "2100999999";
+    s.WxPassTicket = "ticket2";
+  });
+  web.app().http.WxCookies.Set("wxuin=2100999999; wxsid=sid456");
+  webclient::InitializeWebSession(web.client);
+  const auto rows = web.app().tables.超级列表框_群列表.GetAllRows();
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows[0].cells[base::group_list::kUserName], "@@h1");
+  const std::string record = FileBytes(web.app().paths.record_dir / "@@h1.ini");
+  const std::vector<std::string> files = web.Files();
+  const std::size_t before_reply = web.server.Requests().size();
+
+  web.server.ReleaseHangs();
+  ASSERT_TRUE(web.app().threads.Join(refresh, std::chrono::seconds(30)));
+
+  const auto after = web.app().tables.超级列表框_群列表.GetAllRows();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].id, rows[0].id);
+  EXPECT_EQ(after[0].cells, rows[0].cells);
+  EXPECT_EQ(web.Files(), files);
+  EXPECT_EQ(FileBytes(web.app().paths.record_dir / "@@h1.ini"), record);
+  const std::vector<RecordedRequest> requests = web.server.Requests();
+  for (std::size_t i = before_reply; i < requests.size(); ++i)
+    EXPECT_NE(requests[i].path, fake::kBatchGetContactPath) << requests[i].body;
 }
 
 }  // namespace
