@@ -25,7 +25,7 @@ AppState::AppState(Paths p, WindowPort& window_port)
     : paths(std::move(p)),
       settings(Settings::Load(paths.program_dir)),
       port(window_port),
-      database(paths.program_dir, settings.database_password) {
+      database(paths.program_dir, settings.database_password, settings.database_password_stored) {
   http.SetCaFile(settings.ca_file);
 }
 

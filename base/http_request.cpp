@@ -95,6 +95,7 @@ std::string SendHttpRequest(HttpContext& http, const HttpRequestArgs& args, Http
     reply->new_cookies = std::move(new_cookies);
     reply->headers = std::move(result.headers);
     reply->status = result.status;
+    reply->reach = result.reach;
   }
   return std::move(result.body);
 }

@@ -5,6 +5,7 @@
 
 #include "base/cookie_jar.h"
 #include "base/http_context.h"
+#include "base/http_transfer.h"
 #include "base/reply_ceiling.h"
 
 namespace base {
@@ -41,6 +42,8 @@ struct HttpReply {
   std::string new_cookies;  // the cookies the reply set, name=value joined by ";" without blanks
   std::string headers;      // the final response's header lines, Set-Cookie so spelled
   int status = 0;           // 0 when there was no reply
+  // Whether the service may have seen the request although no reply came.
+  RequestReach reach = RequestReach::kNotSent;
 };
 
 // One HTTP request; returns the reply body, empty on failure (no connection, a time-out, a

@@ -355,14 +355,22 @@ TransferResult PerformTransfer(HttpContext& http, void* easy_handle, const Trans
   const CURLcode code = multi != nullptr ? Run(multi, easy, token) : CURLE_OUT_OF_MEMORY;
   long status = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  // The bytes of the requests written to the connection, this transfer's only (the reset above
+  // cleared them): none means the service cannot have seen it.
+  long request_bytes = 0;
+  curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &request_bytes);
   // Let go of everything that lives only as long as this call.
   curl_easy_setopt(easy, CURLOPT_SHARE, nullptr);
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, nullptr);
   internals.ReturnConnectionCache(multi, std::move(origin), trust.generation);
 
-  if (code != CURLE_OK) return result;
+  if (code != CURLE_OK) {
+    result.reach = request_bytes > 0 ? RequestReach::kSent : RequestReach::kNotSent;
+    return result;
+  }
   result.ok = true;
+  result.reach = RequestReach::kAnswered;
   result.status = static_cast<int>(status);
   result.body = std::move(collector.body);
   result.headers = std::move(collector.headers);

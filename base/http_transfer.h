@@ -55,8 +55,18 @@ struct TransferSpec {
   bool credentials_for_server = false;  // the user and password go to the server, not the proxy
 };
 
+// How far a request got. A caller that must not do a thing twice (a code's sale) tells a request
+// the service cannot have seen from one that it may have acted on although no reply came.
+enum class RequestReach {
+  kNotSent,   // no byte of it left: no connection, a refused certificate, a stop before it went
+  kSent,      // it went out (all or part of it) and no whole reply came: a stop, a time-out, a
+              // lost connection, a reply past its ceiling
+  kAnswered,  // a whole reply came, of any status
+};
+
 struct TransferResult {
   bool ok = false;  // a reply arrived; on failure everything below is empty
+  RequestReach reach = RequestReach::kNotSent;
   int status = 0;
   std::string body;
   // The final response's header lines, each ending in CR LF, the name Set-Cookie so spelled.

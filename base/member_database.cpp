@@ -1,10 +1,19 @@
 #include "base/member_database.h"
 
 #define SQLITE_HAS_CODEC 1
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace base {
 namespace {
@@ -20,37 +29,84 @@ constexpr const char* kDeleteMembers = "DELETE FROM 成员标识";
 constexpr const char* kInsertInvitation =
     "INSERT INTO 邀请统计 (邀请人, 被邀请人, 邀请时间, 群名字, 群标识) VALUES (?, ?, ?, ?, ?)";
 
-void RemoveDatabaseFiles(const std::filesystem::path& file) {
-  std::error_code error;
-  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
-    std::filesystem::remove(file.string() + suffix, error);
-  }
+// The files SQLite keeps beside a database while it writes.
+constexpr std::array<const char*, 3> kSideSuffixes = {"-journal", "-wal", "-shm"};
+
+// Whether anything is at the path, not following a link: a link whose target is missing is
+// something. nullopt when that cannot be told (a folder on the way that cannot be searched).
+std::optional<bool> SomethingAt(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) return true;
+  if (errno == ENOENT) return false;
+  return std::nullopt;
 }
+
+std::string ErrnoText(int error) { return std::strerror(error); }
 
 }  // namespace
 
-MemberDatabase::MemberDatabase(const std::filesystem::path& program_dir, std::string password)
-    : file_(program_dir / kFileName), password_(std::move(password)) {}
+MemberDatabase::MemberDatabase(const std::filesystem::path& program_dir, std::string password,
+                               bool password_stored)
+    : file_(program_dir / kFileName),
+      password_(std::move(password)),
+      password_stored_(password_stored) {}
 
 MemberDatabase::~MemberDatabase() { Close(); }
 
 bool MemberDatabase::OpenOrCreateDatabase() {
   std::lock_guard lock(mutex_);
+  // What this start made, and only that, goes again when the creation fails.
+  bool made = false;
+  std::vector<std::string> side_files_made;
   try {
-    std::error_code error;
-    if (std::filesystem::exists(file_, error)) return true;
-    if (OpenLocked(true) && ExecLocked(kCreateMembers) && ExecLocked(kCreateInvitations)) {
+    const std::optional<bool> there = SomethingAt(file_);
+    const int look_error = errno;
+    if (there.value_or(false)) return true;
+    if (!there) {
+      FailLocked("cannot tell whether " + file_.string() + " exists: " + ErrnoText(look_error));
+      ReportLocked();
+      return false;
+    }
+    if (!password_stored_) {
+      FailLocked(file_.string() +
+                 " is not made in this run: the database password could not be stored in the "
+                 "settings, and no later start could open a database made with it");
+      ReportLocked();
+      return false;
+    }
+    for (const char* suffix : kSideSuffixes) {
+      const std::string side = file_.string() + suffix;
+      if (SomethingAt(side) == false) side_files_made.push_back(side);
+    }
+    // Made here, exclusively: a file that appeared since the look above is someone else's.
+    const int fd =
+        ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      const int error = errno;
+      if (error == EEXIST) return true;
+      FailLocked(file_.string() + " could not be created: " + ErrnoText(error));
+      ReportLocked();
+      return false;
+    }
+    made = true;
+    ::close(fd);
+    // SQLite takes the empty file for a new database.
+    if (OpenLocked() && ExecLocked(kCreateMembers) && ExecLocked(kCreateInvitations)) {
       CloseLocked();
       return true;
     }
-    CloseLocked();
-    RemoveDatabaseFiles(file_);
-    return false;
   } catch (...) {
-    CloseLocked();
     FailLocked("the database could not be created");
-    return false;
   }
+  CloseLocked();
+  if (made) {
+    std::error_code error;
+    std::filesystem::remove(file_, error);
+    // A side file that was there before belongs to whoever made it.
+    for (const std::string& side : side_files_made) std::filesystem::remove(side, error);
+  }
+  ReportLocked();
+  return false;
 }
 
 bool MemberDatabase::ConnectDatabase() {
@@ -59,17 +115,21 @@ bool MemberDatabase::ConnectDatabase() {
   try {
     std::error_code error;
     if (!std::filesystem::exists(file_, error)) {
-      FailLocked("the database file " + file_.string() + " is missing");
+      FailLocked(SomethingAt(file_).value_or(false)
+                     ? "the database file " + file_.string() + " is a link whose target is missing"
+                     : "the database file " + file_.string() + " is missing");
+      ReportLocked();
       return false;
     }
     // A file left without its tables by an interrupted start gets them now.
-    if (OpenLocked(false) && ExecLocked(kCreateMembers) && ExecLocked(kCreateInvitations)) {
+    if (OpenLocked() && ExecLocked(kCreateMembers) && ExecLocked(kCreateInvitations)) {
       return true;
     }
   } catch (...) {
     FailLocked("the database could not be opened");
   }
   CloseLocked();
+  ReportLocked();
   return false;
 }
 
@@ -102,10 +162,10 @@ std::string MemberDatabase::LastError() const {
   return last_error_;
 }
 
-bool MemberDatabase::OpenLocked(bool create) {
+bool MemberDatabase::OpenLocked() {
   CloseLocked();
-  const int flags =
-      SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  // Never made here: a missing file, or a link to one, is no database to open.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file_.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     FailLocked(std::string("the database could not be opened: ") +
@@ -232,5 +292,12 @@ void MemberDatabase::CloseLocked() {
 }
 
 void MemberDatabase::FailLocked(std::string reason) { last_error_ = std::move(reason); }
+
+void MemberDatabase::ReportLocked() {
+  // A connection is tried at every sign-in and every invitation: one line per reason.
+  if (last_error_.empty() || last_error_ == last_reported_) return;
+  last_reported_ = last_error_;
+  std::fprintf(stderr, "qinglan: member database: %s\n", last_error_.c_str());
+}
 
 }  // namespace base

@@ -28,21 +28,28 @@ class MemberDatabase {
   static constexpr const char* kFileName = "tuanke.db";
 
   // The database of the program folder; an empty password leaves the file unencrypted.
-  MemberDatabase(const std::filesystem::path& program_dir, std::string password);
+  // `password_stored` false: the password is this run's alone (the settings could not keep it),
+  // so no database is made with it; one that is there is still opened with it.
+  MemberDatabase(const std::filesystem::path& program_dir, std::string password,
+                 bool password_stored = true);
   MemberDatabase(const MemberDatabase&) = delete;
   MemberDatabase& operator=(const MemberDatabase&) = delete;
   ~MemberDatabase();
 
   [[nodiscard]] const std::filesystem::path& DatabaseFileName() const { return file_; }
 
-  // At start-up: when the file is missing, creates it with both tables (a file that could not be
-  // completed is removed again, so the next start tries anew); an existing file is left as it
-  // is. True when the file exists afterwards. Leaves no connection open.
+  // At start-up: when nothing is at the file's path, creates the file with both tables (a file
+  // that could not be completed is removed again, with what its creation made beside it, so the
+  // next start tries anew). Whatever is at the path is left as it is: a file, another owner's
+  // file, a link whose target is not there now (a drive not mounted yet). True when something is
+  // at the path afterwards. No file is made with a password that was not stored. Leaves no
+  // connection open. A failure is said on standard error.
   bool OpenOrCreateDatabase();
 
   // Opens the connection (once; later calls reuse it) and checks that the key fits the file; the
-  // tables are created when the file lacks them. False, with LastError() set, when the file is
-  // missing, is no database or was made with another password.
+  // tables are created when the file lacks them. False, with LastError() set and said on
+  // standard error, when the file is missing, is no database, is damaged or was made with
+  // another password.
   bool ConnectDatabase();
   void Close();
   [[nodiscard]] bool IsConnected() const;
@@ -70,8 +77,8 @@ class MemberDatabase {
   [[nodiscard]] std::string LastError() const;
 
  private:
-  // Opens and keys a connection to the file; with `create` a missing file is made.
-  bool OpenLocked(bool create);
+  // Opens and keys a connection to the file, which must be there.
+  bool OpenLocked();
   bool ExecLocked(const char* sql);
   bool InsertLocked(const char* sql, std::initializer_list<std::string_view> values);
   bool InsertPreparedLocked(sqlite3_stmt* statement, std::initializer_list<std::string_view> values);
@@ -80,12 +87,16 @@ class MemberDatabase {
                           std::stop_token stop, bool roll_back_on_stop);
   void CloseLocked();
   void FailLocked(std::string reason);
+  // Says the last failure on standard error, once for a reason said before.
+  void ReportLocked();
 
   const std::filesystem::path file_;
   const std::string password_;
+  const bool password_stored_;
   mutable std::mutex mutex_;
   sqlite3* db_ = nullptr;
   std::string last_error_;
+  std::string last_reported_;
 };
 
 }  // namespace base

@@ -68,7 +68,9 @@ Settings Settings::Load(const std::filesystem::path& program_dir) {
     const std::filesystem::path file = FilePath(program_dir);
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
-    (void)UpdatePrivateIniFile(file, [&settings](IniDocument& doc) {
+    bool password_read = false;
+    bool password_made = false;
+    const bool written = UpdatePrivateIniFile(file, [&](IniDocument& doc) {
       bool changed = false;
       for (const Field& field : kFields) {
         if (doc.HasKey(kSection, field.key)) {
@@ -78,13 +80,16 @@ Settings Settings::Load(const std::filesystem::path& program_dir) {
           changed = true;
         }
       }
-      if (settings.database_password.empty()) {
+      password_read = !settings.database_password.empty();
+      if (!password_read) {
         settings.database_password = RandomPassword();
-        doc.Set(kSection, "database_password", settings.database_password);
+        password_made = doc.Set(kSection, "database_password", settings.database_password);
         changed = true;
       }
       return changed;
     });
+    // A missing key that could not be added leaves the password read from the file stored.
+    settings.database_password_stored = password_read || (password_made && written);
     // A file that exists but cannot be read is left as it is, with the password the database
     // was made with: this run goes on with the defaults and a password of its own, not stored.
     if (settings.database_password.empty()) settings.database_password = RandomPassword();

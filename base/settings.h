@@ -38,13 +38,18 @@ struct Settings {
   std::string accept_friend_body;
   // Keys the member database. When it is empty at start a random one is made and stored.
   std::string database_password;  // secret
+  // Whether database_password is the one in the file, read from it or written to it by this
+  // start. A password that could not be stored is this run's alone: a database made with it
+  // could never be opened by a later start.
+  bool database_password_stored = false;
 
   // program_dir/data/settings.ini
   [[nodiscard]] static std::filesystem::path FilePath(const std::filesystem::path& program_dir);
   // Reads the settings of the program folder, creating or completing the file as above. When
   // the file cannot be written the values read (or the defaults) are still returned; a file
   // that exists but cannot be read is not written at all (the defaults, and a database password
-  // of this run only, are returned).
+  // of this run only, are returned). database_password_stored says whether the password is the
+  // file's.
   [[nodiscard]] static Settings Load(const std::filesystem::path& program_dir);
 
   // Every setting as "key=value" pairs for a log line, the secrets only as "(set)" or "(empty)".

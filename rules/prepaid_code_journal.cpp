@@ -83,21 +83,23 @@ std::filesystem::path StockFileOf(const std::filesystem::path& journal) {
 }
 
 // Clears what the stock file and the counter show to be settled; marks the rest unconfirmed.
-std::vector<CodeJournalEntry> RecoverJournal(const std::filesystem::path& journal) {
+// nullopt for a journal that cannot be read.
+std::optional<std::vector<CodeJournalEntry>> RecoverJournal(const std::filesystem::path& journal) {
   const std::filesystem::path stock_file = StockFileOf(journal);
   std::lock_guard lock(base::LockForPath(stock_file));
-  const std::vector<CodeJournalEntry> entries = ReadCodeJournal(journal);
+  const std::optional<std::vector<CodeJournalEntry>> entries = ReadCodeJournal(journal);
+  if (!entries) return std::nullopt;
   const std::optional<std::string> stock = base::ReadFileBytes(stock_file);
   const std::string stock_hash = StockHash(stock.value_or(""));
   std::vector<CodeJournalEntry> kept;
-  for (CodeJournalEntry entry : entries) {
+  for (CodeJournalEntry entry : *entries) {
     if (!entry.stock_hash.empty() && entry.stock_hash == stock_hash) continue;
     if (SaleRecorded(stock_file, entry.id)) continue;
     entry.stock_hash.clear();
     kept.push_back(std::move(entry));
   }
   // Unwritten, the journal keeps every entry: a later start judges them again.
-  if (kept != entries) (void)WriteCodeJournal(journal, kept);
+  if (kept != *entries) (void)WriteCodeJournal(journal, kept);
   return kept;
 }
 
@@ -124,9 +126,12 @@ std::vector<CodeJournalEntry> ParseCodeJournal(std::string_view bytes) {
   return entries;
 }
 
-std::vector<CodeJournalEntry> ReadCodeJournal(const std::filesystem::path& journal) {
-  const std::optional<std::string> bytes = base::ReadFileBytes(journal);
-  return bytes ? ParseCodeJournal(*bytes) : std::vector<CodeJournalEntry>();
+std::optional<std::vector<CodeJournalEntry>> ReadCodeJournal(const std::filesystem::path& journal) {
+  // As every file that is rewritten: a missing one is empty, one that cannot be read is no
+  // empty one.
+  const std::optional<std::string> bytes = base::ReadFileToRewrite(journal);
+  if (!bytes) return std::nullopt;
+  return ParseCodeJournal(*bytes);
 }
 
 bool WriteCodeJournal(const std::filesystem::path& journal,
@@ -141,12 +146,14 @@ bool MoveStockAndJournal(const std::filesystem::path& from_stock,
                          const std::filesystem::path& to_stock, std::string_view class_name) {
   const std::filesystem::path from = CodeJournalPath(from_stock);
   const std::filesystem::path to = CodeJournalPath(to_stock);
-  std::vector<CodeJournalEntry> moving = ReadCodeJournal(from);
-  if (std::any_of(moving.begin(), moving.end(), OnItsWay)) return false;
-  const std::vector<CodeJournalEntry> before = ReadCodeJournal(to);
-  if (!moving.empty()) {
-    std::vector<CodeJournalEntry> entries = before;
-    for (CodeJournalEntry& entry : moving) {
+  // A journal that cannot be read may hold codes that must stay out of the stock they would join.
+  std::optional<std::vector<CodeJournalEntry>> moving = ReadCodeJournal(from);
+  if (!moving || std::any_of(moving->begin(), moving->end(), OnItsWay)) return false;
+  const std::optional<std::vector<CodeJournalEntry>> before = ReadCodeJournal(to);
+  if (!before) return false;
+  if (!moving->empty()) {
+    std::vector<CodeJournalEntry> entries = *before;
+    for (CodeJournalEntry& entry : *moving) {
       entry.class_name = class_name;
       entries.push_back(std::move(entry));
     }
@@ -156,12 +163,12 @@ bool MoveStockAndJournal(const std::filesystem::path& from_stock,
   if (std::filesystem::exists(std::filesystem::symlink_status(from_stock, error))) {
     std::filesystem::rename(from_stock, to_stock, error);
     if (error) {
-      if (!moving.empty()) (void)WriteCodeJournal(to, before);
+      if (!moving->empty()) (void)WriteCodeJournal(to, *before);
       return false;
     }
   }
   // Left behind when it cannot go: its codes are then listed under the old name as well.
-  if (!moving.empty()) (void)WriteCodeJournal(from, {});
+  if (!moving->empty()) (void)WriteCodeJournal(from, {});
   return true;
 }
 
@@ -203,7 +210,8 @@ bool SaleRecorded(const std::filesystem::path& stock_file, std::string_view id) 
   return false;
 }
 
-std::vector<CodeJournalEntry> RecoverCodeJournals(const base::Paths& paths) {
+std::vector<CodeJournalEntry> RecoverCodeJournals(const base::Paths& paths,
+                                                  std::vector<std::string>* unreadable) {
   std::vector<CodeJournalEntry> unconfirmed;
   std::error_code error;
   std::filesystem::directory_iterator it(paths.secret_key_dir, error), end;
@@ -216,7 +224,12 @@ std::vector<CodeJournalEntry> RecoverCodeJournals(const base::Paths& paths) {
   }
   std::sort(journals.begin(), journals.end());
   for (const std::filesystem::path& journal : journals) {
-    for (CodeJournalEntry& entry : RecoverJournal(journal)) unconfirmed.push_back(std::move(entry));
+    std::optional<std::vector<CodeJournalEntry>> kept = RecoverJournal(journal);
+    if (!kept) {
+      if (unreadable != nullptr) unreadable->push_back(journal.stem().string());
+      continue;
+    }
+    for (CodeJournalEntry& entry : *kept) unconfirmed.push_back(std::move(entry));
   }
   return unconfirmed;
 }
@@ -226,23 +239,33 @@ std::string UnconfirmedCodeText(const CodeJournalEntry& entry) {
          base::Gb18030ToUtf8(entry.code) + " 转帐人：" + entry.payer + " 时间：" + entry.time;
 }
 
+std::string UnreadableJournalText(std::string_view class_name) {
+  return "卡类 " + std::string(class_name) + " 的未确认卡密记录（" + std::string(class_name) +
+         ".journal）无法读取，该卡类不会售卡，请检查该文件";
+}
+
 void ListUnconfirmedCodeSales(base::AppState& app) {
   try {
-    for (const CodeJournalEntry& entry : RecoverCodeJournals(app.paths)) {
+    std::vector<std::string> unreadable;
+    for (const CodeJournalEntry& entry : RecoverCodeJournals(app.paths, &unreadable)) {
       app.port.AppendLine(kTransferLog, UnconfirmedCodeText(entry));
+    }
+    for (const std::string& class_name : unreadable) {
+      app.port.AppendLine(kTransferLog, UnreadableJournalText(class_name));
     }
   } catch (...) {
     // A folder that cannot be read lists nothing; its journals stay for the next start.
   }
 }
 
-std::vector<CodeJournalEntry> UnconfirmedCodeSales(const base::Paths& paths,
-                                                   std::string_view class_name) {
+std::optional<std::vector<CodeJournalEntry>> UnconfirmedCodeSales(const base::Paths& paths,
+                                                                  std::string_view class_name) {
   const std::optional<std::filesystem::path> stock_file = StockFilePath(paths, class_name);
-  if (!stock_file) return {};
+  if (!stock_file) return std::vector<CodeJournalEntry>();
   std::lock_guard lock(base::LockForPath(*stock_file));
-  std::vector<CodeJournalEntry> entries = ReadCodeJournal(CodeJournalPath(*stock_file));
-  std::erase_if(entries, OnItsWay);
+  std::optional<std::vector<CodeJournalEntry>> entries =
+      ReadCodeJournal(CodeJournalPath(*stock_file));
+  if (entries) std::erase_if(*entries, OnItsWay);
   return entries;
 }
 
@@ -251,9 +274,10 @@ bool SettleUnconfirmedCodeSales(const base::Paths& paths, std::string_view class
   if (!stock_file) return false;
   std::lock_guard lock(base::LockForPath(*stock_file));
   const std::filesystem::path journal = CodeJournalPath(*stock_file);
-  std::vector<CodeJournalEntry> entries = ReadCodeJournal(journal);
-  std::erase_if(entries, [](const CodeJournalEntry& entry) { return !OnItsWay(entry); });
-  return WriteCodeJournal(journal, entries);
+  std::optional<std::vector<CodeJournalEntry>> entries = ReadCodeJournal(journal);
+  if (!entries) return false;
+  std::erase_if(*entries, [](const CodeJournalEntry& entry) { return !OnItsWay(entry); });
+  return WriteCodeJournal(journal, *entries);
 }
 
 }  // namespace rules

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +31,11 @@ struct CodeJournalEntry {
 [[nodiscard]] std::string SerializeCodeJournal(const std::vector<CodeJournalEntry>& entries);
 [[nodiscard]] std::vector<CodeJournalEntry> ParseCodeJournal(std::string_view bytes);
 
-// A missing or unreadable journal has no entries.
-[[nodiscard]] std::vector<CodeJournalEntry> ReadCodeJournal(const std::filesystem::path& journal);
+// The journal's entries; none for a missing journal. nullopt for one that exists but cannot be
+// read (said on standard error): its entries are not known to be none, so it is never written
+// over, and its class sells nothing until it can be read again.
+[[nodiscard]] std::optional<std::vector<CodeJournalEntry>> ReadCodeJournal(
+    const std::filesystem::path& journal);
 // Replaces the journal atomically; no entries removes the file. The caller holds the stock
 // file's lock.
 bool WriteCodeJournal(const std::filesystem::path& journal,
@@ -42,8 +46,9 @@ bool WriteCodeJournal(const std::filesystem::path& journal,
 // unconfirmed codes stay out of the renamed class's stock and are settled there. The new journal
 // is written first and the old one goes last: a crash in between leaves the entries under both
 // names, listed twice and sold by neither. The caller holds both stock files' locks and has made
-// sure `to_stock` does not exist. False, with nothing moved, when a step fails or a code of the
-// class is on its way to a buyer: its sale settles it under the name it was taken from.
+// sure `to_stock` does not exist. False, with nothing moved, when a step fails, a journal cannot
+// be read or a code of the class is on its way to a buyer: its sale settles it under the name it
+// was taken from.
 bool MoveStockAndJournal(const std::filesystem::path& from_stock,
                          const std::filesystem::path& to_stock, std::string_view class_name);
 
@@ -58,21 +63,27 @@ bool MoveStockAndJournal(const std::filesystem::path& from_stock,
 // file's lock. An entry whose stock file still holds what it held before the code left it (the
 // crash came before the code was taken out, or after it was put back), or whose sale the counter
 // file records, is cleared. Every other entry is marked unconfirmed and kept. Returns the
-// entries kept, unconfirmed ones from earlier starts included.
-std::vector<CodeJournalEntry> RecoverCodeJournals(const base::Paths& paths);
+// entries kept, unconfirmed ones from earlier starts included. A journal that cannot be read is
+// left as it is; its class name goes to `unreadable` when given.
+std::vector<CodeJournalEntry> RecoverCodeJournals(const base::Paths& paths,
+                                                  std::vector<std::string>* unreadable = nullptr);
 
 // The transfer-log line that lists an unconfirmed code for the user to settle.
 [[nodiscard]] std::string UnconfirmedCodeText(const CodeJournalEntry& entry);
 
-// RecoverCodeJournals, then one line in the transfer log per unconfirmed code.
+// The transfer-log line for a class whose journal cannot be read, which therefore sells nothing.
+[[nodiscard]] std::string UnreadableJournalText(std::string_view class_name);
+
+// RecoverCodeJournals, then one line in the transfer log per unconfirmed code and per journal
+// that cannot be read.
 void ListUnconfirmedCodeSales(base::AppState& app);
 
 // The class's unconfirmed codes, read under its stock file's lock; a code on its way to a buyer
-// is not one of them.
-[[nodiscard]] std::vector<CodeJournalEntry> UnconfirmedCodeSales(const base::Paths& paths,
-                                                                 std::string_view class_name);
+// is not one of them. nullopt when the journal cannot be read.
+[[nodiscard]] std::optional<std::vector<CodeJournalEntry>> UnconfirmedCodeSales(
+    const base::Paths& paths, std::string_view class_name);
 // The user has settled the class's unconfirmed codes: they leave the journal, the codes on their
-// way stay. False when it could not be written.
+// way stay. False when it could not be read or written.
 bool SettleUnconfirmedCodeSales(const base::Paths& paths, std::string_view class_name);
 
 }  // namespace rules

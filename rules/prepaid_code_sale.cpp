@@ -38,24 +38,43 @@ bool RecordSale(const std::filesystem::path& stock_file, const CodeJournalEntry&
   });
 }
 
-// The caller holds the stock file's lock, as for every change of the journal.
+// The caller holds the stock file's lock, as for every change of the journal. A journal that
+// cannot be read is not written over (its other entries would go): false.
 bool ClearEntry(const std::filesystem::path& journal, const std::string& id) {
-  std::vector<CodeJournalEntry> entries = ReadCodeJournal(journal);
-  std::erase_if(entries, [&id](const CodeJournalEntry& entry) { return entry.id == id; });
-  return WriteCodeJournal(journal, entries);
+  std::optional<std::vector<CodeJournalEntry>> entries = ReadCodeJournal(journal);
+  if (!entries) return false;
+  std::erase_if(*entries, [&id](const CodeJournalEntry& entry) { return entry.id == id; });
+  return WriteCodeJournal(journal, *entries);
+}
+
+// Changes the sale's own entry; one no longer there (settled meanwhile) is left out. The caller
+// holds the stock file's lock.
+bool ChangeEntry(const std::filesystem::path& journal, const std::string& id,
+                 const std::function<void(CodeJournalEntry&)>& change) {
+  std::optional<std::vector<CodeJournalEntry>> entries = ReadCodeJournal(journal);
+  if (!entries) return false;
+  const auto entry = std::find_if(entries->begin(), entries->end(),
+                                  [&id](const CodeJournalEntry& e) { return e.id == id; });
+  if (entry == entries->end()) return true;
+  change(*entry);
+  return WriteCodeJournal(journal, *entries);
 }
 
 // The entry now stands for a stock file that will read `stock` once its code is back: a start
-// after a crash then clears it only if the code did get back. An entry no longer there (settled
-// meanwhile) is left out. The caller holds the stock file's lock.
+// after a crash then clears it only if the code did get back.
 bool ExpectStock(const std::filesystem::path& journal, const std::string& id,
                  std::string_view stock) {
-  std::vector<CodeJournalEntry> entries = ReadCodeJournal(journal);
-  const auto entry = std::find_if(entries.begin(), entries.end(),
-                                  [&id](const CodeJournalEntry& e) { return e.id == id; });
-  if (entry == entries.end()) return true;
-  entry->stock_hash = StockHash(stock);
-  return WriteCodeJournal(journal, entries);
+  return ChangeEntry(journal, id,
+                     [&stock](CodeJournalEntry& entry) { entry.stock_hash = StockHash(stock); });
+}
+
+// The code may be with the buyer: its entry is unconfirmed from now on, as a start after a crash
+// would mark it, and the user settles it. Unwritten, it is marked so at the next start, which
+// finds the code gone from the stock file.
+void MarkUnconfirmed(const std::filesystem::path& stock_file, const std::filesystem::path& journal,
+                     const std::string& id) {
+  std::lock_guard stock_lock(base::LockForPath(stock_file));
+  (void)ChangeEntry(journal, id, [](CodeJournalEntry& entry) { entry.stock_hash.clear(); });
 }
 
 // What was taken from a stock file, to be put back when the send fails.
@@ -112,9 +131,14 @@ CodeSaleResult SellFirstCode(const CodeSale& sale, const SendCode& send,
 
     entry = {NewSaleId(), StockHash(taken.before), sale.class_name, std::string(line->content),
              sale.payer,  sale.time};
-    std::vector<CodeJournalEntry> entries = ReadCodeJournal(journal);
-    entries.push_back(entry);
-    if (!WriteCodeJournal(journal, entries)) return result;
+    std::optional<std::vector<CodeJournalEntry>> entries = ReadCodeJournal(journal);
+    if (!entries) {
+      // Its entries may be codes that reached buyers; written over, they would be lost.
+      result.outcome = CodeSaleOutcome::kJournalUnreadable;
+      return result;
+    }
+    entries->push_back(entry);
+    if (!WriteCodeJournal(journal, *entries)) return result;
     step(CodeSaleStep::kJournalled);
 
     // Only the sold line's bytes go: the other codes keep theirs, whatever they are.
@@ -130,11 +154,17 @@ CodeSaleResult SellFirstCode(const CodeSale& sale, const SendCode& send,
   }
 
   // The send may take as long as the request's time-out; the stock file is free meanwhile.
-  const bool sent = send(result.code);
-  result.outcome = sent ? CodeSaleOutcome::kSent : CodeSaleOutcome::kNotSent;
+  const webclient::SendOutcome sent = send(result.code);
   step(CodeSaleStep::kSent);
 
-  if (sent) {
+  if (sent == webclient::SendOutcome::kUnanswered) {
+    result.outcome = CodeSaleOutcome::kUnconfirmed;
+    MarkUnconfirmed(sale.stock_file, journal, entry.id);
+    return result;
+  }
+  const bool confirmed = sent == webclient::SendOutcome::kConfirmed;
+  result.outcome = confirmed ? CodeSaleOutcome::kSent : CodeSaleOutcome::kNotSent;
+  if (confirmed) {
     result.recorded = RecordSale(sale.stock_file, entry, result.code);
     step(CodeSaleStep::kRecorded);
     // Sent, the code is sold even when the counter could not say so: its entry goes.

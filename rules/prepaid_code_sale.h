@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "webclient/send_message.h"
+
 namespace rules {
 
 // The steps of one code's sale, in order, for an observer that wants to see them.
@@ -11,7 +13,7 @@ enum class CodeSaleStep {
   kChosen,      // the code is chosen; nothing is written yet
   kJournalled,  // the code is in the journal, still in the stock file too
   kTaken,       // the code has left the stock file
-  kSent,        // the send has returned (confirmed or not)
+  kSent,        // the send has returned (confirmed, refused, or without an answer)
   kRecorded,    // a confirmed sale is in the counter file; its journal entry is still there
   kSettled,     // the journal entry is cleared
 };
@@ -23,15 +25,18 @@ struct CodeSale {
   std::string time;  // the date-time text recorded with the sale
 };
 
-// Sends a code (UTF-8) to the buyer; true only when the service confirmed it.
-using SendCode = std::function<bool(const std::string& code)>;
+// Sends a code (UTF-8) to the buyer and says what became of it.
+using SendCode = std::function<webclient::SendOutcome(const std::string& code)>;
 using CodeSaleObserver = std::function<void(CodeSaleStep)>;
 
 enum class CodeSaleOutcome {
-  kNoCode,      // the stock file is missing or holds no code
-  kUnwritable,  // the journal or the stock file could not be written: nothing was sent
-  kSent,        // the send was confirmed
-  kNotSent,     // the send failed
+  kNoCode,             // the stock file is missing or holds no code
+  kUnwritable,         // the journal or the stock file could not be written: nothing was sent
+  kJournalUnreadable,  // the journal exists but cannot be read: nothing was sent or written
+  kSent,               // the send was confirmed
+  kNotSent,            // the service cannot have the code: it is back in the stock
+  kUnconfirmed,        // handed to the service without an answer: the code stays in the journal,
+                       // unconfirmed, never to be sold again unless the user puts it back
 };
 
 struct CodeSaleResult {
@@ -44,10 +49,13 @@ struct CodeSaleResult {
 // under the stock file's lock, the code goes into the journal, then out of the stock file (its
 // line's bytes and nothing else). The lock is let go before the code is sent, so the stock
 // editor never waits for the service; the journal keeps the code out of its saves meanwhile. A
-// confirmed send is recorded in the counter file and then cleared from the journal; a failed one
-// puts the code's line back (the file as it was, unless others changed it meanwhile: then first)
-// and clears the entry. A code whose stock file could not be written back stays in the journal,
-// so no code is lost without an entry.
+// confirmed send is recorded in the counter file and then cleared from the journal. A send that
+// cannot have reached the service, or that it refused, puts the code's line back (the file as it
+// was, unless others changed it meanwhile: then first) and clears the entry. A send handed to the
+// service that got no answer (the program ended, a time-out) may have reached the buyer: its
+// entry stays, marked unconfirmed, as a crash would have left it. A code whose stock file could
+// not be written back stays in the journal, so no code is lost without an entry. A journal that
+// cannot be read is never written over: the sale then takes and sends nothing.
 CodeSaleResult SellFirstCode(const CodeSale& sale, const SendCode& send,
                              const CodeSaleObserver& observe = {});
 

@@ -10,6 +10,7 @@
 #include "base/file_io.h"
 #include "base/time_util.h"
 #include "rules/intake_display.h"
+#include "rules/prepaid_code_journal.h"
 #include "rules/prepaid_code_sale.h"
 #include "rules/prepaid_stock.h"
 #include "rules/row_worker.h"
@@ -44,6 +45,26 @@ std::size_t ShowStockLeft(base::Table& classes, base::RowId class_id,
   return codes.size();
 }
 
+// The send's result as the log line says it: "成功！", "失败！", or "未确认！" for a code handed to
+// the service without an answer.
+std::string SendResultText(webclient::SendOutcome sent) {
+  switch (sent) {
+    case webclient::SendOutcome::kConfirmed:
+      return "成功！";
+    case webclient::SendOutcome::kNotTaken:
+      return "失败！";
+    case webclient::SendOutcome::kUnanswered:
+      break;
+  }
+  return "未确认！";
+}
+
+std::string UnansweredNote(webclient::SendOutcome sent) {
+  if (sent != webclient::SendOutcome::kUnanswered) return {};
+  return " 已交给服务但未收到回应，买家可能已收到：该卡密不再出售，已列为未确认发送的卡密，"
+         "请在卡密管理中核对处理 ";
+}
+
 void SwitchOffSoldOut(webclient::WebClient& client, base::RowId class_id,
                       const std::string& log_line) {
   (void)client.app.tables.超级列表框_转帐_卡密_规则列表.SetCheckById(class_id, 0);
@@ -65,9 +86,11 @@ void SellFromClass(webclient::WebClient& client, base::RowId class_id,
 
   const CodeSale sale{*stock_file, class_name, transfer.payer, base::CurrentLogTime()};
   const CodeSaleResult sold = SellFirstCode(sale, [&](const std::string& code) {
-    const std::string result = webclient::SendTextMessage(client, code, transfer.other_party);
-    Log(client, "收到转帐向 " + transfer.payer + " 发送卡密" + result + "卡密为：" + code);
-    return result == "成功！";
+    const webclient::SendOutcome sent =
+        webclient::DeliverTextMessage(client, code, transfer.other_party);
+    Log(client, "收到转帐向 " + transfer.payer + " 发送卡密" + SendResultText(sent) + "卡密为：" +
+                    code + UnansweredNote(sent));
+    return sent;
   });
   if (sold.outcome == CodeSaleOutcome::kNoCode) {
     // The row said there was stock (emptied to blank lines, removed or renamed since): the buyer
@@ -82,6 +105,19 @@ void SellFromClass(webclient::WebClient& client, base::RowId class_id,
     // Nothing was sent; the next buyer would fare no better until the file can be written.
     (void)classes.SetCheckById(class_id, 0);
     Log(client, "卡密库存文件无法改写，关闭该条规则..... ");
+    return;
+  }
+  if (sold.outcome == CodeSaleOutcome::kJournalUnreadable) {
+    // The same for every buyer until the journal can be read: the class sells nothing.
+    (void)classes.SetCheckById(class_id, 0);
+    Log(client, "收到转帐向 " + transfer.payer + " 发送卡密失败！" +
+                    UnreadableJournalText(class_name) + "，关闭该条规则..... ");
+    return;
+  }
+  if (sold.outcome == CodeSaleOutcome::kUnconfirmed) {
+    // The code has left the stock for good, unless the user puts it back.
+    if (ShowStockLeft(classes, class_id, *stock_file) == 0)
+      SwitchOffSoldOut(client, class_id, "所有卡密库存已用完，关闭该条规则..... ");
     return;
   }
   if (sold.outcome != CodeSaleOutcome::kSent) return;

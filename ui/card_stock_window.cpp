@@ -107,6 +107,7 @@ void CardStockWindow::Save() {
       findChild<QPushButton*>("超级按钮_确定")->setText(QStringLiteral("失败"));
       return;
     case StockSave::Outcome::kUnreadable:
+    case StockSave::Outcome::kJournalUnreadable:
     case StockSave::Outcome::kClassRenamed:
     case StockSave::Outcome::kClassDeleted:
       ShowRefusal(saved.outcome);

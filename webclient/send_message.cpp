@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "base/file_io.h"
@@ -147,6 +148,20 @@ std::optional<std::string> PictureMessageBody(const std::string& body_template,
   return DumpCompact(body);
 }
 
+// A reply of the service that refuses the request: its Ret is a number other than 0 (as
+// "Ret": 1101 for a session that ended). Anything else that is no success (an empty body, a
+// gateway's error page) does not say whether the service acted on the request.
+bool ReplySaysRefusal(std::string_view reply) {
+  constexpr std::string_view kMarker = "Ret\": ";
+  for (std::size_t at = reply.find(kMarker); at != std::string_view::npos;
+       at = reply.find(kMarker, at + 1)) {
+    std::size_t next = at + kMarker.size();
+    if (next < reply.size() && reply[next] == '-') ++next;
+    if (next < reply.size() && reply[next] >= '0' && reply[next] <= '9') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void PrepareSendMessageTemplate(WebClient& client) {
@@ -226,11 +241,19 @@ void PrepareUploadTemplates(WebClient& client) {
 
 std::string SendTextMessage(WebClient& client, const std::string& text,
                             const std::string& to_user_name) {
+  return DeliverTextMessage(client, text, to_user_name) == SendOutcome::kConfirmed ? kSuccess
+                                                                                   : kFailure;
+}
+
+SendOutcome DeliverTextMessage(WebClient& client, const std::string& text,
+                               const std::string& to_user_name) {
+  bool handed = false;  // to the transfer: from here on the service may see it
   try {
     const base::SendTemplateValues templates = client.app.state.send_templates.Get();
-    if (templates.WxSendMsgUrl.empty()) return kFailure;
+    if (templates.WxSendMsgUrl.empty()) return SendOutcome::kNotTaken;
     Json body = Json::parse(templates.WxSendMsgBodyTemplate, nullptr, false);
-    if (body.is_discarded() || !body.is_object() || !body.contains("Msg")) return kFailure;
+    if (body.is_discarded() || !body.is_object() || !body.contains("Msg"))
+      return SendOutcome::kNotTaken;
     const std::string local_id = LocalMessageId(base::GetUnixTimestamp());
     body["BaseRequest"]["DeviceID"] = MakeDeviceId();
     Json& message = body["Msg"];
@@ -238,11 +261,17 @@ std::string SendTextMessage(WebClient& client, const std::string& text,
     message["ToUserName"] = to_user_name;
     message["LocalID"] = local_id;
     message["ClientMsgId"] = local_id;
+    std::string sent = DumpCompact(body);
+    base::HttpReply answer;
+    handed = true;
     const std::string reply =
-        PostWithCookieJar(client.app, templates.WxSendMsgUrl, DumpCompact(body));
-    return ReplySaysSuccess(reply) ? kSuccess : kFailure;
+        PostWithCookieJar(client.app, templates.WxSendMsgUrl, std::move(sent), &answer);
+    if (ReplySaysSuccess(reply)) return SendOutcome::kConfirmed;
+    if (answer.reach == base::RequestReach::kNotSent || ReplySaysRefusal(reply))
+      return SendOutcome::kNotTaken;
+    return SendOutcome::kUnanswered;
   } catch (...) {
-    return kFailure;
+    return handed ? SendOutcome::kUnanswered : SendOutcome::kNotTaken;
   }
 }
 

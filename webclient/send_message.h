@@ -13,6 +13,17 @@ void PrepareUploadTemplates(WebClient& client);
 // "成功！" or "失败！".
 std::string SendTextMessage(WebClient& client, const std::string& text,
                             const std::string& to_user_name);
+
+// What became of a send, for a caller that must not send the same thing twice (a prepaid code).
+enum class SendOutcome {
+  kConfirmed,   // the service answered that it took it
+  kNotTaken,    // the service cannot have it: it never reached the service, or was refused
+  kUnanswered,  // it reached the service, or may have, and no answer says what became of it (a
+                // stop at the program's end, a time-out, a reply that is none of the service's)
+};
+// SendTextMessage, telling a send that never reached the service from one without an answer.
+SendOutcome DeliverTextMessage(WebClient& client, const std::string& text,
+                               const std::string& to_user_name);
 // "成功！" or "失败！".
 std::string SendImageMessage(WebClient& client, const std::string& picture_path,
                              const std::string& to_user_name);

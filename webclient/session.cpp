@@ -169,13 +169,14 @@ SessionReply SendSessionRequest(base::AppState& app, base::WebRequest& request,
   return reply;
 }
 
-std::string PostWithCookieJar(base::AppState& app, const std::string& url, std::string body) {
+std::string PostWithCookieJar(base::AppState& app, const std::string& url, std::string body,
+                              base::HttpReply* reply) {
   base::HttpRequestArgs args;
   args.url = url;
   args.method = 1;
   args.text_body = std::move(body);
   args.cookies = &app.http.WxCookies;
-  return base::SendHttpRequest(app.http, args);
+  return base::SendHttpRequest(app.http, args, reply);
 }
 
 bool SessionEnding(const base::AppState& app) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/app_state.h"
+#include "base/http_request.h"
 #include "base/json_object.h"
 #include "base/web_request.h"
 
@@ -101,7 +102,9 @@ SessionReply SendSessionRequest(base::AppState& app, base::WebRequest& request,
 
 // POSTs a text body through SendHttpRequest with the default header lines, the cookie jar sent
 // and then merged with the reply's cookies; the reply's text (empty when the request failed).
-std::string PostWithCookieJar(base::AppState& app, const std::string& url, std::string body);
+// `reply`, when given, gets what the reply gave besides its body.
+std::string PostWithCookieJar(base::AppState& app, const std::string& url, std::string body,
+                              base::HttpReply* reply = nullptr);
 
 // Whether the work running now gives up: its thread was stopped or the session signed out. The
 // long reads of a session (its start, a group refresh) ask it before each request.

@@ -247,6 +247,7 @@ TEST_F(HttpRequestTest, CompressedReplyArrivesDecoded) {
                 http, {.url = server.Url("/z"), .headers = "Accept-Encoding: gzip"}, &reply),
             text);
   EXPECT_NE(reply.headers.find("Content-Encoding: gzip"), std::string::npos) << reply.headers;
+  EXPECT_EQ(reply.reach, base::RequestReach::kAnswered);
 }
 
 struct FailureCase {
@@ -272,6 +273,8 @@ TEST_P(HttpRequestFailureTest, GivesTheEmptyReplyAndTidiesTheJar) {
   EXPECT_EQ(reply.status, 0);
   EXPECT_EQ(reply.headers, "");
   EXPECT_EQ(reply.new_cookies, "");
+  // The request never left: the service cannot have acted on it.
+  EXPECT_EQ(reply.reach, base::RequestReach::kNotSent);
   EXPECT_EQ(jar.Get(), "a=1");
   EXPECT_TRUE(server.Requests().empty());
 }
@@ -295,7 +298,10 @@ TEST_F(HttpRequestTest, TrustFollowsTheCaFileSetting) {
 
 TEST_F(HttpRequestTest, RequestsGoThroughTheGivenProxy) {
   server.Reply("/x", {.body = "ok"});
-  EXPECT_EQ(base::SendHttpRequest(http, {.url = server.Url("/x"), .proxy = "127.0.0.1:1"}), "");
+  base::HttpReply reply;
+  EXPECT_EQ(base::SendHttpRequest(http, {.url = server.Url("/x"), .proxy = "127.0.0.1:1"}, &reply),
+            "");
+  EXPECT_EQ(reply.reach, base::RequestReach::kNotSent);  // no connection was made
   EXPECT_TRUE(server.Requests().empty());
 }
 
@@ -309,13 +315,21 @@ struct TimeOutCase {
 class HttpRequestTimeOutTest : public HttpRequestTest,
                                public testing::WithParamInterface<TimeOutCase> {};
 
+// The request reached the service, which may have acted on it: no reply is not "not sent".
 TEST_P(HttpRequestTimeOutTest, GivesTheEmptyReply) {
   server.Reply("/slow", GetParam().reply);
-  EXPECT_EQ(base::SendHttpRequest(http, {.url = server.Url("/slow"),
-                                         .timeout_seconds = 1,
-                                         .time_out_whole_request = GetParam().whole_request,
-                                         .max_reply_bytes = GetParam().max_reply_bytes}),
+  base::HttpReply reply;
+  EXPECT_EQ(base::SendHttpRequest(http,
+                                  {.url = server.Url("/slow"),
+                                   .method = 1,
+                                   .text_body = "x=1",
+                                   .timeout_seconds = 1,
+                                   .time_out_whole_request = GetParam().whole_request,
+                                   .max_reply_bytes = GetParam().max_reply_bytes},
+                                  &reply),
             "");
+  EXPECT_EQ(reply.reach, base::RequestReach::kSent);
+  EXPECT_EQ(OnlyRequest().body, "x=1");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -367,10 +381,11 @@ TEST_F(HttpRequestTest, StopRequestAbortsTheTransfer) {
   base::ThreadHost host;
   std::atomic<bool> returned{false};
   std::string body = "unset";
+  base::HttpReply reply;
   const base::ThreadId id =
       host.Start("hang",
                  [&](std::stop_token) {
-                   body = base::SendHttpRequest(http, {.url = server.Url("/hang")});
+                   body = base::SendHttpRequest(http, {.url = server.Url("/hang")}, &reply);
                    returned = true;
                  })
           .Release();
@@ -379,6 +394,20 @@ TEST_F(HttpRequestTest, StopRequestAbortsTheTransfer) {
   EXPECT_TRUE(host.StopAndJoin(id, std::chrono::seconds(5)));
   EXPECT_TRUE(returned);
   EXPECT_EQ(body, "");
+  EXPECT_EQ(reply.reach, base::RequestReach::kSent);  // the service holds it: not "not sent"
+
+  // Stopped before it starts, a request never leaves.
+  const base::ThreadId early =
+      host.Start("stopped",
+                 [&](std::stop_token stop) {
+                   while (!stop.stop_requested()) std::this_thread::yield();
+                   body = base::SendHttpRequest(http, {.url = server.Url("/hang")}, &reply);
+                 })
+          .Release();
+  EXPECT_TRUE(host.StopAndJoin(early, std::chrono::seconds(5)));
+  EXPECT_EQ(body, "");
+  EXPECT_EQ(reply.reach, base::RequestReach::kNotSent);
+  EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 // Requests of one context share their transfer handles one after another. Whatever one

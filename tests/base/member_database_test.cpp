@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <stop_token>
 #include <thread>
@@ -13,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/app_state.h"
+#include "base/first_start.h"
+#include "support/read_observer.h"
+#include "support/recording_window_port.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -109,24 +115,138 @@ TEST_F(MemberDatabaseTest, ReopenedWithTheSameKeyKeepsItsRows) {
             (Rows{{"我", "乙", "2024年1月2日3时", "群一", "@@g1"}}));
 }
 
+// A connection that fails says why, also on standard error (the status line only says
+// "数据库连接失败！"), once per reason however often it is tried, and never with the key.
 TEST_F(MemberDatabaseTest, FailuresAreReportedClearly) {
   ASSERT_TRUE(base::MemberDatabase(dir_, kPassword).OpenOrCreateDatabase());
 
   base::MemberDatabase wrong_key(dir_, "not the password");
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(wrong_key.ConnectDatabase());
+  EXPECT_FALSE(wrong_key.ConnectDatabase());
+  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(wrong_key.IsConnected());
   EXPECT_NE(wrong_key.LastError().find("wrong password"), std::string::npos);
   EXPECT_EQ(wrong_key.LastError().find("not the password"), std::string::npos);
+  EXPECT_EQ(said, "qinglan: member database: " + wrong_key.LastError() + "\n");
   EXPECT_FALSE(wrong_key.SaveMemberIdentity("@a", "1", "x"));
 
   base::MemberDatabase missing(dir_ / "nowhere", kPassword);
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(missing.ConnectDatabase());
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("is missing"), std::string::npos);
   EXPECT_NE(missing.LastError().find("missing"), std::string::npos);
 
   base::MemberDatabase unopened(dir_, kPassword);
   EXPECT_FALSE(unopened.SaveInvitation("a", "b", "c", "d", "e"));
   EXPECT_NE(unopened.LastError().find("not connected"), std::string::npos);
   EXPECT_EQ(Members(), Rows{});
+}
+
+// Whatever is at the database's path is the database, also when it cannot be opened now (a link
+// to a drive not mounted yet): a start neither replaces nor removes it, and makes nothing through
+// it. A creation that fails removes what it made, and only that.
+TEST_F(MemberDatabaseTest, WhatIsAtThePathStaysThere) {
+  const std::string side = file().string();
+  struct Case {
+    const char* what;
+    std::function<void()> place;  // what is at the path before the start
+    bool there;                   // OpenOrCreateDatabase's answer
+    std::function<void()> check;  // afterwards
+  };
+  const Case cases[] = {
+      {"a link to a folder that is not there",
+       [&] { fs::create_symlink(dir_ / "drive" / "tuanke.db", file()); }, true,
+       [&] {
+         std::error_code error;
+         EXPECT_EQ(fs::read_symlink(file(), error), dir_ / "drive" / "tuanke.db");
+         EXPECT_FALSE(fs::exists(dir_ / "drive"));
+       }},
+      {"a link to a file that is not there",
+       [&] { fs::create_symlink(dir_ / "elsewhere.db", file()); }, true,
+       [&] {
+         EXPECT_TRUE(fs::is_symlink(file()));
+         EXPECT_FALSE(fs::exists(dir_ / "elsewhere.db"));
+       }},
+      {"a file that is no database", [&] { std::ofstream(file()) << "not a database"; }, true,
+       [&] {
+         std::ifstream in(file());
+         std::ostringstream text;
+         text << in.rdbuf();
+         EXPECT_EQ(text.str(), "not a database");
+       }},
+      {"a creation that fails beside side files it did not make",
+       [&] {
+         fs::create_directory(side + "-journal");
+         fs::create_directory(side + "-wal");
+       },
+       false,
+       [&] {
+         EXPECT_FALSE(fs::exists(fs::symlink_status(file())));
+         EXPECT_TRUE(fs::is_directory(side + "-journal"));
+         EXPECT_TRUE(fs::is_directory(side + "-wal"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(side + suffix);
+    c.place();
+    base::MemberDatabase db(dir_, kPassword);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(db.OpenOrCreateDatabase(), c.there);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.empty(), c.there) << said;
+    c.check();
+    EXPECT_FALSE(db.ConnectDatabase());
+  }
+}
+
+// The database is made only with a password that the settings keep: one made with a password of
+// this run alone would refuse every later start, and the invitations would never be recorded
+// again. Such a start makes none and says why on standard error.
+TEST(MemberDatabaseStart, NoDatabaseWithAPasswordThatWasNotStored) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& program_dir)> place;
+    bool settings_unreadable;
+    bool made;
+  } const cases[] = {
+      {"a first start", [](const fs::path&) {}, false, true},
+      {"settings that cannot be read",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "data");
+         std::ofstream(dir / "data" / "settings.ini") << "[settings]\r\ndatabase_password=kept\r\n";
+       },
+       true, false},
+      {"a first start where the data folder cannot be made",
+       [](const fs::path& dir) { std::ofstream(dir / "data") << "a file in its place"; }, false,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TempFolder folder;
+    c.place(folder.path());
+    std::optional<testing_support::UnreadableFile> unreadable;
+    if (c.settings_unreadable) unreadable.emplace(folder.path() / "data" / "settings.ini");
+    testing_support::RecordingWindowPort port;
+    testing::internal::CaptureStderr();
+    base::AppState app(base::Paths(folder.path()), port);
+    EXPECT_EQ(app.settings.database_password_stored, c.made);
+    const bool prepared = base::PrepareProgramFolder(app);
+    const std::string said = testing::internal::GetCapturedStderr();
+    unreadable.reset();
+    EXPECT_EQ(fs::exists(fs::symlink_status(folder.path() / "tuanke.db")), c.made);
+    if (c.made) {
+      EXPECT_TRUE(prepared);
+      EXPECT_TRUE(app.database.ConnectDatabase());
+    } else {
+      EXPECT_FALSE(prepared);
+      EXPECT_NE(said.find("tuanke.db is not made in this run: the database password could not be "
+                          "stored"),
+                std::string::npos)
+          << said;
+    }
+  }
 }
 
 TEST_F(MemberDatabaseTest, FileWithoutTablesGetsThemOnConnect) {

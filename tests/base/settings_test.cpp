@@ -55,6 +55,7 @@ TEST_F(SettingsTest, MissingFileIsCreatedWithDefaultsAndAPrivatePassword) {
   EXPECT_EQ(first.forum_root, "");
   EXPECT_EQ(first.chat_robot_key, "");
   EXPECT_TRUE(std::regex_match(first.database_password, std::regex("[0-9a-f]{64}")));
+  EXPECT_TRUE(first.database_password_stored);
   EXPECT_EQ(Mode(), 0600u);
   EXPECT_NE(Text().find("[settings]\r\nmain_web_host=wx.qq.com\r\n"), std::string::npos);
 
@@ -105,6 +106,7 @@ TEST_F(SettingsTest, TheStoredPasswordSurvivesTheStart) {
     const base::Settings s = base::Settings::Load(dir_);
     unreadable.reset();
     const std::string text = Text();
+    EXPECT_EQ(s.database_password_stored, !c.unreadable);
     EXPECT_EQ(text.find("settings]"), text.rfind("settings]")) << "one section: " << text;
     EXPECT_NE(text.find("database_password=stored\r\n"), std::string::npos) << text;
     if (c.unreadable) {

@@ -37,8 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (rules::ParseCodeJournal(rules::SerializeCodeJournal(entries)) != entries) std::abort();
 
   const std::optional<rules::StockLine> line = rules::FirstCodeLine(stock);
-  const rules::CodeSaleResult sale = rules::SellFirstCode(
-      {stock_file, "fuzz", "payer", "time"}, [confirmed](const std::string&) { return confirmed; });
+  const rules::CodeSaleResult sale =
+      rules::SellFirstCode({stock_file, "fuzz", "payer", "time"}, [confirmed](const std::string&) {
+        return confirmed ? webclient::SendOutcome::kConfirmed : webclient::SendOutcome::kNotTaken;
+      });
   std::string expected = stock;
   if (line && confirmed) expected.erase(line->at, line->size);
   if (base::ReadFileBytes(stock_file) != expected) std::abort();

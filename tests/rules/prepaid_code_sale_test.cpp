@@ -19,11 +19,13 @@
 #include "rule_test_fixture.h"
 #include "rules/prepaid_code_journal.h"
 #include "rules/prepaid_stock.h"
+#include "support/read_observer.h"
 #include "ui/core/prepaid_stock_edit.h"
 
 namespace {
 
 using rules::CodeSaleStep;
+using webclient::SendOutcome;
 using Codes = std::vector<std::string>;
 
 class CodeSaleTest : public rules_testing::RuleFixture {
@@ -38,15 +40,15 @@ class CodeSaleTest : public rules_testing::RuleFixture {
   }
   // What the buyer received: one code a line, appended by whichever process sent it.
   Codes Sent() { return rules::SplitStockCodes(Bytes(SentLog())); }
-  rules::SendCode SendAndLog(bool confirmed = true) {
+  rules::SendCode SendAndLog(SendOutcome outcome = SendOutcome::kConfirmed) {
     const std::string log = SentLog().string();
-    return [log, confirmed](const std::string& code) {
+    return [log, outcome](const std::string& code) {
       const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
       const std::string line = code + "\n";
       const bool written =
           fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
       if (fd >= 0) ::close(fd);
-      return written && confirmed;
+      return written ? outcome : SendOutcome::kNotTaken;
     };
   }
   // One sale in a child process that is killed when it reaches `kill_at`.
@@ -184,7 +186,7 @@ TEST_F(CodeSaleTest, EditorOpenedDuringAFailedSendKeepsTheReturnedCode) {
     std::optional<std::string> opened;
     const rules::CodeSaleResult sale = rules::SellFirstCode(Sale(), [&](const std::string&) {
       opened = ui::ReadCardStockText(app_, "月卡");
-      return false;
+      return SendOutcome::kNotTaken;
     });
     ASSERT_EQ(sale.outcome, rules::CodeSaleOutcome::kNotSent);
     ASSERT_EQ(opened, "B\r\n");
@@ -201,16 +203,18 @@ TEST_F(CodeSaleTest, EditorOpenedDuringAFailedSendKeepsTheReturnedCode) {
 TEST_F(CodeSaleTest, FailedSendOrUnwritableStockLeavesNoEntry) {
   const std::string stock = "\r\nA\nB\xFF\r\n";
   ASSERT_TRUE(base::WriteFileAtomically(Stock(), stock));
-  const rules::CodeSaleResult failed = rules::SellFirstCode(Sale(), SendAndLog(false));
+  const rules::CodeSaleResult failed =
+      rules::SellFirstCode(Sale(), SendAndLog(SendOutcome::kNotTaken));
   EXPECT_EQ(failed.outcome, rules::CodeSaleOutcome::kNotSent);
   EXPECT_EQ(failed.code, "A");
   EXPECT_EQ(Bytes(Stock()), stock);
   EXPECT_FALSE(std::filesystem::exists(rules::CodeJournalPath(Stock())));
 
-  // A journal that cannot be written: the code is neither sent nor taken.
+  // A journal that can be neither read nor written (a folder in its place): the code is neither
+  // sent nor taken.
   std::filesystem::create_directory(rules::CodeJournalPath(Stock()));
   EXPECT_EQ(rules::SellFirstCode(Sale(), SendAndLog()).outcome,
-            rules::CodeSaleOutcome::kUnwritable);
+            rules::CodeSaleOutcome::kJournalUnreadable);
   EXPECT_EQ(Bytes(Stock()), stock);
   EXPECT_EQ(Sent(), (Codes{"A"}));
 }
@@ -237,13 +241,148 @@ TEST_F(CodeSaleTest, FailedSendPutsTheCodeBackAheadOfWhatWasWrittenMeanwhile) {
     const rules::CodeSaleResult sale =
         rules::SellFirstCode(Sale(), [&c, &stock](const std::string&) {
           std::unique_lock lock(base::LockForPath(stock), std::try_to_lock);
-          if (!lock.owns_lock()) return false;  // held across the send: nobody can write
-          if (c.written) return !base::WriteFileAtomically(stock, *c.written);
-          return !std::filesystem::remove(stock);
+          // Held across the send: nobody can write.
+          if (!lock.owns_lock()) return SendOutcome::kNotTaken;
+          const bool changed = c.written ? base::WriteFileAtomically(stock, *c.written)
+                                         : std::filesystem::remove(stock);
+          return changed ? SendOutcome::kNotTaken : SendOutcome::kConfirmed;
         });
     EXPECT_EQ(sale.outcome, rules::CodeSaleOutcome::kNotSent);
     EXPECT_EQ(Bytes(Stock()), c.after);
     EXPECT_FALSE(std::filesystem::exists(rules::CodeJournalPath(Stock())));
+  }
+}
+
+// A journal that exists but cannot be read (a disk error, a file restored with another owner) is
+// no empty one: its entries may be codes that reached buyers. Nothing writes over it or removes
+// it, and nothing lets its codes back into the stock: a sale takes and sends nothing, the start
+// names the class, settling, renaming and the editor's save refuse, and a send that comes back
+// to clear or mark its own entry leaves the journal as it is (the next start judges that entry).
+TEST_F(CodeSaleTest, UnreadableJournalIsNoEmptyOne) {
+  const std::filesystem::path journal = rules::CodeJournalPath(Stock());
+  const std::vector<rules::CodeJournalEntry> earlier = {{"1", "", "月卡", "X", "李四", "8时"}};
+  std::optional<testing_support::UnreadableFile> unreadable;
+  const auto unreadable_from_now = [&] { unreadable.emplace(journal); };
+  const auto transfer_log = [&] {
+    Codes lines;
+    for (const auto& call : port_.Calls())
+      if (call.what == "AppendLine" && call.control == base::Controls::编辑框_转帐日志)
+        lines.push_back(call.text);
+    return lines;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    std::string stock;    // the stock file afterwards; it held A and B
+    Codes journal_codes;  // in the journal afterwards
+    Codes unconfirmed;    // listed by the next start
+  };
+  const Case cases[] = {
+      {"a sale",
+       [&] {
+         unreadable_from_now();
+         EXPECT_EQ(rules::SellFirstCode(Sale(), SendAndLog()).outcome,
+                   rules::CodeSaleOutcome::kJournalUnreadable);
+       },
+       "A\r\nB\r\n",
+       {"X"},
+       {"X"}},
+      {"the start",
+       [&] {
+         unreadable_from_now();
+         std::vector<std::string> classes;
+         EXPECT_EQ(rules::RecoverCodeJournals(app_.paths, &classes).size(), 0u);
+         EXPECT_EQ(classes, Codes{"月卡"});
+         const std::size_t logged = transfer_log().size();
+         rules::ListUnconfirmedCodeSales(app_);
+         const Codes log = transfer_log();
+         EXPECT_EQ(Codes(log.begin() + static_cast<std::ptrdiff_t>(logged), log.end()),
+                   Codes{rules::UnreadableJournalText("月卡")});
+         EXPECT_EQ(rules::UnreadableJournalText("月卡"),
+                   "卡类 月卡 的未确认卡密记录（月卡.journal）无法读取，该卡类不会售卡，"
+                   "请检查该文件");
+       },
+       "A\r\nB\r\n",
+       {"X"},
+       {"X"}},
+      {"settling its codes",
+       [&] {
+         unreadable_from_now();
+         EXPECT_FALSE(rules::SettleUnconfirmedCodeSales(app_.paths, "月卡"));
+       },
+       "A\r\nB\r\n",
+       {"X"},
+       {"X"}},
+      {"the stock editor",
+       [&] {
+         const std::string opened = *ui::ReadCardStockText(app_, "月卡");
+         unreadable_from_now();
+         EXPECT_EQ(ui::UnconfirmedCodesNote(app_, "月卡"), ui::kUnreadableJournalNote);
+         std::string edited = "A\nB\nX\n";  // an unconfirmed code typed back
+         EXPECT_EQ(ui::SaveCardStock(app_, "月卡", opened, edited).outcome,
+                   ui::StockSave::Outcome::kJournalUnreadable);
+       },
+       "A\r\nB\r\n",
+       {"X"},
+       {"X"}},
+      {"a rename",
+       [&] {
+         unreadable_from_now();
+         const std::filesystem::path renamed = *rules::StockFilePath(app_.paths, "周卡");
+         std::scoped_lock locks(base::LockForPath(Stock()), base::LockForPath(renamed));
+         EXPECT_FALSE(rules::MoveStockAndJournal(Stock(), renamed, "周卡"));
+         EXPECT_FALSE(std::filesystem::exists(renamed));
+       },
+       "A\r\nB\r\n",
+       {"X"},
+       {"X"}},
+      {"a refused send clearing its entry",
+       [&] {
+         EXPECT_EQ(rules::SellFirstCode(Sale(),
+                                        [&](const std::string&) {
+                                          unreadable_from_now();
+                                          return SendOutcome::kNotTaken;
+                                        })
+                       .outcome,
+                   rules::CodeSaleOutcome::kNotSent);
+       },
+       "A\r\nB\r\n",
+       {"X", "A"},
+       {"X"}},  // A is back in the stock, as the next start sees
+      {"an unanswered send marking its entry",
+       [&] {
+         EXPECT_EQ(rules::SellFirstCode(Sale(),
+                                        [&](const std::string&) {
+                                          unreadable_from_now();
+                                          return SendOutcome::kUnanswered;
+                                        })
+                       .outcome,
+                   rules::CodeSaleOutcome::kUnconfirmed);
+       },
+       "B\r\n",
+       {"X", "A"},
+       {"X", "A"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(SentLog());
+    ASSERT_TRUE(base::WriteFileAtomically(Stock(), "A\r\nB\r\n"));
+    ASSERT_TRUE(rules::WriteCodeJournal(journal, earlier));
+    c.act();
+    unreadable.reset();
+
+    EXPECT_EQ(Sent(), Codes{});
+    EXPECT_EQ(Bytes(Stock()), c.stock);
+    Codes codes;
+    const std::optional<std::vector<rules::CodeJournalEntry>> entries =
+        rules::ReadCodeJournal(journal);
+    ASSERT_TRUE(entries);
+    for (const rules::CodeJournalEntry& entry : *entries) codes.push_back(entry.code);
+    EXPECT_EQ(codes, c.journal_codes);
+    Codes listed;
+    for (const rules::CodeJournalEntry& entry : rules::RecoverCodeJournals(app_.paths))
+      listed.push_back(entry.code);
+    EXPECT_EQ(listed, c.unconfirmed);
   }
 }
 

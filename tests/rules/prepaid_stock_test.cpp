@@ -154,7 +154,7 @@ TEST(PrepaidStock, SaleRemovesExactlyOneLinesBytes) {
     const rules::CodeSaleResult sale =
         rules::SellFirstCode({file, "月卡", "张三", "时"}, [&sent](const std::string& code) {
           sent = code;
-          return true;
+          return webclient::SendOutcome::kConfirmed;
         });
     ASSERT_EQ(sale.outcome, rules::CodeSaleOutcome::kSent);
     EXPECT_EQ(base::ReadFileBytes(file), expected);

@@ -23,6 +23,7 @@
 #include "rules/rule_loaders.h"
 #include "rules/transfer_notice.h"
 #include "rules/transfer_rules.h"
+#include "support/read_observer.h"
 #include "ui/core/prepaid_stock_edit.h"
 #include "ui/core/rule_dialog_description.h"
 #include "ui/core/rule_dialog_editing.h"
@@ -643,19 +644,134 @@ TEST_F(TransferTest, UnsafeClassNameSellsNothing) {
   EXPECT_EQ(Stock("sub/x"), "A\r\n");
 }
 
-// A code that could not be sent stays where it was: file, counter and row unchanged.
-TEST_F(TransferTest, FailedCodeSendChangesNothing) {
-  WriteStock("月卡", "A\r\nB\r\n");
-  const base::RowId id = AddClass("月卡", "0 - 100", "谢谢惠顾");
-  const Lines before = ClassCells(id);
-  fake::ScriptAll(server, 1);
-  rules::ApplyTransferSellTicketRules(client, ListTransfer("10.00"));
-  EXPECT_EQ(SentTexts("@p1"), Lines{"A"});
-  EXPECT_EQ(TransferLog(), Lines{"收到转帐向 张三 发送卡密失败！卡密为：A"});
-  EXPECT_EQ(Stock("月卡"), "A\r\nB\r\n");
-  EXPECT_EQ(ClassCells(id), before);
-  EXPECT_EQ(classes.GetRowById(id)->check, 1);
-  EXPECT_FALSE(std::filesystem::exists(app().paths.secret_key_dir / "月卡.ini"));
+// A code's send that ends in no confirmed sale. One the service cannot have seen (no connection
+// was made) or that it refused leaves file, counter and row as they were: the code is offered
+// again. One handed to the service without an answer (the worker stopped as at the program's end,
+// a reply that is none of the service's) may have reached the buyer: the code stays out of the
+// stock, listed as unconfirmed, and the log does not call it failed. A class whose journal
+// cannot be read sends nothing and keeps the journal's codes out of the stock.
+TEST_F(TransferTest, CodeSendWithoutConfirmation) {
+  enum class Send {
+    kRefused,
+    kNoConnection,
+    kStoppedWhileHeld,
+    kNoServiceReply,
+    kJournalUnreadable
+  };
+  const std::string unanswered =
+      "收到转帐向 张三 发送卡密未确认！卡密为：A "
+      "已交给服务但未收到回应，买家可能已收到：该卡密不再出售，"
+      "已列为未确认发送的卡密，请在卡密管理中核对处理 ";
+  struct Case {
+    const char* name;
+    Send send;
+    Lines sent;         // the texts the service was asked to send
+    Lines log;          // the lines the sale added to the transfer log
+    std::string stock;  // 月卡.txt afterwards; it held A and B
+    Lines unconfirmed;  // the class's unconfirmed codes afterwards
+    int check;          // the class's check state afterwards
+    Lines stock_cells;  // its 库存 and 预发的卡密 afterwards
+  } const cases[] = {
+      {"refused by the service",
+       Send::kRefused,
+       {"A"},
+       {"收到转帐向 张三 发送卡密失败！卡密为：A"},
+       "A\r\nB\r\n",
+       {},
+       1,
+       {"2", "A"}},
+      {"no connection made",
+       Send::kNoConnection,
+       {},
+       {"收到转帐向 张三 发送卡密失败！卡密为：A"},
+       "A\r\nB\r\n",
+       {},
+       1,
+       {"2", "A"}},
+      {"stopped while the service holds it",
+       Send::kStoppedWhileHeld,
+       {"A"},
+       {unanswered},
+       "B\r\n",
+       {"A"},
+       1,
+       {"1", "B"}},
+      {"answered by a gateway's error page",
+       Send::kNoServiceReply,
+       {"A"},
+       {unanswered},
+       "B\r\n",
+       {"A"},
+       1,
+       {"1", "B"}},
+      {"journal that cannot be read",
+       Send::kJournalUnreadable,
+       {},
+       {"收到转帐向 张三 发送卡密失败！卡类 月卡 "
+        "的未确认卡密记录（月卡.journal）无法读取，该卡类不会售卡，"
+        "请检查该文件，关闭该条规则..... "},
+       "A\r\nB\r\n",
+       {"X"},
+       0,
+       {"2", "A"}},
+  };
+  const std::filesystem::path journal = rules::CodeJournalPath(StockFile("月卡"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteStock("月卡", "A\r\nB\r\n");
+    std::filesystem::remove(journal);
+    if (c.send == Send::kJournalUnreadable) {
+      // An unconfirmed code of an earlier run, which must never join the stock again.
+      ASSERT_TRUE(rules::WriteCodeJournal(journal, {{"1", "", "月卡", "X", "李四", "8时"}}));
+    }
+    classes.ReplaceAllRows({});
+    const base::RowId id = AddClass("月卡", "0 - 100", "谢谢惠顾");
+    const Lines before = ClassCells(id);
+    fake::ScriptAll(server, c.send == Send::kRefused ? 1 : 0);
+    if (c.send == Send::kStoppedWhileHeld)
+      server.Reply(fake::kSendMsgPath, {.body = fake::SendMsgText(0), .hang = true});
+    if (c.send == Send::kNoServiceReply)
+      server.Reply(fake::kSendMsgPath, {.status = 502, .body = "<html>502 Bad Gateway</html>"});
+    if (c.send == Send::kNoConnection) {
+      app().state.send_templates.Update([](base::SendTemplateValues& values) {
+        values.WxSendMsgUrl = "https://wx.localhost:1/cgi-bin/mmwebwx-bin/webwxsendmsg";
+      });
+    }
+    server.ClearRequests();
+    const std::size_t logged = TransferLog().size();
+
+    const base::RowId transfer = ListTransfer("10.00");
+    if (c.send == Send::kStoppedWhileHeld) {
+      const base::ThreadId worker = rules::ApplyTransferSellTicketRulesThread(client, transfer);
+      ASSERT_NE(worker, 0u);
+      ASSERT_TRUE(server.WaitForRequests(1));
+      // As at the program's end: the worker is stopped while the service holds its send.
+      EXPECT_TRUE(app().threads.StopAndJoin(worker, std::chrono::seconds(30)));
+      server.ReleaseHangs();
+    } else if (c.send == Send::kJournalUnreadable) {
+      testing_support::UnreadableFile unreadable(journal);
+      rules::ApplyTransferSellTicketRules(client, transfer);
+    } else {
+      rules::ApplyTransferSellTicketRules(client, transfer);
+    }
+    webclient::PrepareSendMessageTemplate(client);
+
+    EXPECT_EQ(SentTexts("@p1"), c.sent);
+    const Lines log = TransferLog();
+    EXPECT_EQ(Lines(log.begin() + static_cast<std::ptrdiff_t>(logged), log.end()), c.log);
+    EXPECT_EQ(Stock("月卡"), c.stock);
+    Lines unconfirmed;
+    const auto entries = rules::UnconfirmedCodeSales(app().paths, "月卡");
+    ASSERT_TRUE(entries);
+    for (const auto& entry : *entries) unconfirmed.push_back(entry.code);
+    EXPECT_EQ(unconfirmed, c.unconfirmed);
+    EXPECT_EQ(classes.GetRowById(id)->check, c.check);
+    Lines cells = before;
+    cells[3] = c.stock_cells[0];
+    cells[9] = c.stock_cells[1];
+    EXPECT_EQ(ClassCells(id), cells);  // no last buyer, no sale time
+    EXPECT_FALSE(std::filesystem::exists(app().paths.secret_key_dir / "月卡.ini"));
+  }
 }
 
 // A confirmed sale whose counter file cannot be written is still a sale (the code is out of the

@@ -122,7 +122,10 @@ TEST_F(PrepaidClasses, RenameTakesTheUnconfirmedCodesAlong) {
   };
   const auto unconfirmed = [&](const std::string& name) {
     std::vector<std::string> listed;
-    for (const rules::CodeJournalEntry& entry : rules::UnconfirmedCodeSales(app_.paths, name))
+    const auto entries = rules::UnconfirmedCodeSales(app_.paths, name);
+    EXPECT_TRUE(entries);
+    for (const rules::CodeJournalEntry& entry :
+         entries.value_or(std::vector<rules::CodeJournalEntry>()))
       listed.push_back(entry.class_name + ":" + entry.code);
     return listed;
   };
@@ -279,7 +282,8 @@ TEST_F(StockEditorBesideASale, EditorNeverWaitsForACodesSend) {
     EXPECT_EQ(classes.GetRowById(id)->cells[3], "2");
     EXPECT_EQ(classes.GetRowById(id)->cells[9], "B");
     EXPECT_FALSE(std::filesystem::exists(rules::CodeJournalPath(Stock("月卡"))));
-    EXPECT_EQ(rules::UnconfirmedCodeSales(app().paths, "月卡").size(), 0u);
+    EXPECT_EQ(rules::UnconfirmedCodeSales(app().paths, "月卡"),
+              std::vector<rules::CodeJournalEntry>());
   }
 }
 

@@ -88,8 +88,11 @@ std::optional<std::string> ReadCardStockText(const base::AppState& app,
 }
 
 std::string UnconfirmedCodesNote(const base::AppState& app, const std::string& class_name) {
+  const std::optional<std::vector<CodeJournalEntry>> unconfirmed =
+      UnconfirmedCodeSales(app.paths, class_name);
+  if (!unconfirmed) return kUnreadableJournalNote;
   std::string note;
-  for (const CodeJournalEntry& entry : UnconfirmedCodeSales(app.paths, class_name)) {
+  for (const CodeJournalEntry& entry : *unconfirmed) {
     note += note.empty() ? "未确认发送的卡密（不计入库存）：" : "；";
     note += base::Gb18030ToUtf8(entry.code) + "（" + entry.payer + " " + entry.time + "）";
   }
@@ -106,9 +109,13 @@ StockSave SaveCardStock(base::AppState& app, const std::string& class_name,
   const std::optional<std::string> current = base::ReadGbkTextFileToRewrite(*path);
   if (!current) return {StockSave::Outcome::kUnreadable};
   StockChanges since = ChangesSince(opened, *current);
-  // A code that may have reached a buyer stays out of the stock until the user settles it.
+  // A code that may have reached a buyer stays out of the stock until the user settles it; with
+  // a journal that cannot be read, such a code could be typed back unknown.
+  const std::optional<std::vector<CodeJournalEntry>> entries =
+      ReadCodeJournal(CodeJournalPath(*path));
+  if (!entries) return {StockSave::Outcome::kJournalUnreadable};
   std::set<std::string> journalled;
-  for (const CodeJournalEntry& entry : ReadCodeJournal(CodeJournalPath(*path))) {
+  for (const CodeJournalEntry& entry : *entries) {
     journalled.insert(base::Gb18030ToUtf8(entry.code));
   }
   // The editor never showed a code that came back from a failed send: the user did not delete

@@ -24,14 +24,24 @@ int TidyCardStockText(std::string& text);
 inline constexpr const char* kUnreadableStockText =
     "卡密文件无法读取，不能在此修改：请检查该文件后重新打开本窗口。";
 
-// The class's codes whose sale was never confirmed (left in its journal by a crash), as the
-// editor lists them apart from the stock: empty when there are none.
+// The class's codes whose sale was never confirmed (left in its journal by a crash or by a send
+// that got no answer), as the editor lists them apart from the stock: empty when there are none;
+// a note that they cannot be read when the journal cannot be read.
 [[nodiscard]] std::string UnconfirmedCodesNote(const base::AppState& app,
                                                const std::string& class_name);
+inline constexpr const char* kUnreadableJournalNote =
+    "未确认发送的卡密记录无法读取：该卡类不会售卡，卡密也不能保存，请检查该卡类的 .journal 文件。";
 
 // What a save of the stock did.
 struct StockSave {
-  enum class Outcome { kSaved, kNotWritten, kUnreadable, kClassRenamed, kClassDeleted };
+  enum class Outcome {
+    kSaved,
+    kNotWritten,
+    kUnreadable,         // the stock file
+    kJournalUnreadable,  // the class's journal: its codes are not known, so none can be kept out
+    kClassRenamed,
+    kClassDeleted,
+  };
   Outcome outcome = Outcome::kNotWritten;
   int count = 0;  // codes written, when saved
 };
@@ -42,7 +52,8 @@ struct StockSave {
 // since (a code put back by a failed send) are kept, first, as the next to sell. Only what the
 // user deleted in the editor leaves the file. The stock count and the next code then go to the
 // row holding the class name, wherever it has moved. A file that cannot be written, or that
-// exists but cannot be read, is left as it was, and so is the table.
+// exists but cannot be read, is left as it was, and so is the table; so is every file when the
+// class's journal cannot be read.
 StockSave SaveCardStock(base::AppState& app, const std::string& class_name,
                         const std::string& opened, std::string& edited);
 

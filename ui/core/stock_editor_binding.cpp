@@ -62,6 +62,9 @@ std::string StockSaveRefusalText(StockSave::Outcome outcome) {
       return "卡类已删除，卡密未保存。";
     case StockSave::Outcome::kUnreadable:
       return "卡密文件无法读取，卡密未保存：请检查该文件后重新打开本窗口。";
+    case StockSave::Outcome::kJournalUnreadable:
+      return "未确认发送的卡密记录无法读取，卡密未保存：请检查该卡类的 .journal "
+             "文件后重新打开本窗口。";
     case StockSave::Outcome::kSaved:
     case StockSave::Outcome::kNotWritten:
       break;
