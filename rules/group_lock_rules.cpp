@@ -27,9 +27,12 @@ void ApplyGroupLockRules(webclient::WebClient& client, base::RowId row) {
       ReadGroupMessage(client.app.tables.超级列表框_群组_实时消息, row);
   if (!message || message->group.empty()) return;
   base::WindowPort& port = client.app.port;
-  // Read where the intake found the renamer: a nick name holding “ or ” shifts nothing.
+  // Read where the intake found the renamer: a nick name holding “ or ”, or the rename marker
+  // itself, shifts nothing.
   const std::optional<RenameNotice> notice = ReadRenameNotice(message->text);
-  const std::string new_name = notice ? notice->new_name : std::string();
+  const std::string new_name =
+      notice ? RenamedTo(message->text, *notice, RecordedMembers(client.app.paths, message->group))
+             : std::string();
   // The user's own rename is logged like any other, but never undone.
   const bool by_user = message->sender == client.app.state.session.Get().MyUserName;
 

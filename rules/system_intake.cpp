@@ -26,14 +26,6 @@ std::vector<webclient::GroupMember> InRecordForm(std::vector<webclient::GroupMem
   return members;
 }
 
-std::vector<webclient::GroupMember> RecordedMembers(const base::Paths& paths,
-                                                    const std::string& group) {
-  std::vector<webclient::GroupMember> members;
-  for (webclient::MemberRecordEntry& entry : webclient::ReadMemberRecord(paths, group))
-    members.push_back({std::move(entry.UserName), std::move(entry.NickName)});
-  return members;
-}
-
 }  // namespace
 
 void Engine::HandleSystemMessage(const std::string& from, const std::string& to,

@@ -167,19 +167,54 @@ Cut CutNames(std::string_view part, const MembersByName& members, std::size_t& b
 
 }  // namespace
 
-std::string RenamerOf(std::string_view text, const std::vector<webclient::GroupMember>& members) {
-  if (!text.starts_with(kQuote)) return {};
+namespace {
+
+// The one member a rename notice names and where the rename marker after his closing quote
+// begins; none when no member or several readings fit.
+struct FoundRenamer {
+  std::string user_name;
+  std::size_t marker = 0;
+};
+std::optional<FoundRenamer> FindRenamer(std::string_view text,
+                                        const std::vector<webclient::GroupMember>& members) {
+  if (!text.starts_with(kQuote)) return std::nullopt;
   const MembersByName by_name(members);
-  std::optional<std::string> renamer;
+  std::optional<FoundRenamer> renamer;
   int named = 0;
   for (const std::size_t at : Occurrences(text, kRenamed, kQuote.size(), text.size())) {
     const std::optional<std::string> found =
         by_name.Find(text.substr(kQuote.size(), at - kQuote.size()));
     if (!found) continue;
     ++named;
-    renamer = found;
+    renamer = FoundRenamer{*found, at};
   }
-  return named == 1 && renamer ? *renamer : std::string();
+  if (named != 1 || !renamer || renamer->user_name.empty()) return std::nullopt;
+  return renamer;
+}
+
+}  // namespace
+
+std::string RenamerOf(std::string_view text, const std::vector<webclient::GroupMember>& members) {
+  const std::optional<FoundRenamer> renamer = FindRenamer(text, members);
+  return renamer ? renamer->user_name : std::string();
+}
+
+std::string RenamedTo(std::string_view text, const RenameNotice& notice,
+                      const std::vector<webclient::GroupMember>& members) {
+  if (notice.by_user) return notice.new_name;
+  const std::optional<FoundRenamer> renamer = FindRenamer(text, members);
+  if (!renamer) return notice.new_name;
+  const std::size_t start = renamer->marker + kRenamed.size();
+  const std::size_t end = text.size() - kNewNameEnd.size();
+  return start <= end ? std::string(text.substr(start, end - start)) : std::string();
+}
+
+std::vector<webclient::GroupMember> RecordedMembers(const base::Paths& paths,
+                                                    const std::string& group) {
+  std::vector<webclient::GroupMember> members;
+  for (webclient::MemberRecordEntry& entry : webclient::ReadMemberRecord(paths, group))
+    members.push_back({std::move(entry.UserName), std::move(entry.NickName)});
+  return members;
 }
 
 NamedJoin NamesOfJoin(std::string_view text, const JoinNotice& notice,

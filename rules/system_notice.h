@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/app_state.h"
 #include "webclient/contact_refresh.h"
 
 namespace rules {
@@ -46,6 +47,15 @@ struct JoinNotice {
 // The renamer's user name; empty when unsure (and for the user's own rename).
 [[nodiscard]] std::string RenamerOf(std::string_view text,
                                     const std::vector<webclient::GroupMember>& members);
+// The new name of a rename notice: what follows the rename marker right after the closing quote
+// of the renamer RenamerOf finds, so that a nick name holding the marker itself never shifts it;
+// the reader's new name for the user's own rename and where no one member is named.
+[[nodiscard]] std::string RenamedTo(std::string_view text, const RenameNotice& notice,
+                                    const std::vector<webclient::GroupMember>& members);
+
+// The group's members as its member record keeps them (names in record form).
+[[nodiscard]] std::vector<webclient::GroupMember> RecordedMembers(const base::Paths& paths,
+                                                                  const std::string& group);
 
 struct NamedJoin {
   std::string inviter_name;             // as the notice gives it; empty when the user invited
