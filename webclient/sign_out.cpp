@@ -84,8 +84,10 @@ void SignOutWeChat(WebClient& client) {
   app.state.qr.Update([](base::QrSignInValues& qr) { qr.confirmed = false; });
   app.state.session.Update([](base::WebSessionValues& s) { s.MyUserName.clear(); });
   // The send templates hold this session's host, tickets and user name: none of them may go out
-  // under the next sign-in, which builds its own once its webwxinit answers.
+  // under the next sign-in, which builds its own once its webwxinit answers (the friend-request
+  // body, with this session's skey, once its friend list has come).
   app.state.send_templates.Set({});
+  app.state.WxVerifyUserBodyTemplate.Set({});
 
   app.port.SetText(base::Controls::标签_帐户提示, "亲爱的 好基友，赶快用我吧，我等不急啦");
 

@@ -11,6 +11,7 @@
 #include "session_test_support.h"
 #include "support/fake_wechat_send.h"
 #include "support/fake_wechat_sync.h"
+#include "webclient/contact_operations.h"
 #include "webclient/send_message.h"
 #include "webclient/session_scope.h"
 #include "webclient/sync_loop.h"
@@ -59,6 +60,7 @@ TEST(SignOutTest, UnpinsEveryListedGroupPostsTheLogoutAndResets) {
   web.app().state.SyncThreadHandle = StartIdleLoop(web.app());
   webclient::PrepareSendMessageTemplate(web.client);
   webclient::PrepareUploadTemplates(web.client);
+  webclient::PrepareVerifyUserTemplate(web.client);
 
   webclient::SignOutWeChat(web.client);
 
@@ -100,6 +102,7 @@ TEST(SignOutTest, UnpinsEveryListedGroupPostsTheLogoutAndResets) {
   EXPECT_EQ(templates.WxSendMsgBodyTemplate, "");
   EXPECT_EQ(templates.WxUploadBodyTemplate, "");
   EXPECT_EQ(templates.WxUploadHeaderTemplate, "");
+  EXPECT_EQ(web.app().state.WxVerifyUserBodyTemplate.Get(), "");
 }
 
 TEST(SignOutTest, WithoutASessionOnlyResets) {
