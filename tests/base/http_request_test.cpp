@@ -315,8 +315,12 @@ struct TimeOutCase {
 class HttpRequestTimeOutTest : public HttpRequestTest,
                                public testing::WithParamInterface<TimeOutCase> {};
 
-// The request reached the service, which may have acted on it: no reply is not "not sent".
+// The request reached the service, which may have acted on it: no reply is not "not sent". The
+// connection is made first, so that the one-second limit falls on the request alone however
+// slowly a loaded machine shakes hands.
 TEST_P(HttpRequestTimeOutTest, GivesTheEmptyReply) {
+  server.Reply("/open", {.body = "ok"});
+  ASSERT_EQ(base::SendHttpRequest(http, {.url = server.Url("/open")}), "ok");
   server.Reply("/slow", GetParam().reply);
   base::HttpReply reply;
   EXPECT_EQ(base::SendHttpRequest(http,
@@ -329,7 +333,9 @@ TEST_P(HttpRequestTimeOutTest, GivesTheEmptyReply) {
                                   &reply),
             "");
   EXPECT_EQ(reply.reach, base::RequestReach::kSent);
-  EXPECT_EQ(OnlyRequest().body, "x=1");
+  const auto slow = server.RequestsTo("/slow");
+  ASSERT_EQ(slow.size(), 1u);
+  EXPECT_EQ(slow.front().body, "x=1");
 }
 
 INSTANTIATE_TEST_SUITE_P(
