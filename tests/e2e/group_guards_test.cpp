@@ -78,17 +78,20 @@ TEST(GroupGuardsTest, QuotedRenamerIsRemovedAndAnInviterOfThreeIsNot) {
     listed.push_back({.UserName = m.user_name, .NickName = m.nick_name});
   const std::string member_list = fake_sync::BatchContactText(
       {fake_sync::GroupContact({group.user_name, group.name, "", "5", listed})});
-  server.Handle(FakeWeChatSession::kBatchPath, [&](const RecordedRequest& request) {
-    const nlohmann::json body = nlohmann::json::parse(request.body);
-    if (body["List"][0].contains("ChatRoomId")) return ScriptedReply{.body = member_list};
-    // Each member the list names, with his details.
-    std::vector<nlohmann::ordered_json> details;
-    for (const nlohmann::json& item : body["List"])
-      for (const testing_support::FakeMember& m : group.members)
-        if (item["UserName"] == m.user_name)
-          details.push_back(FakeWeChatSession::MemberDetailsContact(m, group.user_name));
-    return ScriptedReply{.body = fake_sync::BatchContactText(details)};
-  });
+  // The server answers until the program has ended, after this test's locals: the handler keeps
+  // its own copies.
+  server.Handle(
+      FakeWeChatSession::kBatchPath, [group, member_list](const RecordedRequest& request) {
+        const nlohmann::json body = nlohmann::json::parse(request.body);
+        if (body["List"][0].contains("ChatRoomId")) return ScriptedReply{.body = member_list};
+        // Each member the list names, with his details.
+        std::vector<nlohmann::ordered_json> details;
+        for (const nlohmann::json& item : body["List"])
+          for (const testing_support::FakeMember& m : group.members)
+            if (item["UserName"] == m.user_name)
+              details.push_back(FakeWeChatSession::MemberDetailsContact(m, group.user_name));
+        return ScriptedReply{.body = fake_sync::BatchContactText(details)};
+      });
 
   const std::string rename = std::string("\"") + kQuoted + "\"修改群名为“乱改”";
   const std::string join = "\"邀请人\"邀请\"新人一\"、\"新人二\"、\"新人三\"加入了群聊";
