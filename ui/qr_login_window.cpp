@@ -156,9 +156,8 @@ void QrLoginWindow::RefreshQrCode() {
   if (refresh_ && client_.app.threads.IsRunning(refresh_.Id())) return;
   // Without a thread the code shown stays; the button can be clicked again.
   refresh_ = client_.app.threads.Start(
-      "QrRefresh", [client = client_, bridge = bridge_](std::stop_token token) mutable {
-        const std::string picture = webclient::FetchQrCode(client, *bridge);
-        if (!token.stop_requested()) bridge->ShowQrCode(picture);
+      "QrRefresh", [client = client_, bridge = bridge_](std::stop_token) mutable {
+        webclient::ShowNewQrCode(client, *bridge);
       });
 }
 

@@ -118,14 +118,6 @@ bool RedirectAllowed(const base::Settings& settings, std::string_view address) {
   return !RedirectSessionHost(settings, address).empty();
 }
 
-namespace {
-
-void ShowNewQrCode(WebClient& client, QrSignInView& view) {
-  view.ShowQrCode(FetchQrCode(client, view));
-}
-
-}  // namespace
-
 SignInClick DecideSignInClick(const base::ProgramState& state) {
   switch (state.session_phase.load()) {
     case base::SessionPhase::kSignedOut:
@@ -141,7 +133,7 @@ SignInClick DecideSignInClick(const base::ProgramState& state) {
 
 std::string UuidForAddress(std::string_view uuid) { return base::PercentEncode(uuid, "-._~=+"); }
 
-std::string FetchQrCode(WebClient& client, QrSignInView& view) {
+QrFetch FetchQrCode(WebClient& client, QrSignInView& view) {
   base::AppState& app = client.app;
   const base::Settings& settings = app.settings;
   // A fetch may run beside the sign-in's polls (the refresh button). Once the code shown is
@@ -159,6 +151,7 @@ std::string FetchQrCode(WebClient& client, QrSignInView& view) {
     });
   };
   const auto merge = [&app](std::string cookies) { app.http.WxCookies.Merge(cookies); };
+  const QrFetch refused{QrFetchOutcome::kRefused, {}};
   base::WebRequest request(app);
 
   // A new sign-in starts from the home page's cookies alone: nothing of an earlier session goes.
@@ -167,7 +160,7 @@ std::string FetchQrCode(WebClient& client, QrSignInView& view) {
                                                 .first_of_sign_in = true,
                                                 .merge_reply_cookies = false});
   if (!write_if_wanted([&](base::QrSignInValues&) { app.http.WxCookies.Set(home.cookies); }))
-    return {};
+    return refused;
 
   const SessionReply jslogin = SendSessionRequest(
       app, request, {.url = JsloginAddress(settings), .merge_reply_cookies = false});
@@ -176,7 +169,7 @@ std::string FetchQrCode(WebClient& client, QrSignInView& view) {
         merge(jslogin.cookies);
         qr.QrUuid = uuid;
       }))
-    return {};
+    return refused;
 
   std::string picture;
   if (!uuid.empty()) {
@@ -184,11 +177,21 @@ std::string FetchQrCode(WebClient& client, QrSignInView& view) {
         app, request,
         {.url = HttpsUrl(settings.qr_image_host, "/qrcode/" + UuidForAddress(uuid)),
          .merge_reply_cookies = false});
-    if (!write_if_wanted([&](base::QrSignInValues&) { merge(image.cookies); })) return {};
+    if (!write_if_wanted([&](base::QrSignInValues&) { merge(image.cookies); })) return refused;
     picture = image.body;
   }
   view.SetCaption(std::string(kQrCaptionScan));
-  return picture;
+  if (picture.empty()) return {QrFetchOutcome::kFailed, {}};
+  return {QrFetchOutcome::kFetched, std::move(picture)};
+}
+
+void ShowNewQrCode(WebClient& client, QrSignInView& view) {
+  const QrFetch fetch = FetchQrCode(client, view);
+  // A refused fetch got no code of its own: the picture shown belongs to the code the sign-in
+  // polls (one shown since the fetch began, after a confirmation whose tokens were refused), and
+  // the stand-in over it would leave nothing to scan.
+  if (fetch.outcome == QrFetchOutcome::kRefused || StopRequested()) return;
+  view.ShowQrCode(fetch.picture);
 }
 
 int PollQrSignInStatus(WebClient& client) {

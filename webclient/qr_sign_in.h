@@ -46,10 +46,28 @@ struct QrSignInOptions {
   std::function<void(WebClient&)> start_session;
 };
 
+// What a QR fetch came to.
+enum class QrFetchOutcome {
+  kFetched,  // a new code and its picture
+  kFailed,   // no uuid or no picture came
+  // Its writes were refused (it was stopped, or the code shown was confirmed while it ran): it
+  // wrote nothing from then on and brought no code; the one on screen is the one to scan.
+  kRefused,
+};
+
+struct QrFetch {
+  QrFetchOutcome outcome = QrFetchOutcome::kFailed;
+  std::string picture;  // the picture file; empty unless fetched
+};
+
 // A new QR code: the main web host's home page (no cookie; its cookies replace the jar), then
-// jslogin for the uuid (QrUuid), then the picture. Sets the caption to the scan request and
-// returns the picture, empty on failure.
-[[nodiscard]] std::string FetchQrCode(WebClient& client, QrSignInView& view);
+// jslogin for the uuid (QrUuid), then the picture. Unless refused, sets the caption to the scan
+// request.
+[[nodiscard]] QrFetch FetchQrCode(WebClient& client, QrSignInView& view);
+
+// FetchQrCode, and its picture shown in the view (empty when the fetch failed); a refused fetch
+// shows nothing.
+void ShowNewQrCode(WebClient& client, QrSignInView& view);
 
 // One login status request for QrUuid: 408, 201 (QrScannerAvatar stored), 200 (WxRedirectUri,
 // WxHost and WxPushHost stored; the hosts only when the address names a session host) or 0.

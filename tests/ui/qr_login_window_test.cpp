@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/fake_wechat_sign_in.h"
 #include "support/web_test_fixture.h"
@@ -52,6 +55,13 @@ class QrLoginWindowTest : public ::testing::Test {
     return image.pixel(image.width() / 2, image.height() / 2);
   }
   QString Caption() const { return Child<QLabel>("标签1")->text(); }
+  QImage ShownPicture() const {
+    return Child<QLabel>("图片框1")->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+  }
+  bool RefreshRunning() {
+    const std::vector<std::string> names = web_.app().threads.RunningNames();
+    return std::find(names.begin(), names.end(), "QrRefresh") != names.end();
+  }
   // The poll the service holds, so that the QR thread sits in it.
   void HoldPolls() {
     ScriptedReply held = FakeWeChatSignIn::Poll(testing_support::LoginExpiredText());
@@ -213,13 +223,7 @@ struct SlowRefreshCase {
 };
 
 class QrRefreshDuringSignInTest : public QrLoginWindowTest,
-                                  public ::testing::WithParamInterface<SlowRefreshCase> {
- protected:
-  bool RefreshRunning() {
-    const std::vector<std::string> names = web_.app().threads.RunningNames();
-    return std::find(names.begin(), names.end(), "QrRefresh") != names.end();
-  }
-};
+                                  public ::testing::WithParamInterface<SlowRefreshCase> {};
 
 TEST_P(QrRefreshDuringSignInTest, TheSessionKeepsItsCookies) {
   fake_.ServeQrCodes({"u1", "u2"});
@@ -257,6 +261,97 @@ TEST_P(QrRefreshDuringSignInTest, TheSessionKeepsItsCookies) {
 INSTANTIATE_TEST_SUITE_P(Cases, QrRefreshDuringSignInTest,
                          ::testing::Values(SlowRefreshCase{"StoppedByTheClose", false},
                                            SlowRefreshCase{"AnsweredLate", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What a refresh leaves in the picture box once its reply is in. One overtaken by a confirmation
+// writes nothing, so when that confirmation's tokens are refused, the code the sign-in shows and
+// polls next stays on screen and can still be scanned; one whose fetch failed shows the drawn
+// stand-in in place of the code.
+struct RefreshOutcomeCase {
+  const char* name;
+  // The code shown is confirmed while the refresh waits for its home page, and the tokens are
+  // refused; else the refresh's jslogin fails.
+  bool overtaken;
+};
+
+class QrRefreshOutcomeTest : public QrLoginWindowTest,
+                             public ::testing::WithParamInterface<RefreshOutcomeCase> {};
+
+TEST_P(QrRefreshOutcomeTest, OnlyAFailedFetchShowsTheStandIn) {
+  const bool overtaken = GetParam().overtaken;
+  fake_.ServeQrCodes({"u1", "u2"});
+  const std::string first_code = ui_test::PngBytes(QSize(200, 200), Qt::red);
+  const std::string next_code = ui_test::PngBytes(QSize(180, 180), Qt::blue);
+  web_.server.Reply("/qrcode/u1", ScriptedReply{.body = first_code, .content_type = "image/png"});
+  web_.server.Reply("/qrcode/u2", ScriptedReply{.body = next_code, .content_type = "image/png"});
+  if (overtaken) {
+    ScriptedReply slow = FakeWeChatSignIn::HomePage();
+    slow.hang = true;
+    web_.server.ReplyInTurn("/",
+                            {FakeWeChatSignIn::HomePage(), slow, FakeWeChatSignIn::HomePage()});
+    fake_.ServeTokens({testing_support::SessionTokens{.ret = "1203"}});
+  } else {
+    web_.server.ReplyInTurn("/jslogin",
+                            {ScriptedReply{.body = testing_support::JsloginReplyText("u1"),
+                                           .content_type = "application/javascript"},
+                             ScriptedReply{.status = 503}});
+  }
+  // The first poll is confirmed once the refresh waits for its home page; every other poll is
+  // held and then brings nothing new, so the code shown stays the one polled.
+  const std::string confirmed =
+      testing_support::LoginConfirmedText(FakeWeChatSignIn::RedirectAddress(web_.hosts().main_web));
+  auto polls = std::make_shared<std::atomic<int>>(0);
+  web_.server.Handle(testing_support::kLoginPollPath, [this, overtaken, confirmed,
+                                                       polls](const auto&) {
+    if (overtaken && polls->fetch_add(1) == 0) {
+      (void)web_.server.WaitUntil([&] { return web_.server.RequestsTo("/").size() >= 2; }, kBound);
+      return FakeWeChatSignIn::Poll(confirmed);
+    }
+    ScriptedReply nothing_new = FakeWeChatSignIn::Poll("window.code=0;");
+    nothing_new.hang = true;
+    return nothing_new;
+  });
+  const auto polled = [&](const std::string& uuid) {
+    const auto requests = web_.server.RequestsTo(testing_support::kLoginPollPath);
+    return !requests.empty() && requests.back().QueryValue("uuid") == uuid;
+  };
+  const QImage first_picture =
+      QImage::fromData(QByteArray::fromStdString(first_code)).convertToFormat(QImage::Format_RGB32);
+  const QImage next_picture =
+      QImage::fromData(QByteArray::fromStdString(next_code)).convertToFormat(QImage::Format_RGB32);
+  Open();
+  ASSERT_TRUE(ui_test::PumpUntil([&] { return polled("u1") && ShownPicture() == first_picture; }));
+  Child<QPushButton>("超级按钮1")->click();
+
+  if (overtaken) {
+    // The refused tokens bring the next code, which is shown and polled while the refresh
+    // still waits.
+    ASSERT_TRUE(ui_test::PumpUntil([&] { return polled("u2") && ShownPicture() == next_picture; }));
+    ASSERT_TRUE(RefreshRunning());
+    web_.server.ReleaseHangs();
+  }
+  ASSERT_TRUE(web_.server.WaitUntil([&] { return !RefreshRunning(); }, kBound));
+  // Whatever the refresh handed to the window before it ended is on screen now.
+  QCoreApplication::sendPostedEvents();
+
+  if (overtaken) {
+    EXPECT_TRUE(ShownPicture() == next_picture)
+        << (ShownPicture() == ui::QrPlaceholderPicture() ? "the stand-in replaced the code"
+                                                         : "another picture is shown");
+    EXPECT_EQ(Caption(), QStringLiteral("登录失败请重扫描二维码"));
+    EXPECT_TRUE(polled("u2"));
+    EXPECT_EQ(web_.app().state.qr.Get().QrUuid, "u2");
+  } else {
+    EXPECT_TRUE(ShownPicture() == ui::QrPlaceholderPicture());
+    EXPECT_EQ(Caption(), QStringLiteral("请用手机微信扫描二维码"));
+  }
+  EXPECT_EQ(sessions_started_.load(), 0);
+  delete window_;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QrRefreshOutcomeTest,
+                         ::testing::Values(RefreshOutcomeCase{"OvertakenByAConfirmation", true},
+                                           RefreshOutcomeCase{"FetchFailed", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -97,7 +97,9 @@ TEST_F(QrSignInTest, FetchQrCodeStartsAFreshJarFromTheHomePage) {
   fake_.ServeQrCodes({"gYmgd1grLg=="});
   RecordingQrView view;
 
-  EXPECT_EQ(webclient::FetchQrCode(client_, view), QrPictureFor("gYmgd1grLg=="));
+  const webclient::QrFetch fetch = webclient::FetchQrCode(client_, view);
+  EXPECT_EQ(fetch.outcome, webclient::QrFetchOutcome::kFetched);
+  EXPECT_EQ(fetch.picture, QrPictureFor("gYmgd1grLg=="));
 
   EXPECT_EQ(web_.app().state.qr.Get().QrUuid, "gYmgd1grLg==");
   EXPECT_EQ(view.Events(), (std::vector<Event>{{"caption", kScan}}));
@@ -115,9 +117,43 @@ TEST_F(QrSignInTest, FetchQrCodeStartsAFreshJarFromTheHomePage) {
 TEST_F(QrSignInTest, FailedJsloginLeavesNoUuidAndNoPicture) {
   web_.app().state.qr.Update([](base::QrSignInValues& qr) { qr.QrUuid = "stale"; });
   RecordingQrView view;  // nothing scripted: every request is answered 404 with no body
-  EXPECT_EQ(webclient::FetchQrCode(client_, view), "");
+  const webclient::QrFetch fetch = webclient::FetchQrCode(client_, view);
+  EXPECT_EQ(fetch.outcome, webclient::QrFetchOutcome::kFailed);
+  EXPECT_EQ(fetch.picture, "");
   EXPECT_EQ(web_.app().state.qr.Get().QrUuid, "");
   EXPECT_EQ(view.Events(), (std::vector<Event>{{"caption", kScan}}));
+}
+
+// A new code asked for (the refresh button) while the service is slow, and meanwhile the code
+// shown is confirmed: the fetch is refused and shows nothing, neither a caption nor a picture, so
+// whatever code the sign-in shows next stays on screen.
+TEST_F(QrSignInTest, AFetchOvertakenByAConfirmationShowsNothing) {
+  fake_.ServeQrCodes({"u2"});
+  ScriptedReply slow = FakeWeChatSignIn::HomePage();
+  slow.hang = true;
+  web_.server.Reply("/", slow);
+  fake_.ServeLoginPolls({FakeWeChatSignIn::Poll(testing_support::LoginConfirmedText(
+      FakeWeChatSignIn::RedirectAddress(web_.hosts().main_web)))});
+  web_.app().state.qr.Update([](base::QrSignInValues& qr) { qr.QrUuid = "u1"; });
+  web_.app().http.WxCookies.Set("webwxuvid=uv01");
+
+  const base::ThreadId refresh =
+      web_.app()
+          .threads
+          .Start("QrRefresh",
+                 [client = client_, view = view_](std::stop_token) mutable {
+                   webclient::ShowNewQrCode(client, *view);
+                 })
+          .Release();
+  ASSERT_TRUE(web_.server.WaitForRequests(1, kBound));  // the home page is held
+  ASSERT_EQ(webclient::PollQrSignInStatus(client_), webclient::kLoginConfirmed);
+  web_.server.ReleaseHangs();
+  ASSERT_TRUE(web_.app().threads.Join(refresh, kBound));
+
+  EXPECT_EQ(view_->Events(), std::vector<Event>{});
+  EXPECT_TRUE(web_.server.RequestsTo("/jslogin").empty());
+  EXPECT_EQ(web_.app().state.qr.Get().QrUuid, "u1");
+  EXPECT_EQ(web_.app().http.WxCookies.Get(), "webwxuvid=uv01");
 }
 
 TEST(QrUuidTest, UuidsThatWouldChangeTheAddressAreEncoded) {
