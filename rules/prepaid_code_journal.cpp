@@ -269,15 +269,26 @@ std::optional<std::vector<CodeJournalEntry>> UnconfirmedCodeSales(const base::Pa
   return entries;
 }
 
-bool SettleUnconfirmedCodeSales(const base::Paths& paths, std::string_view class_name) {
+SettleOutcome SettleUnconfirmedCodeSales(const base::Paths& paths, std::string_view class_name,
+                                         const std::vector<CodeJournalEntry>& listed) {
   const std::optional<std::filesystem::path> stock_file = StockFilePath(paths, class_name);
-  if (!stock_file) return false;
+  if (!stock_file) return SettleOutcome::kNotWritten;
   std::lock_guard lock(base::LockForPath(*stock_file));
   const std::filesystem::path journal = CodeJournalPath(*stock_file);
   std::optional<std::vector<CodeJournalEntry>> entries = ReadCodeJournal(journal);
-  if (!entries) return false;
-  std::erase_if(*entries, [](const CodeJournalEntry& entry) { return !OnItsWay(entry); });
-  return WriteCodeJournal(journal, *entries);
+  if (!entries) return SettleOutcome::kUnreadable;
+  // A code is no key: one code can be in the journal twice, from two sales. An unconfirmed entry
+  // never changes until it is settled, so the entry the user saw is the entry in the file.
+  bool settled = false;
+  for (const CodeJournalEntry& seen : listed) {
+    if (OnItsWay(seen)) continue;  // its sale settles it
+    const auto found = std::find(entries->begin(), entries->end(), seen);
+    if (found == entries->end()) continue;
+    entries->erase(found);
+    settled = true;
+  }
+  if (settled && !WriteCodeJournal(journal, *entries)) return SettleOutcome::kNotWritten;
+  return SettleOutcome::kSettled;
 }
 
 }  // namespace rules

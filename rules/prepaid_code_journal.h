@@ -82,8 +82,14 @@ void ListUnconfirmedCodeSales(base::AppState& app);
 // is not one of them. nullopt when the journal cannot be read.
 [[nodiscard]] std::optional<std::vector<CodeJournalEntry>> UnconfirmedCodeSales(
     const base::Paths& paths, std::string_view class_name);
-// The user has settled the class's unconfirmed codes: they leave the journal, the codes on their
-// way stay. False when it could not be read or written.
-bool SettleUnconfirmedCodeSales(const base::Paths& paths, std::string_view class_name);
+// What became of settling unconfirmed codes.
+enum class SettleOutcome { kSettled, kUnreadable, kNotWritten };
+// The user has settled the class's unconfirmed codes that were listed to him: each listed entry
+// leaves the journal once, told by all its fields (two alike that were both listed both go).
+// Every other entry stays: a code on its way, and a code that became unconfirmed after the list
+// was read, which the user has not seen. A journal that cannot be read is not written over.
+[[nodiscard]] SettleOutcome SettleUnconfirmedCodeSales(const base::Paths& paths,
+                                                       std::string_view class_name,
+                                                       const std::vector<CodeJournalEntry>& listed);
 
 }  // namespace rules

@@ -115,7 +115,9 @@ void SellFromClass(webclient::WebClient& client, base::RowId class_id,
     return;
   }
   if (sold.outcome == CodeSaleOutcome::kUnconfirmed) {
-    // The code has left the stock for good, unless the user puts it back.
+    // The code has left the stock for good, unless the user puts it back. The row's write comes
+    // after the code was marked unconfirmed: an open stock editor of the class, which follows
+    // the class list, then lists it.
     if (ShowStockLeft(classes, class_id, *stock_file) == 0)
       SwitchOffSoldOut(client, class_id, "所有卡密库存已用完，关闭该条规则..... ");
     return;

@@ -319,8 +319,14 @@ void PageHandlers::OpenStockEditor() {
     bindings.push_back(editor->Binding());
   }
   const int open = ui::FindStockEditorOf(cards, bindings, *binding);
-  CardStockWindow* editor = open >= 0 ? editors[static_cast<std::size_t>(open)]
-                                      : new CardStockWindow(&window_, window_.app(), *binding);
+  CardStockWindow* editor = nullptr;
+  if (open >= 0) {
+    editor = editors[static_cast<std::size_t>(open)];
+    // The user comes here when the log says a code went unconfirmed: the editor shows it.
+    editor->ReadUnconfirmedCodes();
+  } else {
+    editor = new CardStockWindow(&window_, window_.app(), *binding, window_.List(kCards)->model());
+  }
   editor->show();
   editor->raise();
   editor->activateWindow();

@@ -141,12 +141,64 @@ TEST_F(CodeSaleTest, UnconfirmedCodesStayListedUntilSettled) {
   EXPECT_EQ(
       logged,
       Codes{"未确认发送的卡密：卡类 月卡 卡密为：啊\t%1 转帐人：张三 时间：2024年5月1日12时"});
-  EXPECT_EQ(ui::UnconfirmedCodesNote(app_, "月卡"),
-            "未确认发送的卡密（不计入库存）：啊\t%1（张三 2024年5月1日12时）");
+  const ui::UnconfirmedCodes shown = ui::ListUnconfirmedCodes(app_, "月卡");
+  EXPECT_EQ(shown.note, "未确认发送的卡密（不计入库存）：啊\t%1（张三 2024年5月1日12时）");
 
-  EXPECT_TRUE(rules::SettleUnconfirmedCodeSales(app_.paths, "月卡"));
+  EXPECT_EQ(rules::SettleUnconfirmedCodeSales(app_.paths, "月卡", shown.entries),
+            rules::SettleOutcome::kSettled);
   EXPECT_TRUE(rules::RecoverCodeJournals(app_.paths).empty());
-  EXPECT_EQ(ui::UnconfirmedCodesNote(app_, "月卡"), "");
+  EXPECT_EQ(ui::ListUnconfirmedCodes(app_, "月卡").note, "");
+}
+
+// "已处理" settles the entries the editor listed and no other. An entry is told by all its
+// fields: a code can be in the journal twice (put back by the user and unconfirmed again), and
+// hold any bytes.
+TEST_F(CodeSaleTest, SettlingTakesOutExactlyTheListedEntries) {
+  const rules::CodeJournalEntry k1{"a1", "", "月卡", "K\t%0D1", "张三", "9时"};
+  rules::CodeJournalEntry k1_again = k1;
+  k1_again.id = "a2";
+  rules::CodeJournalEntry k2 = k1;
+  k2.id = "a3";
+  k2.code = "K2";
+  rules::CodeJournalEntry on_its_way = k2;
+  on_its_way.id = "a4";
+  on_its_way.stock_hash = "0123456789ABCDEF";
+  using Entries = std::vector<rules::CodeJournalEntry>;
+  struct Case {
+    const char* name;
+    Entries listed;   // what the editor read
+    Entries journal;  // what the journal holds when the user clicks
+    Entries left;
+  } const cases[] = {
+      {"all listed", {k1, k2}, {k1, k2}, {}},
+      {"unconfirmed after the list was read", {k1}, {k1, k2}, {k2}},
+      {"the same code again after the list was read", {k1}, {k1, k1_again}, {k1_again}},
+      {"the same code twice, both listed", {k1, k1_again}, {k1_again, k1}, {}},
+      {"a code on its way", {k1}, {k1, on_its_way}, {on_its_way}},
+      {"a listed entry settled meanwhile", {k1, k2}, {k2}, {}},
+      {"nothing listed", {}, {k1}, {k1}},
+  };
+  const std::filesystem::path journal = rules::CodeJournalPath(Stock());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(rules::WriteCodeJournal(journal, c.journal));
+    EXPECT_EQ(rules::SettleUnconfirmedCodeSales(app_.paths, "月卡", c.listed),
+              rules::SettleOutcome::kSettled);
+    EXPECT_EQ(rules::ReadCodeJournal(journal), c.left);
+  }
+
+  // A sale whose send got no answer while the editor listed K1: its code is no code of the list.
+  ASSERT_TRUE(base::WriteFileAtomically(Stock(), "K2\r\n"));
+  ASSERT_TRUE(rules::WriteCodeJournal(journal, {k1}));
+  const Entries listed = ui::ListUnconfirmedCodes(app_, "月卡").entries;
+  EXPECT_EQ(rules::SellFirstCode(Sale("李四"), SendAndLog(SendOutcome::kUnanswered)).outcome,
+            rules::CodeSaleOutcome::kUnconfirmed);
+  EXPECT_EQ(rules::SettleUnconfirmedCodeSales(app_.paths, "月卡", listed),
+            rules::SettleOutcome::kSettled);
+  const Entries left = ui::ListUnconfirmedCodes(app_, "月卡").entries;
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].code, "K2");
+  EXPECT_EQ(left[0].payer, "李四");
 }
 
 // The stock editor counts and saves the stock only: a journalled code typed back, or still in
@@ -160,7 +212,9 @@ TEST_F(CodeSaleTest, EditorSaveKeepsJournalledCodesOut) {
   EXPECT_EQ(ui::SaveCardStock(app_, "月卡", opened, edited).count, 2);
   EXPECT_EQ(Bytes(Stock()), "B\r\nC\r\n");
 
-  ASSERT_TRUE(rules::SettleUnconfirmedCodeSales(app_.paths, "月卡"));
+  ASSERT_EQ(rules::SettleUnconfirmedCodeSales(app_.paths, "月卡",
+                                              ui::ListUnconfirmedCodes(app_, "月卡").entries),
+            rules::SettleOutcome::kSettled);
   edited = "A\nB\nC\n";
   EXPECT_EQ(ui::SaveCardStock(app_, "月卡", *ui::ReadCardStockText(app_, "月卡"), edited).count, 3);
   EXPECT_EQ(Bytes(Stock()), "A\r\nB\r\nC\r\n");
@@ -308,7 +362,8 @@ TEST_F(CodeSaleTest, UnreadableJournalIsNoEmptyOne) {
       {"settling its codes",
        [&] {
          unreadable_from_now();
-         EXPECT_FALSE(rules::SettleUnconfirmedCodeSales(app_.paths, "月卡"));
+         EXPECT_EQ(rules::SettleUnconfirmedCodeSales(app_.paths, "月卡", earlier),
+                   rules::SettleOutcome::kUnreadable);
        },
        "A\r\nB\r\n",
        {"X"},
@@ -317,7 +372,9 @@ TEST_F(CodeSaleTest, UnreadableJournalIsNoEmptyOne) {
        [&] {
          const std::string opened = *ui::ReadCardStockText(app_, "月卡");
          unreadable_from_now();
-         EXPECT_EQ(ui::UnconfirmedCodesNote(app_, "月卡"), ui::kUnreadableJournalNote);
+         const ui::UnconfirmedCodes shown = ui::ListUnconfirmedCodes(app_, "月卡");
+         EXPECT_EQ(shown.note, ui::kUnreadableJournalNote);
+         EXPECT_TRUE(shown.entries.empty());
          std::string edited = "A\nB\nX\n";  // an unconfirmed code typed back
          EXPECT_EQ(ui::SaveCardStock(app_, "月卡", opened, edited).outcome,
                    ui::StockSave::Outcome::kJournalUnreadable);

@@ -16,9 +16,11 @@
 
 #include "base/file_io.h"
 #include "rules/prepaid_code_journal.h"
+#include "rules/prepaid_sale.h"
 #include "support/fake_wechat_send.h"
 #include "support/fake_wechat_session.h"
 #include "support/fake_wechat_sync.h"
+#include "support/read_observer.h"
 #include "support/temp_folder.h"
 #include "support/web_test_fixture.h"
 #include "ui/bulk_send_window.h"
@@ -647,6 +649,140 @@ TEST_F(PageHandlersTest, StockEditorIsOnePerClassAndSavesOnlyIntoItsClass) {
   EXPECT_EQ(In<QLabel>(renamed, "标签2")->text(),
             QString::fromStdString(ui::StockSaveRefusalText(ui::StockSave::Outcome::kClassDeleted)));
   EXPECT_EQ(ReadBytes(stock / "周卡.txt"), "M1\r\n");
+}
+
+// The stock editor lists the class's unconfirmed codes as the journal holds them: when it opens,
+// when it is raised, and when a sale leaves a code unconfirmed while it is open (the service took
+// the send and never answered). "已处理" settles the codes listed and no other: a code it has not
+// shown stays in the journal, and is shown.
+TEST_F(PageHandlersTest, StockEditorSettlesTheUnconfirmedCodesItLists) {
+  SignIn();
+  fake::ScriptAll(server);
+  webclient::PrepareSendMessageTemplate(client_);
+  server.Reply(fake::kSendMsgPath, {.status = 502, .body = "<html>502 Bad Gateway</html>"});
+  base::Table& cards = app().tables.超级列表框_转帐_卡密_规则列表;
+  const std::filesystem::path stock = app().paths.secret_key_dir / "月卡.txt";
+  const std::filesystem::path journal = app().paths.secret_key_dir / "月卡.journal";
+  std::filesystem::create_directories(app().paths.secret_key_dir);
+  const rules::CodeJournalEntry k1{"a1", "", "月卡", "K1", "李四", "9时"};
+  using Codes = std::vector<std::string>;
+  const auto journal_codes = [&] {
+    Codes codes;
+    for (const auto& entry : rules::ReadCodeJournal(journal).value_or(
+             std::vector<rules::CodeJournalEntry>{{"", "", "", "<unreadable>", "", ""}}))
+      codes.push_back(entry.code);
+    return codes;
+  };
+  ui::CardStockWindow* editor = nullptr;
+  const auto listed = [&] {
+    Codes codes;
+    auto* list = In<QLabel>(editor, "标签_未确认卡密");
+    if (list == nullptr || list->isHidden()) return codes;
+    EXPECT_TRUE(In<QPushButton>(editor, "超级按钮_已处理")->isVisible());
+    for (const char* code : {"K1", "K2"})
+      if (list->text().contains(QString::fromUtf8(code) + QStringLiteral("（")))
+        codes.push_back(code);
+    return codes;
+  };
+  const auto open_editor = [&] {
+    window_->Button("超级按钮_转帐_卡密管理")->click();
+    editor = Opened<ui::CardStockWindow>("CardStockWindow");
+  };
+
+  enum class Sale { kOnAWorker, kOnTheWindowThread };
+  enum class Then { kWait, kRaise, kSettle };  // what happens between the sale and "已处理"
+  struct Case {
+    const char* name;
+    std::vector<rules::CodeJournalEntry> opened_with;  // the journal when the editor opens
+    Sale sale;
+    Then then;
+    Codes left;  // in the journal after "已处理"
+  } const cases[] = {
+      {"the sale tells the open editor", {k1}, Sale::kOnAWorker, Then::kWait, {}},
+      {"raising the editor reads the journal", {k1}, Sale::kOnTheWindowThread, Then::kRaise, {}},
+      {"settled before the editor read the journal again",
+       {k1},
+       Sale::kOnTheWindowThread,
+       Then::kSettle,
+       {"K2"}},
+      {"nothing was listed when it opened", {}, Sale::kOnAWorker, Then::kWait, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cards.ReplaceAllRows({{"1", "月卡", "0 - 100", "2", "", "", "", "", "", "K2"}}, {1});
+    Select(window_->List("超级列表框_转帐_卡密_规则列表"), 0);
+    ASSERT_TRUE(base::WriteFileAtomically(stock, "K2\r\nK3\r\n"));
+    ASSERT_TRUE(rules::WriteCodeJournal(journal, c.opened_with));
+    open_editor();
+    ASSERT_NE(editor, nullptr);
+    const Codes at_opening = c.opened_with.empty() ? Codes{} : Codes{"K1"};
+    EXPECT_EQ(listed(), at_opening);
+
+    const base::RowId transfer = app().tables.超级列表框_转帐_实时消息.AppendNumberedRow(
+        {"", "收入", "我", "张三", "10", "42", "9:30", "未收款", "@p1"});
+    if (c.sale == Sale::kOnAWorker) {
+      ASSERT_NE(rules::ApplyTransferSellTicketRulesThread(client_, transfer), 0u);
+      ASSERT_TRUE(ui_test::PumpUntil([&] { return app().threads.RunningCount() == 0; }));
+    } else {
+      // No window event runs meanwhile: the editor has heard of nothing yet.
+      rules::ApplyTransferSellTicketRules(client_, transfer);
+      EXPECT_EQ(listed(), at_opening);
+    }
+    Codes unconfirmed = at_opening;
+    unconfirmed.push_back("K2");
+    ASSERT_EQ(journal_codes(), unconfirmed);  // handed to the service without an answer
+    EXPECT_EQ(base::ReadFileBytes(stock), "K3\r\n");
+
+    switch (c.then) {
+      case Then::kWait:
+        EXPECT_TRUE(ui_test::PumpUntil([&] { return listed() == unconfirmed; }));
+        break;
+      case Then::kRaise:
+        open_editor();
+        EXPECT_EQ(window_->findChildren<ui::CardStockWindow*>().size(), 1u);
+        EXPECT_EQ(listed(), unconfirmed);
+        break;
+      case Then::kSettle:
+        break;
+    }
+    auto* settle = In<QPushButton>(editor, "超级按钮_已处理");
+    if (settle != nullptr)
+      settle->click();
+    else
+      ADD_FAILURE() << "no 已处理";
+    EXPECT_EQ(journal_codes(), c.left);
+    EXPECT_EQ(listed(), c.left);  // what is left is shown, to be settled in turn
+    editor->CloseNow();
+    ASSERT_TRUE(
+        ui_test::PumpUntil([&] { return window_->findChild<ui::CardStockWindow*>() == nullptr; }));
+  }
+
+  // While the journal cannot be read, "已处理" says so, settles nothing and lists nothing it
+  // cannot see; once it can be read again, the list is read again first.
+  ASSERT_TRUE(rules::WriteCodeJournal(journal, {k1}));
+  open_editor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(listed(), Codes{"K1"});
+  const auto text_of = [&](const char* label) {
+    return In<QLabel>(editor, label)->text().toStdString();
+  };
+  const std::string hint = text_of("标签2");
+  {
+    testing_support::UnreadableFile unreadable(journal);
+    In<QPushButton>(editor, "超级按钮_已处理")->click();
+    EXPECT_EQ(text_of("标签2"), "未确认卡密记录无法读取，未能标为已处理，请检查 .journal 文件。");
+    EXPECT_EQ(text_of("标签_未确认卡密"), ui::kUnreadableJournalNote);
+    EXPECT_TRUE(In<QPushButton>(editor, "超级按钮_已处理")->isVisible());
+  }
+  EXPECT_EQ(journal_codes(), Codes{"K1"});
+  In<QPushButton>(editor, "超级按钮_已处理")->click();
+  EXPECT_EQ(journal_codes(), Codes{"K1"});
+  EXPECT_EQ(listed(), Codes{"K1"});
+  EXPECT_EQ(text_of("标签2"), hint);
+  In<QPushButton>(editor, "超级按钮_已处理")->click();
+  EXPECT_EQ(journal_codes(), Codes{});
+  EXPECT_EQ(listed(), Codes{});
+  editor->CloseNow();
 }
 
 // A class file that cannot be written is said: the class editor stays open with the classes,

@@ -262,7 +262,7 @@ TEST_F(StockEditorBesideASale, EditorNeverWaitsForACodesSend) {
     ASSERT_TRUE(server.WaitForRequests(1));  // the code's send, held by the fake
 
     if (!c.opened_before_the_sale) opened = *ui::ReadCardStockText(app(), "月卡");
-    EXPECT_EQ(ui::UnconfirmedCodesNote(app(), "月卡"), "");  // on its way, not unconfirmed
+    EXPECT_EQ(ui::ListUnconfirmedCodes(app(), "月卡").note, "");  // on its way, not unconfirmed
     std::string edited = opened + "A\nC\n";                 // the code typed back, one added
     EXPECT_EQ(ui::SaveCardStock(app(), "月卡", opened, edited).count, 2);
     EXPECT_EQ(rules_testing::BytesOf(Stock("月卡")), "B\r\nC\r\n");

@@ -87,16 +87,28 @@ std::optional<std::string> ReadCardStockText(const base::AppState& app,
   return base::ReadGbkTextFileToRewrite(*path);
 }
 
-std::string UnconfirmedCodesNote(const base::AppState& app, const std::string& class_name) {
-  const std::optional<std::vector<CodeJournalEntry>> unconfirmed =
+UnconfirmedCodes ListUnconfirmedCodes(const base::AppState& app, const std::string& class_name) {
+  std::optional<std::vector<CodeJournalEntry>> unconfirmed =
       UnconfirmedCodeSales(app.paths, class_name);
-  if (!unconfirmed) return kUnreadableJournalNote;
-  std::string note;
-  for (const CodeJournalEntry& entry : *unconfirmed) {
-    note += note.empty() ? "未确认发送的卡密（不计入库存）：" : "；";
-    note += base::Gb18030ToUtf8(entry.code) + "（" + entry.payer + " " + entry.time + "）";
+  if (!unconfirmed) return {{}, kUnreadableJournalNote};
+  UnconfirmedCodes listed{std::move(*unconfirmed), {}};
+  for (const CodeJournalEntry& entry : listed.entries) {
+    listed.note += listed.note.empty() ? "未确认发送的卡密（不计入库存）：" : "；";
+    listed.note += base::Gb18030ToUtf8(entry.code) + "（" + entry.payer + " " + entry.time + "）";
   }
-  return note;
+  return listed;
+}
+
+std::string SettleRefusalText(rules::SettleOutcome outcome) {
+  switch (outcome) {
+    case rules::SettleOutcome::kUnreadable:
+      return "未确认卡密记录无法读取，未能标为已处理，请检查 .journal 文件。";
+    case rules::SettleOutcome::kNotWritten:
+      return "未确认卡密记录无法写入，未能标为已处理，请检查 .journal 文件。";
+    case rules::SettleOutcome::kSettled:
+      break;
+  }
+  return {};
 }
 
 StockSave SaveCardStock(base::AppState& app, const std::string& class_name,

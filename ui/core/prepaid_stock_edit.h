@@ -2,8 +2,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/app_state.h"
+#include "rules/prepaid_code_journal.h"
 
 namespace ui {
 
@@ -25,12 +27,20 @@ inline constexpr const char* kUnreadableStockText =
     "卡密文件无法读取，不能在此修改：请检查该文件后重新打开本窗口。";
 
 // The class's codes whose sale was never confirmed (left in its journal by a crash or by a send
-// that got no answer), as the editor lists them apart from the stock: empty when there are none;
-// a note that they cannot be read when the journal cannot be read.
-[[nodiscard]] std::string UnconfirmedCodesNote(const base::AppState& app,
-                                               const std::string& class_name);
+// that got no answer), as the editor lists them apart from the stock: the entries its "已处理"
+// settles, and the note that shows them, empty when there are none. When the journal cannot be
+// read, no entries and a note that says so.
+struct UnconfirmedCodes {
+  std::vector<rules::CodeJournalEntry> entries;
+  std::string note;
+};
+[[nodiscard]] UnconfirmedCodes ListUnconfirmedCodes(const base::AppState& app,
+                                                    const std::string& class_name);
 inline constexpr const char* kUnreadableJournalNote =
     "未确认发送的卡密记录无法读取：该卡类不会售卡，卡密也不能保存，请检查该卡类的 .journal 文件。";
+
+// What the editor says when "已处理" could not settle the codes it lists; empty when it did.
+[[nodiscard]] std::string SettleRefusalText(rules::SettleOutcome outcome);
 
 // What a save of the stock did.
 struct StockSave {
