@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/table.h"
+
 namespace base {
 
 // The group renames the program has made during the run, in the order they were made. The rule
@@ -17,8 +19,12 @@ class GroupRenameLog {
   struct Rename {
     std::string old_name;
     std::string new_name;
-    std::string group_seq;  // the group's stable id, empty when none is known
-    bool operator==(const Rename&) const = default;
+    std::string user_name;  // the group's, in the session the rename was made in
+    // The groups listed under the old name or under the group's stable id just before the
+    // rename, in list order, the group among them: which rules were its rules is judged against
+    // these. A rule is the group's by that name or that id, and only a group listed under the
+    // same can come first in the look-up and take it.
+    std::vector<Row> listed_before;
   };
 
   // Where the log stands: Since() of it gives the renames recorded afterwards.

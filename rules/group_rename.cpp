@@ -9,6 +9,7 @@
 #include "base/file_io.h"
 #include "base/ini_file.h"
 #include "base/tables.h"
+#include "rules/chat_binding.h"
 #include "rules/rule_catalogue.h"
 
 namespace rules {
@@ -41,28 +42,31 @@ bool NamesGroup(std::string_view value, std::string_view old_name) {
   return value == old_name || value == StoredFieldText(old_name, FieldForm::kBreaksAsBr);
 }
 
-// A rule bound to another group by its stable id names that group, whatever its name says.
-bool BoundElsewhere(std::string_view seq, std::string_view group_seq) {
-  if (group_seq.empty() || group_seq == "0") return false;
-  return !seq.empty() && seq != "0" && seq != group_seq;
+// Applies to one rule the renames of its group, in turn: its name when that names the group
+// by the old name, and then its lock title (when it has one) when that is the old name too.
+// Which group the rule is bound to is judged once, against `groups`, as the loaders bind it.
+// True when the rule changed.
+bool RenameRule(std::string& name, std::string_view seq, std::string* title,
+                std::span<const GroupRename> renames, std::span<const base::Row> groups) {
+  const base::Row* group = FindBoundChat(groups, kGroupListColumns, seq, name);
+  if (group == nullptr) return false;
+  const auto at = static_cast<std::size_t>(base::group_list::kUserName);
+  if (at >= group->cells.size() || group->cells[at].empty()) return false;
+  const std::string& user_name = group->cells[at];
+  bool changed = false;
+  for (const GroupRename& rename : renames) {
+    if (rename.user_name != user_name || rename.old_name.empty() ||
+        !NamesGroup(name, rename.old_name)) {
+      continue;
+    }
+    if (title != nullptr && NamesGroup(*title, rename.old_name)) *title = rename.new_name;
+    name = rename.new_name;
+    changed = true;
+  }
+  return changed;
 }
 
-// What a rename changes in one rule: its name when that names the group, and then its lock
-// title (when it has one) when that is the old name too.
-struct RuleRename {
-  bool name = false;
-  bool title = false;
-};
-RuleRename RenameOfRule(std::string_view name, std::string_view seq, const std::string* title,
-                        std::string_view old_name, std::string_view group_seq) {
-  RuleRename rename;
-  rename.name = NamesGroup(name, old_name) && !BoundElsewhere(seq, group_seq);
-  rename.title = rename.name && title != nullptr && NamesGroup(*title, old_name);
-  return rename;
-}
-
-bool RenameInDocument(base::IniDocument& document, std::string_view old_name,
-                      std::string_view new_name, std::string_view group_seq) {
+bool RenameInDocument(base::IniDocument& document, const GroupRename& rename) {
   bool changed = false;
   for (const std::string& key : document.KeyNames(kRuleSection)) {
     const std::optional<std::string> number = RuleNumberOf(key, kNameStem);
@@ -70,15 +74,17 @@ bool RenameInDocument(base::IniDocument& document, std::string_view old_name,
     const std::string title_key = std::string(kLockTitleStem) + *number;
     std::optional<std::string> title;
     if (document.HasKey(kRuleSection, title_key)) title = document.Get(kRuleSection, title_key);
-    const RuleRename rename =
-        RenameOfRule(document.Get(kRuleSection, key),
-                     document.Get(kRuleSection, std::string(kSeqStem) + *number),
-                     title ? &*title : nullptr, old_name, group_seq);
+    const std::optional<std::string> old_title = title;
+    std::string name = document.Get(kRuleSection, key);
+    if (!RenameRule(name, document.Get(kRuleSection, std::string(kSeqStem) + *number),
+                    title ? &*title : nullptr, {&rename, 1}, rename.listed_before)) {
+      continue;
+    }
     // A new name that could not be stored as it would read back is refused by Set: the rule
     // then keeps the old name rather than a damaged one.
-    if (!rename.name || !document.Set(kRuleSection, key, new_name)) continue;
+    if (!document.Set(kRuleSection, key, name)) continue;
     changed = true;
-    if (rename.title) (void)document.Set(kRuleSection, title_key, new_name);
+    if (title != old_title) (void)document.Set(kRuleSection, title_key, *title);
   }
   return changed;
 }
@@ -98,12 +104,34 @@ std::string* CellAt(RuleRow& rule, int column) {
 
 }  // namespace
 
+std::optional<GroupRename> DescribeGroupRename(std::span<const base::Row> groups,
+                                               const std::string& user_name,
+                                               const std::string& new_name) {
+  if (user_name.empty()) return std::nullopt;
+  const auto cell = [](const base::Row& row, int column) -> std::string_view {
+    const auto at = static_cast<std::size_t>(column);
+    return at < row.cells.size() ? std::string_view(row.cells[at]) : std::string_view();
+  };
+  const auto group = std::find_if(groups.begin(), groups.end(), [&](const base::Row& row) {
+    return cell(row, base::group_list::kUserName) == user_name;
+  });
+  if (group == groups.end()) return std::nullopt;
+  GroupRename rename{std::string(cell(*group, base::group_list::kName)), new_name, user_name, {}};
+  if (rename.old_name.empty() || rename.old_name == new_name) return std::nullopt;
+  const std::string_view seq = cell(*group, base::group_list::kSeq);
+  for (const base::Row& row : groups) {
+    if (cell(row, base::group_list::kName) == rename.old_name ||
+        (IsStableId(seq) && cell(row, base::group_list::kSeq) == seq)) {
+      rename.listed_before.push_back(row);
+    }
+  }
+  return rename;
+}
+
 std::vector<RuleFamilyId> ReplaceGroupNameInRuleFiles(const base::Paths& paths,
-                                                      std::string_view old_name,
-                                                      std::string_view new_name,
-                                                      std::string_view group_seq) {
+                                                      const GroupRename& rename) {
   std::vector<RuleFamilyId> rewritten;
-  if (old_name.empty() || old_name == new_name) return rewritten;
+  if (rename.old_name.empty() || rename.old_name == rename.new_name) return rewritten;
   for (const RuleFamilyId id : GroupRenameFamilies()) {
     try {
       const std::filesystem::path file = RuleFilePath(paths, GetRuleFamily(id));
@@ -114,7 +142,7 @@ std::vector<RuleFamilyId> ReplaceGroupNameInRuleFiles(const base::Paths& paths,
       // the group is not written at all.
       std::lock_guard lock(base::LockForPath(file));
       base::IniDocument document = base::ReadIniFile(file);
-      if (RenameInDocument(document, old_name, new_name, group_seq) &&
+      if (RenameInDocument(document, rename) &&
           base::WriteGbkTextFileAtomically(file, document.Serialize())) {
         rewritten.push_back(id);
       }
@@ -125,11 +153,11 @@ std::vector<RuleFamilyId> ReplaceGroupNameInRuleFiles(const base::Paths& paths,
   return rewritten;
 }
 
-void ReplaceGroupNameInRules(RuleFamilyId family_id, std::vector<RuleRow>& rules,
-                             const base::GroupRenameLog::Rename& rename) {
+void ReplaceGroupNamesInRules(RuleFamilyId family_id, std::vector<RuleRow>& rules,
+                              std::span<const GroupRename> renames,
+                              std::span<const base::Row> groups_before) {
   const std::span<const RuleFamilyId> renamed = GroupRenameFamilies();
-  if (rename.old_name.empty() || rename.old_name == rename.new_name ||
-      std::find(renamed.begin(), renamed.end(), family_id) == renamed.end()) {
+  if (renames.empty() || std::find(renamed.begin(), renamed.end(), family_id) == renamed.end()) {
     return;
   }
   const RuleFamily& family = GetRuleFamily(family_id);
@@ -138,16 +166,18 @@ void ReplaceGroupNameInRules(RuleFamilyId family_id, std::vector<RuleRow>& rules
     std::string* name = CellAt(rule, family.name_column);
     if (name == nullptr) continue;
     const std::string* seq = CellAt(rule, family.seq_column);
-    std::string* title = CellAt(rule, title_column);
-    const RuleRename change = RenameOfRule(*name, seq != nullptr ? *seq : std::string(), title,
-                                           rename.old_name, rename.group_seq);
-    if (change.name) *name = rename.new_name;
-    if (change.title) *title = rename.new_name;
+    (void)RenameRule(*name, seq != nullptr ? *seq : std::string(), CellAt(rule, title_column),
+                     renames, groups_before);
   }
 }
 
+void ReplaceGroupNameInRules(RuleFamilyId family, std::vector<RuleRow>& rules,
+                             const GroupRename& rename) {
+  ReplaceGroupNamesInRules(family, rules, {&rename, 1}, rename.listed_before);
+}
+
 void ReplaceGroupNameInRuleTable(base::AppState& app, RuleFamilyId family_id,
-                                 const base::GroupRenameLog::Rename& rename) {
+                                 const GroupRename& rename) {
   base::Table& table = app.tables.*GetRuleFamily(family_id).table;
   for (const base::Row& row : table.GetAllRows()) {
     std::vector<RuleRow> renamed{{row.cells, row.check}};
@@ -160,27 +190,16 @@ void ReplaceGroupNameInRuleTable(base::AppState& app, RuleFamilyId family_id,
 }
 
 std::vector<RuleFamilyId> RenameGroupInRuleFiles(base::AppState& app, const std::string& user_name,
-                                                 const std::string& new_name,
-                                                 base::GroupRenameLog::Rename* made) {
+                                                 const std::string& new_name, GroupRename* made) {
   try {
-    if (user_name.empty()) return {};
-    const base::Table& groups = app.tables.超级列表框_群列表;
-    const std::optional<base::Row> row =
-        groups.FindRowWhere(base::group_list::kUserName, user_name);
-    if (!row) return {};
-    const auto cell = [&row](int column) {
-      const auto at = static_cast<std::size_t>(column);
-      return at < row->cells.size() ? row->cells[at] : std::string();
-    };
-    base::GroupRenameLog::Rename rename{cell(base::group_list::kName), new_name,
-                                        cell(base::group_list::kSeq)};
-    if (rename.old_name.empty() || rename.old_name == new_name) return {};
+    const std::optional<GroupRename> rename =
+        DescribeGroupRename(app.tables.超级列表框_群列表.GetAllRows(), user_name, new_name);
+    if (!rename) return {};
     // Logged before the files change, so that a dialog that saves once they have changed finds
     // it and keeps it.
-    app.group_renames.Add(rename);
-    if (made != nullptr) *made = rename;
-    return ReplaceGroupNameInRuleFiles(app.paths, rename.old_name, rename.new_name,
-                                       rename.group_seq);
+    app.group_renames.Add(*rename);
+    if (made != nullptr) *made = *rename;
+    return ReplaceGroupNameInRuleFiles(app.paths, *rename);
   } catch (...) {
     // Nothing is reported: the rule files keep the old name.
     return {};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/tables.h"
+#include "rules/chat_binding.h"
 #include "rules/every_friend_rule.h"
 #include "rules/prepaid_stock.h"
 #include "rules/rule_file.h"
@@ -16,50 +17,55 @@
 namespace rules {
 namespace {
 
-struct LookupTable {
-  const base::Table& table;
-  int name_column, user_name_column, seq_column;
+// The group and friend lists one load binds its rules against, each read whole once, when first
+// needed: every rule of the load is bound against the same list.
+class ChatLists {
+ public:
+  explicit ChatLists(const base::Tables& tables) : tables_(tables) {}
+  const std::vector<base::Row>& Groups() { return Read(groups_, tables_.超级列表框_群列表); }
+  const std::vector<base::Row>& Friends() {
+    return Read(friends_, tables_.超级列表框_好友_列表_后台);
+  }
+
+ private:
+  static const std::vector<base::Row>& Read(std::optional<std::vector<base::Row>>& rows,
+                                            const base::Table& table) {
+    if (!rows) rows = table.GetAllRows();
+    return *rows;
+  }
+  const base::Tables& tables_;
+  std::optional<std::vector<base::Row>> groups_, friends_;
 };
 
-// The user name of the first row whose cell equals the text. An empty text names no chat: it
-// would otherwise bind a rule to whichever chat happens to lack that value too.
-std::string FindUserName(const base::Table& table, int match_column, const std::string& text,
-                         int user_name_column) {
-  if (text.empty()) return {};
-  const std::optional<base::Row> row = table.FindRowWhere(match_column, text);
-  return row ? row->cells[static_cast<std::size_t>(user_name_column)] : std::string();
+std::string BoundUserName(const std::vector<base::Row>& chats, const ChatListColumns& columns,
+                          const std::string& seq, const std::string& name) {
+  const base::Row* chat = FindBoundChat(chats, columns, seq, name);
+  return chat != nullptr ? chat->cells[static_cast<std::size_t>(columns.user_name)] : std::string();
 }
 
-std::string BySeqOrName(const LookupTable& in, const std::string& seq, const std::string& name) {
-  if (seq.empty() || seq == "0") {
-    return FindUserName(in.table, in.name_column, name, in.user_name_column);
-  }
-  return FindUserName(in.table, in.seq_column, seq, in.user_name_column);
-}
-
-std::string LookUpUserName(base::AppState& app, const RuleFamily& family, const RuleRow& row) {
-  const LookupTable groups{app.tables.超级列表框_群列表, base::group_list::kName,
-                           base::group_list::kUserName, base::group_list::kSeq};
-  const LookupTable friends{app.tables.超级列表框_好友_列表_后台, base::friend_list::kName,
-                            base::friend_list::kUserName, base::friend_list::kSeq};
+std::string LookUpUserName(ChatLists& lists, const RuleFamily& family, const RuleRow& row) {
   const auto cell = [&](int column) -> const std::string& {
     return row.cells[static_cast<std::size_t>(column)];
+  };
+  const auto in_groups = [&] {
+    return BoundUserName(lists.Groups(), kGroupListColumns, cell(family.seq_column),
+                         cell(family.name_column));
+  };
+  const auto in_friends = [&] {
+    return BoundUserName(lists.Friends(), kFriendListColumns, cell(family.seq_column),
+                         cell(family.name_column));
   };
   switch (family.lookup) {
     case UserNameLookup::kNone:
       return {};
     case UserNameLookup::kGroup:
-      return BySeqOrName(groups, cell(family.seq_column), cell(family.name_column));
+      return in_groups();
     case UserNameLookup::kFriend:
-      return BySeqOrName(friends, cell(family.seq_column), cell(family.name_column));
+      return in_friends();
     case UserNameLookup::kByType: {
       const std::string& type = cell(family.type_column);
-      if (type == kFixedApiGroupType) {
-        return BySeqOrName(groups, cell(family.seq_column), cell(family.name_column));
-      }
-      if (type == kFixedApiFriendType) {
-        return BySeqOrName(friends, cell(family.seq_column), cell(family.name_column));
-      }
+      if (type == kFixedApiGroupType) return in_groups();
+      if (type == kFixedApiFriendType) return in_friends();
       return {};
     }
   }
@@ -115,10 +121,11 @@ void Load(base::AppState& app, const RuleFamily& family, int mode, base::Table* 
   std::vector<RuleRow> rules = ReadRuleFile(family, RuleFilePath(app.paths, family));
   // Said once per load of the rules the engine works from; a dialog's copy says nothing.
   if (mode == kLoadIntoRuleTable) LogUnreadableNumbers(app.port, family, rules);
+  ChatLists lists(app.tables);
   for (RuleRow& rule : rules) {
     if (family.user_name_column >= 0 && !SettleEveryFriendRule(family, rule)) {
       rule.cells[static_cast<std::size_t>(family.user_name_column)] =
-          LookUpUserName(app, family, rule);
+          LookUpUserName(lists, family, rule);
     }
     if (family.stock_count_column >= 0) FillStock(app.paths, family, rule);
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,7 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!base::WriteFileAtomically(files.back(), bytes)) std::abort();
   }
   const base::IniDocument before = base::ReadIniFile(files.front());
-  rules::ReplaceGroupNameInRuleFiles(paths, old_name, new_name, "1001");
+  // The renamed group, and after it a namesake with a stable id of its own: the rules of either
+  // may be among the bytes.
+  const std::vector<base::Row> groups = {
+      {1, 0, {"1", std::string(old_name), "3", "@@renamed", "1001"}},
+      {2, 0, {"2", std::string(old_name), "3", "@@namesake", "1002"}}};
+  if (const std::optional<rules::GroupRename> rename =
+          rules::DescribeGroupRename(groups, "@@renamed", std::string(new_name))) {
+    (void)rules::ReplaceGroupNameInRuleFiles(paths, *rename);
+  }
   for (const std::filesystem::path& file : files) Check(before, base::ReadIniFile(file), new_name);
   return 0;
 }

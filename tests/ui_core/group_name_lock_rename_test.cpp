@@ -188,4 +188,81 @@ TEST_F(GroupNameLockRenameTest, ARenamedGroupKeepsItsLock) {
   }
 }
 
+struct CloseCase {
+  const char* name;
+  std::vector<Cells> groups;                                 // @@e and @@f as listed, in list order
+  std::vector<rules::RuleRow> rules;                         // @@e's rule, then @@f's
+  std::vector<std::pair<std::string, std::string>> renames;  // new name, group
+  std::vector<std::pair<std::string, std::string>> saved;    // each rule's name and lock
+};
+
+// Two groups that share a name or swap names, each with its own lock rule, in one close: each
+// rule follows the renames of its own group only (as the rule was bound when the close began),
+// so each is saved under its own group's name with its own lock, and loads bound to its own
+// group; closed again, nothing is renamed. A rule without a stable id is bound to the first
+// group listed under its name, so the group whose rule has none is listed first.
+TEST_F(GroupNameLockRenameTest, EachRuleFollowsItsOwnGroup) {
+  SignIn();
+  const CloseCase cases[] = {
+      {"a namesake with a stable id",
+       {{"5", "戊", "3", "@@e", ""}, {"6", "戊", "3", "@@f", "16"}},
+       {{{"1", "戊", "戊二", "只恢复群名", "否", "", "@@e", ""}, 1},
+        {{"2", "戊", "戊", "只恢复群名", "否", "", "@@f", "16"}, 1}},
+       {{"戊二", "@@e"}},
+       {{"戊二", "戊二"}, {"戊", "戊"}}},
+      {"a namesake without one",
+       {{"6", "戊", "3", "@@f", ""}, {"5", "戊", "3", "@@e", "15"}},
+       {{{"1", "戊", "戊二", "只恢复群名", "否", "", "@@e", "15"}, 1},
+        {{"2", "戊", "戊", "只恢复群名", "否", "", "@@f", ""}, 1}},
+       {{"戊二", "@@e"}},
+       {{"戊二", "戊二"}, {"戊", "戊"}}},
+      {"two groups without stable ids swap names",
+       {{"5", "戊", "3", "@@e", ""}, {"6", "己", "3", "@@f", ""}},
+       {{{"1", "戊", "己", "只恢复群名", "否", "", "@@e", ""}, 1},
+        {{"2", "己", "戊", "只恢复群名", "否", "", "@@f", ""}, 1}},
+       {{"己", "@@e"}, {"戊", "@@f"}},
+       {{"己", "己"}, {"戊", "戊"}}},
+  };
+  base::Table& groups = app().tables.超级列表框_群列表;
+  const base::Table& in_use = app().tables.超级列表框_群组_锁定群名规则;
+  for (const CloseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    (void)groups.DeleteRowsWhere([](const base::Row& row) {
+      const std::string& user_name = row.cells[base::group_list::kUserName];
+      return user_name == "@@e" || user_name == "@@f";
+    });
+    for (const Cells& group : c.groups) groups.AppendRow(group);
+    EXPECT_TRUE(base::WriteFileAtomically(file_, kOldFile));
+    const std::size_t before = RenamesSeen();
+
+    SaveOnWorker(0, c.rules);
+    {
+      std::lock_guard lock(mutex_);
+      std::vector<std::pair<std::string, std::string>> renames;
+      for (std::size_t i = before; i < seen_.size(); ++i)
+        renames.emplace_back(seen_[i].new_name, seen_[i].group);
+      EXPECT_EQ(renames, c.renames);
+    }
+    const std::vector<rules::RuleRow> stored = Stored();
+    ASSERT_EQ(stored.size(), 2u);
+    const char* const owners[] = {"@@e", "@@f"};
+    for (std::size_t rule = 0; rule < 2; ++rule) {
+      SCOPED_TRACE(owners[rule]);
+      EXPECT_EQ(std::make_pair(stored[rule].cells[base::group_lock_rule::kName],
+                               stored[rule].cells[base::group_lock_rule::kTitle]),
+                c.saved[rule]);
+      EXPECT_EQ(in_use.GetCell(static_cast<int>(rule), base::group_lock_rule::kUserName),
+                owners[rule]);
+    }
+
+    // Closed again with the rules as saved, and then the next sign-in's load.
+    SaveOnWorker(0, stored);
+    EXPECT_EQ(RenamesSeen(), before + c.renames.size());
+    rules::LoadRules(app(), rules::RuleFamilyId::kGroupLock, rules::kLoadIntoRuleTable);
+    ASSERT_EQ(in_use.RowCount(), 2);
+    EXPECT_EQ(in_use.GetCell(0, base::group_lock_rule::kUserName), "@@e");
+    EXPECT_EQ(in_use.GetCell(1, base::group_lock_rule::kUserName), "@@f");
+  }
+}
+
 }  // namespace

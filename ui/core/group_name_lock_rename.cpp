@@ -1,5 +1,6 @@
 #include "ui/core/group_name_lock_rename.h"
 
+#include <mutex>
 #include <string>
 
 #include "base/tables.h"
@@ -40,12 +41,23 @@ void SendRenames(webclient::WebClient& client, const std::vector<RuleRow>& rules
 }  // namespace
 
 void RenameGroupsToLockedNames(webclient::WebClient& client, std::vector<RuleRow>& rules) {
-  // A confirmed rename is logged, and the files rewritten, before ModifyChatRoomTopic returns;
-  // the save that follows writes these rules over the file, so they take the renames too.
-  const std::size_t renames_seen = client.app.group_renames.Mark();
+  base::AppState& app = client.app;
+  // Where the log stands and the groups as listed then, read under the lock the program's
+  // renames are logged and listed under, so that the renames replayed below are exactly those
+  // made after this list was read.
+  std::size_t renames_seen = 0;
+  std::vector<base::Row> groups_before;
+  {
+    std::lock_guard renames(app.state.rule_table_refill_mutex);
+    renames_seen = app.group_renames.Mark();
+    groups_before = app.tables.超级列表框_群列表.GetAllRows();
+  }
   SendRenames(client, rules);
-  for (const base::GroupRenameLog::Rename& rename : client.app.group_renames.Since(renames_seen))
-    rules::ReplaceGroupNameInRules(rules::RuleFamilyId::kGroupLock, rules, rename);
+  // A confirmed rename is logged, and the files rewritten, before ModifyChatRoomTopic returns;
+  // the save that follows writes these rules over the file, so they take the renames too, each
+  // rule those of the group it was bound to before the first of them.
+  rules::ReplaceGroupNamesInRules(rules::RuleFamilyId::kGroupLock, rules,
+                                  app.group_renames.Since(renames_seen), groups_before);
 }
 
 }  // namespace ui

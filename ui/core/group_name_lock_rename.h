@@ -12,10 +12,12 @@ namespace ui {
 // locked name (column 2) sends one rename of its group (user name in column 6), in list order,
 // each waited for. A failed rename leaves the group, and its rule, as they were. Every rename
 // the service confirmed meanwhile (these, and any other the program made) is then made in
-// `rules` as the rule files took it, so that they are saved under the names their groups now
-// have: a rule bound by its group's name still finds the group, and the next close renames
-// nothing. Renames are sent only while signed in and stop early when the worker is asked to
-// stop; a rule that names no current group (empty user name) or locks no name sends nothing.
+// `rules`, on the rules of the renamed group alone as the loaders bound them before the first
+// rename, so that they are saved under the names their groups now have: a rule bound by its
+// group's name still finds the group, a namesake's rule keeps its name and lock, two groups
+// that swap names keep their own rules, and the next close renames nothing. Renames are sent only
+// while signed in and stop early when the worker is asked to stop; a rule that names no current
+// group (empty user name) or locks no name sends nothing.
 void RenameGroupsToLockedNames(webclient::WebClient& client, std::vector<rules::RuleRow>& rules);
 
 }  // namespace ui
