@@ -83,7 +83,7 @@ class CountingRules : public webclient::RuleEngine {
   }
   void LoadGroupRuleFamilies() override {}
   void StartChatCommandRulesLoad() override {}
-  void ReloadFriendRuleFamilies() override {}
+  void ReloadFriendRuleFamilies(const webclient::SessionTicket&) override {}
   void RunGroupTimedSendTick() override {}
   void RunFriendTimedSendTick() override {}
   void RenameGroupInRuleFiles(const std::string&, const std::string&) override {}

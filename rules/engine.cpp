@@ -25,15 +25,19 @@ void Engine::LoadGroupRuleFamilies() {
 
 void Engine::StartChatCommandRulesLoad() { LoadFixedApiRulesThread(app_, kLoadIntoRuleTable); }
 
-void Engine::ReloadFriendRuleFamilies() {
+void Engine::ReloadFriendRuleFamilies(const webclient::SessionTicket& session) {
+  if (session.Ended()) return;
   LoadFixedApiRules(app_, kLoadIntoRuleTable);
   LoadFriendAnswerRulesThread(app_, kLoadIntoRuleTable);
   // The friend tick of this sign-in is the one the timed rules' refill runs at its end, never
   // one beside it: before the refill the rules are still bound to the last session's user names
   // (a send would go to a name that means nothing now), and the refill would then keep their
-  // sent mark, since a new user name is no change of the rule.
-  if (LoadFriendTimeRulesThread(app_, kLoadIntoRuleTable, Ticks()) == 0)
-    LoadFriendTimeRules(app_, kLoadIntoRuleTable, Ticks());
+  // sent mark, since a new user name is no change of the rule. It is this session's tick: a
+  // refill that outlives the session (a slow read of its file across the sign-out and the next
+  // sign-in) marks and sends nothing under the next one, whose friends it has not read.
+  const TimedSendTicks ticks{{}, [this, session] { timed_sends_.RunFriendTick(client_, session); }};
+  if (LoadFriendTimeRulesThread(app_, kLoadIntoRuleTable, ticks) == 0)
+    LoadFriendTimeRules(app_, kLoadIntoRuleTable, ticks);
 }
 
 void Engine::RenameGroupInRuleFiles(const std::string& group_user_name,

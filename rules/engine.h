@@ -10,6 +10,7 @@
 #include "rules/rule_loaders.h"
 #include "rules/timed_sends.h"
 #include "webclient/rule_engine.h"
+#include "webclient/session_scope.h"
 #include "webclient/web_client.h"
 
 namespace rules {
@@ -87,7 +88,7 @@ class Engine : public webclient::RuleEngine {
   // group rules can only find their groups now.
   void LoadGroupRuleFamilies() override;
   void StartChatCommandRulesLoad() override;
-  void ReloadFriendRuleFamilies() override;
+  void ReloadFriendRuleFamilies(const webclient::SessionTicket& session) override;
   void RenameGroupInRuleFiles(const std::string& group_user_name,
                               const std::string& new_name) override;
 

@@ -122,12 +122,12 @@ base::ThreadId SendGroupTimedMessageThread(const webclient::WebClient& client, b
       });
 }
 
-base::ThreadId SendFriendTimedMessageThread(const webclient::WebClient& client, base::RowId rule) {
-  return StartClientWorker(
-      client, "SendFriendTimedMessage",
-      [rule, session = webclient::CurrentSession(client.app)](webclient::WebClient& own) {
-        SendFriendTimedMessageFor(own, rule, session);
-      });
+base::ThreadId SendFriendTimedMessageThread(const webclient::WebClient& client, base::RowId rule,
+                                            webclient::SessionTicket session) {
+  return StartClientWorker(client, "SendFriendTimedMessage",
+                           [rule, session = std::move(session)](webclient::WebClient& own) {
+                             SendFriendTimedMessageFor(own, rule, session);
+                           });
 }
 
 }  // namespace rules

@@ -204,10 +204,16 @@ void TimedSends::RunGroupTick(const webclient::WebClient& client) {
 }
 
 void TimedSends::RunFriendTick(const webclient::WebClient& client) {
+  RunFriendTick(client, webclient::CurrentSession(client.app));
+}
+
+void TimedSends::RunFriendTick(const webclient::WebClient& client,
+                               const webclient::SessionTicket& session) {
   std::lock_guard tick(friend_tick_mutex_);
   base::Table& rules = client.app.tables.超级列表框_好友_定时规则;
   std::vector<base::Row> rows;
   if (StopWhenSignedOutOrEmpty(client, rules, kFriendTimedSendTimer, rows)) return;
+  if (session.Ended()) return;
 
   const system_clock::time_point now = Now();
   const base::DateTime local = base::LocalDateTime(now);
@@ -215,7 +221,7 @@ void TimedSends::RunFriendTick(const webclient::WebClient& client) {
   for (const base::Row& rule : rows) {
     if (rule.check != 1) continue;
     if (TickFixedTime(rules, rule, kFriendColumns, now, local, friend_fired_))
-      (void)SendFriendTimedMessageThread(client, rule.id);
+      (void)SendFriendTimedMessageThread(client, rule.id, session);
   }
   client.app.port.SetTimerPeriod(kFriendTimedSendTimer, kFriendTimedSendPeriodMs);
 }

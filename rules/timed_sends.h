@@ -12,6 +12,7 @@
 #include "base/thread_host.h"
 #include "base/window_controls.h"
 #include "rules/rule_catalogue.h"
+#include "webclient/session_scope.h"
 #include "webclient/web_client.h"
 
 namespace rules {
@@ -51,6 +52,9 @@ class TimedSends {
   // The same over 超级列表框_好友_定时规则, whose rules are all fixed-time, with 时钟_好友定时
   // at 10 s.
   void RunFriendTick(const webclient::WebClient& client);
+  // The same for that session alone, its sends bound to it: once it has ended the tick marks and
+  // sends nothing, and leaves the timer to the session signed in now.
+  void RunFriendTick(const webclient::WebClient& client, const webclient::SessionTicket& session);
 
  private:
   std::optional<std::chrono::system_clock::time_point> LastMessage(base::RowId group_row);
@@ -91,6 +95,8 @@ void KeepTimedSendStatus(const RuleFamily& family, int status_column,
 void SendGroupTimedMessage(webclient::WebClient& client, base::RowId rule);
 void SendFriendTimedMessage(webclient::WebClient& client, base::RowId rule);
 base::ThreadId SendGroupTimedMessageThread(const webclient::WebClient& client, base::RowId rule);
-base::ThreadId SendFriendTimedMessageThread(const webclient::WebClient& client, base::RowId rule);
+// The friend rule's sends are those of the tick's session.
+base::ThreadId SendFriendTimedMessageThread(const webclient::WebClient& client, base::RowId rule,
+                                            webclient::SessionTicket session);
 
 }  // namespace rules

@@ -1,6 +1,7 @@
 #include "webclient/contact_operations.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "base/tables.h"
 #include "base/time_util.h"
@@ -24,6 +25,22 @@ std::string UpdateRoomUrl(const base::WebSessionValues& session, const std::stri
 // The integer value of a cell as the count column holds it: its leading number, 0 for none.
 long long LeadingInteger(const std::string& text) {
   return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+std::string VerifyUserBody(const base::WebSessionValues& session) {
+  Json user = Json::object();
+  user["Value"] = "{好友标识}";
+  user["VerifyUserTicket"] = "";
+  Json body = Json::object();
+  body["BaseRequest"] = BaseRequest(session, UinForm::kNumber, "e{随机号}");
+  body["Opcode"] = 2;
+  body["VerifyUserListSize"] = 1;
+  body["VerifyUserList"] = Json::array({user});
+  body["VerifyContent"] = "{验证消息}";
+  body["SceneListCount"] = 1;
+  body["SceneList"] = Json::array({33});
+  body["skey"] = session.WxSkey;
+  return DumpCompact(body);
 }
 
 }  // namespace
@@ -118,20 +135,14 @@ int SetContactRemark(WebClient& client, const std::string& user_name, const std:
 }
 
 void PrepareVerifyUserTemplate(WebClient& client) {
-  const base::WebSessionValues session = client.app.state.session.Get();
-  Json user = Json::object();
-  user["Value"] = "{好友标识}";
-  user["VerifyUserTicket"] = "";
-  Json body = Json::object();
-  body["BaseRequest"] = BaseRequest(session, UinForm::kNumber, "e{随机号}");
-  body["Opcode"] = 2;
-  body["VerifyUserListSize"] = 1;
-  body["VerifyUserList"] = Json::array({user});
-  body["VerifyContent"] = "{验证消息}";
-  body["SceneListCount"] = 1;
-  body["SceneList"] = Json::array({33});
-  body["skey"] = session.WxSkey;
-  client.app.state.WxVerifyUserBodyTemplate.Set(DumpCompact(body));
+  client.app.state.WxVerifyUserBodyTemplate.Set(VerifyUserBody(client.app.state.session.Get()));
+}
+
+void PrepareVerifyUserTemplate(WebClient& client, const SessionTicket& session) {
+  std::string body = VerifyUserBody(client.app.state.session.Get());
+  client.app.state.WxVerifyUserBodyTemplate.Update([&](std::string& kept) {
+    if (!session.Ended()) kept = std::move(body);
+  });
 }
 
 std::string SendFriendRequest(WebClient& client, const std::string& user_name,

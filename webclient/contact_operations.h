@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "webclient/session_scope.h"
 #include "webclient/web_client.h"
 
 namespace webclient {
@@ -18,6 +19,10 @@ std::string ModifyChatRoomTopic(WebClient& client, const std::string& new_name,
 int SetContactRemark(WebClient& client, const std::string& user_name, const std::string& remark);
 // Sets WxVerifyUserBodyTemplate.
 void PrepareVerifyUserTemplate(WebClient& client);
+// The same for work of that session: nothing once it has ended. The look is taken under the
+// template's own lock, and the sign-out ends the session before it empties the template there, so
+// a body of an ended session never lands after the emptying.
+void PrepareVerifyUserTemplate(WebClient& client, const SessionTicket& session);
 // "成功" or "失败".
 std::string SendFriendRequest(WebClient& client, const std::string& user_name,
                               const std::string& message);

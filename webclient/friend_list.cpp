@@ -13,6 +13,7 @@
 #include "webclient/contact_operations.h"
 #include "webclient/send_message.h"
 #include "webclient/session.h"
+#include "webclient/session_scope.h"
 
 namespace webclient {
 namespace {
@@ -87,14 +88,24 @@ std::vector<std::string> FriendRowFromRecord(const std::string& piece, int row_n
 
 namespace {
 
-void FillFriendTables(WebClient& client) {
+// Fills both friend tables and prepares the templates for the session the load belongs to; false
+// once that session has ended, and from then on nothing more is written. The session is looked
+// at before every write: a load that outlives it (a sign-out during a long read) leaves the
+// friend tables, the friend-request body and the upload templates to the next sign-in, whose own
+// load builds them with its own tokens.
+bool FillFriendTables(WebClient& client, const SessionTicket& session) {
   base::AppState& app = client.app;
+  const auto ended = [&] { return session.Ended() || SessionEnding(app); };
+  // One load at a time: a load of an ended session has written all it ever writes before the
+  // next session's load begins.
   std::lock_guard serial(app.state.friend_list_load_mutex);
+  if (ended()) return false;
   base::Table& shown = app.tables.超级列表框_好友_列表_名单;
   base::Table& hidden = app.tables.超级列表框_好友_列表_后台;
   shown.DeleteAllRows();
 
   const std::string reply = FetchContactList(client);
+  if (ended()) return false;
 
   app.port.SetText(kPrompt, "正在读取好友列表，请稍候...");
   std::vector<std::vector<std::string>> rows;
@@ -106,16 +117,30 @@ void FillFriendTables(WebClient& client) {
     if (piece.find("UserName") != std::string::npos) {
       rows.push_back(FriendRowFromRecord(piece, static_cast<int>(rows.size()) + 1));
       // Row by row, so that a long list fills the page visibly.
+      if (ended()) return false;
       shown.AppendRow(rows.back());
     }
     start = end + 2;
   }
   // Readers look friends up in the hidden copy at any time: it changes in one step.
+  if (ended()) return false;
   hidden.ReplaceAllRows(rows);
 
-  PrepareVerifyUserTemplate(client);
-  PrepareUploadTemplates(client);
+  // These two the sign-out empties: each is written only while the session lasts, as looked at
+  // under the lock the emptying takes.
+  PrepareVerifyUserTemplate(client, session);
+  PrepareUploadTemplates(client, session);
+  if (ended()) return false;
   app.port.SetText(kPrompt, "好友列表读取完成！");
+  return true;
+}
+
+// LoadFriendList for the session it was started in, on the thread that runs it: the sign-out
+// cuts its request.
+void LoadFriendListFor(WebClient& client, const SessionTicket& session) {
+  const SessionBinding binding(client.app.threads, session);
+  if (!FillFriendTables(client, session)) return;
+  client.rules.ReloadFriendRuleFamilies(session);
 }
 
 }  // namespace
@@ -154,10 +179,7 @@ std::string FetchContactList(WebClient& client) {
   return base::SendHttpRequest(app.http, args);
 }
 
-void LoadFriendList(WebClient& client) {
-  FillFriendTables(client);
-  if (client.app.state.WxSignedIn.load() == 1) client.rules.ReloadFriendRuleFamilies();
-}
+void LoadFriendList(WebClient& client) { LoadFriendListFor(client, CurrentSession(client.app)); }
 
 bool IsFriendRow(const std::vector<std::string>& cells) {
   namespace list = base::friend_list;
@@ -166,8 +188,11 @@ bool IsFriendRow(const std::vector<std::string>& cells) {
 }
 
 base::ThreadId LoadFriendListThread(WebClient client) {
+  // The session of the call (a session start, a click, an accepted request): one that ends
+  // before the thread runs leaves it nothing to do.
   return client.app.threads
-      .Start("friend-list", [client](std::stop_token) mutable { LoadFriendList(client); })
+      .Start("friend-list", [client, session = CurrentSession(client.app)](
+                                std::stop_token) mutable { LoadFriendListFor(client, session); })
       .Release();
 }
 

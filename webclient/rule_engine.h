@@ -6,6 +6,8 @@
 
 namespace webclient {
 
+class SessionTicket;
+
 // What the web client asks of the rule engine, which lies above it: the intakes that the
 // synchronisation loop dispatches to, the loaders that fill the rule tables after the lists they
 // look names up in, and the rewrite of the rule files after a group rename. The rule engine
@@ -38,10 +40,11 @@ class RuleEngine {
   virtual void LoadGroupRuleFamilies() = 0;
   // The chat-command rules into their main rule table, on a thread of their own.
   virtual void StartChatCommandRulesLoad() = 0;
-  // After the friend list is filled, while signed in: the chat-command rules on this thread, the
-  // friend auto-reply and friend timed-send loaders on threads; the friend timed-send tick runs
-  // once the timed rules are refilled with this session's user names.
-  virtual void ReloadFriendRuleFamilies() = 0;
+  // After the friend list of `session` is filled, while it lasts: the chat-command rules on this
+  // thread, the friend auto-reply and friend timed-send loaders on threads; the friend timed-send
+  // tick runs once the timed rules are refilled with this session's user names, and only while
+  // that session lasts. Nothing once it has ended.
+  virtual void ReloadFriendRuleFamilies(const SessionTicket& session) = 0;
 
   // The timed-send ticks, run by the main window's timers on a worker of their own.
   virtual void RunGroupTimedSendTick() = 0;

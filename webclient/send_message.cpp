@@ -187,7 +187,11 @@ void PrepareSendMessageTemplate(WebClient& client) {
   });
 }
 
-void PrepareUploadTemplates(WebClient& client) {
+namespace {
+
+// WxUploadBodyTemplate and WxUploadHeaderTemplate, from the session values and the jar's ticket
+// as they are now.
+std::pair<std::string, std::string> UploadTemplates(WebClient& client) {
   const base::WebSessionValues session = client.app.state.session.Get();
   const std::string ticket =
       base::GetTextBetween(client.app.http.WxCookies.Get(), "webwx_data_ticket=", ";");
@@ -219,7 +223,7 @@ void PrepareUploadTemplates(WebClient& client) {
           "\r\nContent-Disposition: form-data; name=\"filename\"; filename=\"{图片名}\"\r\n"
           "Content-Type: image/{图片格式}\r\n\r\n";
 
-  const std::string headers = HeaderBlock({
+  std::string headers = HeaderBlock({
       "Accept: */*",
       "Content-Type: multipart/form-data; boundary=" + std::string(27, '-') + "{随机数}",
       HeaderLine("Referer", session.WxHost),
@@ -233,9 +237,25 @@ void PrepareUploadTemplates(WebClient& client) {
       "Connection: Keep-Alive",
       "Cache-Control: no-cache",
   });
+  return {std::move(head), std::move(headers)};
+}
+
+}  // namespace
+
+void PrepareUploadTemplates(WebClient& client) {
+  std::pair<std::string, std::string> built = UploadTemplates(client);
   client.app.state.send_templates.Update([&](base::SendTemplateValues& values) {
-    values.WxUploadBodyTemplate = head;
-    values.WxUploadHeaderTemplate = headers;
+    values.WxUploadBodyTemplate = std::move(built.first);
+    values.WxUploadHeaderTemplate = std::move(built.second);
+  });
+}
+
+void PrepareUploadTemplates(WebClient& client, const SessionTicket& session) {
+  std::pair<std::string, std::string> built = UploadTemplates(client);
+  client.app.state.send_templates.Update([&](base::SendTemplateValues& values) {
+    if (session.Ended()) return;
+    values.WxUploadBodyTemplate = std::move(built.first);
+    values.WxUploadHeaderTemplate = std::move(built.second);
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "webclient/session_scope.h"
 #include "webclient/web_client.h"
 
 namespace webclient {
@@ -10,6 +11,10 @@ namespace webclient {
 void PrepareSendMessageTemplate(WebClient& client);
 // Sets WxUploadBodyTemplate and WxUploadHeaderTemplate.
 void PrepareUploadTemplates(WebClient& client);
+// The same for work of that session: nothing once it has ended. The look is taken under the
+// templates' own lock, and the sign-out ends the session before it empties them there, so
+// templates of an ended session never land after the emptying.
+void PrepareUploadTemplates(WebClient& client, const SessionTicket& session);
 // "成功！" or "失败！".
 std::string SendTextMessage(WebClient& client, const std::string& text,
                             const std::string& to_user_name);

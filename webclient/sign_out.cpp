@@ -85,7 +85,9 @@ void SignOutWeChat(WebClient& client) {
   app.state.session.Update([](base::WebSessionValues& s) { s.MyUserName.clear(); });
   // The send templates hold this session's host, tickets and user name: none of them may go out
   // under the next sign-in, which builds its own once its webwxinit answers (the friend-request
-  // body, with this session's skey, once its friend list has come).
+  // body, with this session's skey, once its friend list has come). Emptied after the session has
+  // ended (EndCurrentSession above): a friend list of this session still under way looks at its
+  // session under these same locks before it writes, so nothing of it lands after the emptying.
   app.state.send_templates.Set({});
   app.state.WxVerifyUserBodyTemplate.Set({});
 

@@ -8,6 +8,7 @@
 
 #include "rule_test_fixture.h"
 #include "rules/rule_catalogue.h"
+#include "webclient/session_scope.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ TEST_F(RuleFixture, GroupRuleFamiliesFillTheirTables) {
 TEST_F(RuleFixture, FriendReloadFillsFriendAndChatCommandTables) {
   for (const char* file : {"FriendAnswer.ini", "FriendTime.ini", "FixedApi.ini"}) CopyGolden(file);
   rules::Engine engine(app_);
-  engine.ReloadFriendRuleFamilies();
+  app_.state.WxSignedIn = 1;  // the friend families follow the friend list of a session
+  engine.ReloadFriendRuleFamilies(webclient::CurrentSession(app_));
   // The chat-command rules are loaded on this thread; the two friend loaders on their own.
   EXPECT_GT(app_.tables.超级列表框_固定接口规则.RowCount(), 0);
   app_.threads.StopAll(std::chrono::seconds(10));
@@ -97,7 +99,8 @@ TEST_F(RuleFixture, FriendRuleFamiliesAreReplacedAndBoundToThisSession) {
   }
   app_.tables.超级列表框_好友_列表_后台.SetCell(0, 7, "@fresh");
   rules::Engine engine(app_);
-  engine.ReloadFriendRuleFamilies();
+  app_.state.WxSignedIn = 1;
+  engine.ReloadFriendRuleFamilies(webclient::CurrentSession(app_));
   app_.threads.StopAll(std::chrono::seconds(10));
   for (const Id id : families) ExpectReloadedAndBound(app_, id, "小明", "@fresh");
 }

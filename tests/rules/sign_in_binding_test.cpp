@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "support/member_database_rows.h"
 #include "support/read_observer.h"
 #include "support/web_test_fixture.h"
+#include "webclient/friend_list.h"
 #include "webclient/session_start.h"
 #include "webclient/sign_out.h"
 
@@ -289,6 +292,166 @@ TEST_F(SignInBindingTest, AFriendTimedRuleDueDuringTheGroupReadSendsWithThisSess
     app().tables.超级列表框_好友_定时规则.DeleteAllRows();
     logged = FriendLog().size();
   }
+}
+
+// The friend list of a session is read slowly (a long list, a slow service) and the user signs out
+// meanwhile. When the read ends, whether while signed out or once the next sign-in has its
+// tokens, nothing of it is in use: the friend tables hold none of its friends, the friend-request
+// body and the upload templates stay as the sign-out left them (empty: they held its skey and
+// tickets), and no friend rule is refilled or sent for it. The next session's friend list builds
+// them anew, with its own tokens, and its friend tick sends to its own friend.
+TEST_F(SignInBindingTest, AFriendListReadOfAnEndedSessionBuildsNothing) {
+  struct EndCase {
+    const char* name;
+    bool next_sign_in_first;  // the next sign-in has its tokens before the read ends
+  };
+  const EndCase cases[] = {
+      {"the read ends while signed out", false},
+      {"the read ends once the next sign-in has its tokens", true},
+  };
+  namespace column = base::friend_time_rule;
+  constexpr int kUserName = base::friend_list::kUserName;
+  base::Tables& tables = app().tables;
+  const auto lists = [&](const std::string& user_name) {
+    return tables.超级列表框_好友_列表_名单.FindRow(user_name, 0, kUserName) >= 0 ||
+           tables.超级列表框_好友_列表_后台.FindRow(user_name, 0, kUserName) >= 0;
+  };
+  clock.SetLocal(2026, 12, 16, 10, 30, 5);  // the friend's timed rule is due: a tick sends it
+
+  int n = 0;
+  std::size_t logged = 0;
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFriendTimeRule();
+    const FakeSignIn ended = NthSignIn(hosts(), ++n);
+    const FakeSignIn next = NthSignIn(hosts(), ++n);
+    testing_support::ServeSignIn(server, ended, {}, /*hold_contact_list=*/true);
+    server.ClearRequests();
+    testing_support::SignInAs(app(), hosts(), ended);
+    const base::ThreadId session = webclient::InitializeWebSessionThread(client);
+    ASSERT_NE(session, 0u);
+    // The friend list's read and the session start's own read of the contact list, both held.
+    ASSERT_TRUE(server.WaitUntil(
+        [&] { return server.RequestsTo(FakeWeChatSession::kContactPath).size() == 2; }));
+    webclient::SignOutWeChat(client);
+    if (c.next_sign_in_first) testing_support::SignInAs(app(), hosts(), next);
+    server.ReleaseHangs();
+    ASSERT_TRUE(server.WaitUntil([&] { return app().threads.RunningCount() == 0; }));
+
+    EXPECT_EQ(app().state.WxVerifyUserBodyTemplate.Get(), "");
+    base::SendTemplateValues templates = app().state.send_templates.Get();
+    EXPECT_EQ(templates.WxUploadBodyTemplate, "");
+    EXPECT_EQ(templates.WxUploadHeaderTemplate, "");
+    EXPECT_FALSE(lists(ended.friend_user_name));
+    EXPECT_EQ(tables.超级列表框_好友_定时规则.RowCount(), 0) << "friend rules refilled";
+    EXPECT_TRUE(server.RequestsTo(testing_support::fake_send::kSendMsgPath).empty());
+    EXPECT_EQ(FriendLog().size(), logged);
+
+    if (!c.next_sign_in_first) testing_support::SignInAs(app(), hosts(), next);
+    testing_support::ServeSignIn(server, next, {});
+    webclient::InitializeWebSession(client);
+    ASSERT_TRUE(server.WaitUntil([&] { return !Running("friend-list"); }));
+    ASSERT_TRUE(server.WaitUntil([&] { return FriendLog().size() > logged; }));
+
+    const auto verify = nlohmann::json::parse(app().state.WxVerifyUserBodyTemplate.Get());
+    EXPECT_EQ(verify["BaseRequest"]["Uin"].dump(), next.tokens.wxuin);
+    EXPECT_EQ(verify["BaseRequest"]["Sid"], next.tokens.wxsid);
+    EXPECT_EQ(verify["BaseRequest"]["Skey"], next.tokens.skey);
+    EXPECT_EQ(verify["skey"], next.tokens.skey);
+    templates = app().state.send_templates.Get();
+    for (const std::string& own : {next.tokens.wxsid, next.tokens.skey, next.tokens.pass_ticket})
+      EXPECT_NE(templates.WxUploadBodyTemplate.find(own), std::string::npos) << own;
+    EXPECT_NE(templates.WxUploadHeaderTemplate.find("Host: file." + next.host), std::string::npos);
+    EXPECT_TRUE(lists(next.friend_user_name));
+    EXPECT_FALSE(lists(ended.friend_user_name));
+    EXPECT_EQ(tables.超级列表框_好友_定时规则.GetCell(0, column::kUserName), next.friend_user_name);
+    const auto sends = server.RequestsTo(testing_support::fake_send::kSendMsgPath);
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(FakeWeChatSession::BodyJson(sends[0])["Msg"]["ToUserName"], next.friend_user_name);
+    ASSERT_EQ(FriendLog().size(), logged + 1);
+    EXPECT_NE(FriendLog().back().find("成功！"), std::string::npos) << FriendLog().back();
+
+    webclient::SignOutWeChat(client);
+    ASSERT_TRUE(server.WaitUntil([&] { return app().threads.RunningCount() == 0; }));
+    tables.超级列表框_好友_定时规则.DeleteAllRows();
+    logged = FriendLog().size();
+  }
+}
+
+// A session's friend list was read, and the refill of its friend rules is slow (its read of the
+// rule file waits for the disk) until that session has ended and the next one is under way: its
+// send templates built, its own friend list still being read. The old refill's tick marks and
+// sends nothing under the next session: its rules are bound to the old session's friend, a user
+// name the service no longer knows, and a sent mark would keep the next session's own tick from
+// sending. The next session's tick, after its own refill, sends to its friend.
+TEST_F(SignInBindingTest, AFriendRefillThatOutlivesItsSessionTicksNothing) {
+  namespace column = base::friend_time_rule;
+  WriteFriendTimeRule();
+  clock.SetLocal(2026, 12, 16, 10, 30, 5);  // the friend's timed rule is due: a tick sends it
+  struct SlowRead {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = true, entered = false;
+  } slow;
+  const auto let_go = [&slow] {
+    std::lock_guard lock(slow.mutex);
+    slow.holding = false;
+    slow.changed.notify_all();
+  };
+  // Also when a check below ends the test early: no refill waits on for ever.
+  struct AtEnd {
+    std::function<void()> run;
+    ~AtEnd() { run(); }
+  } const released{[&] {
+    let_go();
+    app().threads.StopAll(std::chrono::seconds(10));
+  }};
+  const testing_support::ScopedReadObserver observer([&slow](const std::filesystem::path& file) {
+    if (file.filename() != "FriendTime.ini") return true;
+    std::unique_lock lock(slow.mutex);
+    slow.entered = true;
+    slow.changed.notify_all();
+    slow.changed.wait(lock, [&slow] { return !slow.holding; });
+    return true;
+  });
+
+  const FakeSignIn ended = NthSignIn(hosts(), 1);
+  const FakeSignIn next = NthSignIn(hosts(), 2);
+  testing_support::ServeSignIn(server, ended, {});
+  testing_support::SignInAs(app(), hosts(), ended);
+  ASSERT_NE(webclient::LoadFriendListThread(client), 0u);
+  ASSERT_TRUE(server.WaitUntil([&] {
+    std::lock_guard lock(slow.mutex);
+    return slow.entered && !Running("friend-list");
+  }));
+  webclient::SignOutWeChat(client);
+
+  testing_support::ServeSignIn(server, next, {}, /*hold_contact_list=*/true);
+  server.ClearRequests();
+  testing_support::SignInAs(app(), hosts(), next);
+  const base::ThreadId session = webclient::InitializeWebSessionThread(client);
+  ASSERT_NE(session, 0u);
+  ASSERT_TRUE(server.WaitUntil(
+      [&] { return server.RequestsTo(FakeWeChatSession::kContactPath).size() == 2; }));
+  let_go();
+  ASSERT_TRUE(server.WaitUntil(
+      [&] { return !Running("LoadRules FriendTime.ini") && !Running("SendFriendTimedMessage"); }));
+  EXPECT_TRUE(server.RequestsTo(testing_support::fake_send::kSendMsgPath).empty());
+  EXPECT_TRUE(FriendLog().empty());
+  EXPECT_NE(app().tables.超级列表框_好友_定时规则.GetCell(0, column::kSent), "已发送");
+
+  server.ReleaseHangs();
+  ASSERT_TRUE(server.WaitUntil([&] { return !FriendLog().empty(); }));
+  EXPECT_TRUE(app().threads.Join(session, std::chrono::seconds(30)));
+  const auto sends = server.RequestsTo(testing_support::fake_send::kSendMsgPath);
+  ASSERT_EQ(sends.size(), 1u);
+  EXPECT_EQ(FakeWeChatSession::BodyJson(sends[0])["Msg"]["ToUserName"], next.friend_user_name);
+  ASSERT_EQ(FriendLog().size(), 1u);
+  EXPECT_NE(FriendLog().back().find("成功！"), std::string::npos) << FriendLog().back();
+  EXPECT_EQ(app().tables.超级列表框_好友_定时规则.GetCell(0, column::kUserName),
+            next.friend_user_name);
+  webclient::SignOutWeChat(client);
+  ASSERT_TRUE(server.WaitUntil([&] { return app().threads.RunningCount() == 0; }));
 }
 
 }  // namespace

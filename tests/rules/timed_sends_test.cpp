@@ -388,7 +388,7 @@ TEST_F(TimedSendsTest, LoadsWhileSignedInRunTheTicks) {
       friend_family, rules::RuleFilePath(app().paths, friend_family),
       {rules::RuleRow{{"", "小明", "9:0", "文本内容", "固定", "晚安", "", "9", "0", "2001", ""},
                       1}}));
-  engine.ReloadFriendRuleFamilies();
+  engine.ReloadFriendRuleFamilies(webclient::CurrentSession(app()));
   WaitForWorkers();
   ASSERT_FALSE(TimerPeriods(base::Controls::时钟_好友定时).empty());
   EXPECT_EQ(TimerPeriods(base::Controls::时钟_好友定时).front(), "10000");

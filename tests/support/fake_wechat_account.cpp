@@ -67,7 +67,7 @@ FakeSignIn NthSignIn(const FakeWeChatHosts& hosts, int n) {
 std::string HostWithoutPort(const std::string& host) { return host.substr(0, host.rfind(':')); }
 
 void ServeSignIn(FakeHttpsServer& server, const FakeSignIn& sign_in,
-                 const std::vector<FakeGroup>& groups) {
+                 const std::vector<FakeGroup>& groups, bool hold_contact_list) {
   FakeWeChatSession session(server);
   session.ServeSession(groups);
 
@@ -83,13 +83,14 @@ void ServeSignIn(FakeHttpsServer& server, const FakeSignIn& sign_in,
 
   const std::string contacts =
       FakeWeChatSession::GroupsContactListReplyText(groups, {sign_in.friend_user_name});
-  server.Handle(FakeWeChatSession::kContactPath, [sign_in, contacts](const RecordedRequest& r) {
-    if (r.host != HostWithoutPort(sign_in.host) ||
-        Decoded(r.QueryValue("skey")) != Decoded(sign_in.tokens.skey) ||
-        Decoded(r.QueryValue("pass_ticket")) != Decoded(sign_in.tokens.pass_ticket))
-      return ScriptedReply{.body = SessionGoneText()};
-    return ScriptedReply{.body = contacts};
-  });
+  server.Handle(FakeWeChatSession::kContactPath,
+                [sign_in, contacts, hold_contact_list](const RecordedRequest& r) {
+                  if (r.host != HostWithoutPort(sign_in.host) ||
+                      Decoded(r.QueryValue("skey")) != Decoded(sign_in.tokens.skey) ||
+                      Decoded(r.QueryValue("pass_ticket")) != Decoded(sign_in.tokens.pass_ticket))
+                    return ScriptedReply{.body = SessionGoneText(), .hang = hold_contact_list};
+                  return ScriptedReply{.body = contacts, .hang = hold_contact_list};
+                });
 
   std::set<std::string> receivers = {sign_in.friend_user_name};
   for (const FakeGroup& group : groups) receivers.insert(group.user_name);

@@ -34,9 +34,11 @@ inline constexpr char kFakeFriendSeq[] = "630000";
 // in place of whatever the fake served before: webwxinit answers with the sign-in's user name
 // only to its tokens, the contact list holds its friend and the groups only for its skey and
 // pass_ticket, and webwxsendmsg answers Ret 0 only to a send on its host with its pass_ticket,
-// BaseRequest and FromUserName, to its friend or one of the groups.
+// BaseRequest and FromUserName, to its friend or one of the groups. `hold_contact_list` holds
+// every answer of the contact list until the server's ReleaseHangs, as a slow service reading a
+// long list.
 void ServeSignIn(FakeHttpsServer& server, const FakeSignIn& sign_in,
-                 const std::vector<FakeGroup>& groups);
+                 const std::vector<FakeGroup>& groups, bool hold_contact_list = false);
 
 // The session values, cookie jar and flags as the QR sign-in leaves them for this sign-in, before
 // the session start.

@@ -57,9 +57,9 @@ class RecordingRuleEngine : public webclient::RuleEngine {
     Add({"StartChatCommandRulesLoad"});
     if (next_) next_->StartChatCommandRulesLoad();
   }
-  void ReloadFriendRuleFamilies() override {
+  void ReloadFriendRuleFamilies(const webclient::SessionTicket& session) override {
     Add({"ReloadFriendRuleFamilies"});
-    if (next_) next_->ReloadFriendRuleFamilies();
+    if (next_) next_->ReloadFriendRuleFamilies(session);
   }
   void RunGroupTimedSendTick() override {
     Add({"RunGroupTimedSendTick"});
