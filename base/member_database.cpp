@@ -41,7 +41,18 @@ std::optional<bool> SomethingAt(const std::filesystem::path& path) {
   return std::nullopt;
 }
 
+// Whether the path leads (through links) to a file of no bytes: one that a start killed right
+// after making it left behind. SQLite takes such a file for a new database.
+bool EmptyFileAt(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
+}
+
 std::string ErrnoText(int error) { return std::strerror(error); }
+
+constexpr const char* kNotStored =
+    "the database password could not be stored in the settings, and no later start could open "
+    "a database made with it";
 
 }  // namespace
 
@@ -61,16 +72,21 @@ bool MemberDatabase::OpenOrCreateDatabase() {
   try {
     const std::optional<bool> there = SomethingAt(file_);
     const int look_error = errno;
-    if (there.value_or(false)) return true;
+    if (there.value_or(false)) {
+      if (!password_stored_ && EmptyFileAt(file_)) {
+        FailLocked(EmptyFileNotMadeText());
+        ReportLocked();
+        return false;
+      }
+      return true;
+    }
     if (!there) {
       FailLocked("cannot tell whether " + file_.string() + " exists: " + ErrnoText(look_error));
       ReportLocked();
       return false;
     }
     if (!password_stored_) {
-      FailLocked(file_.string() +
-                 " is not made in this run: the database password could not be stored in the "
-                 "settings, and no later start could open a database made with it");
+      FailLocked(file_.string() + " is not made in this run: " + kNotStored);
       ReportLocked();
       return false;
     }
@@ -118,6 +134,13 @@ bool MemberDatabase::ConnectDatabase() {
       FailLocked(SomethingAt(file_).value_or(false)
                      ? "the database file " + file_.string() + " is a link whose target is missing"
                      : "the database file " + file_.string() + " is missing");
+      ReportLocked();
+      return false;
+    }
+    // An empty file would become the database here, keyed with this run's password: only with
+    // a password the settings keep, as a missing file is made only with one.
+    if (!password_stored_ && EmptyFileAt(file_)) {
+      FailLocked(EmptyFileNotMadeText());
       ReportLocked();
       return false;
     }
@@ -289,6 +312,10 @@ bool MemberDatabase::InsertPreparedLocked(sqlite3_stmt* statement,
 void MemberDatabase::CloseLocked() {
   if (db_ != nullptr) sqlite3_close_v2(db_);
   db_ = nullptr;
+}
+
+std::string MemberDatabase::EmptyFileNotMadeText() const {
+  return file_.string() + " is empty and is not made into the database in this run: " + kNotStored;
 }
 
 void MemberDatabase::FailLocked(std::string reason) { last_error_ = std::move(reason); }

@@ -42,14 +42,15 @@ class MemberDatabase {
   // that could not be completed is removed again, with what its creation made beside it, so the
   // next start tries anew). Whatever is at the path is left as it is: a file, another owner's
   // file, a link whose target is not there now (a drive not mounted yet). True when something is
-  // at the path afterwards. No file is made with a password that was not stored. Leaves no
-  // connection open. A failure is said on standard error.
+  // at the path afterwards, but for an empty file (a start killed while making it) with a
+  // password that was not stored: no database is made with such a password, neither a new file
+  // nor in that empty one. Leaves no connection open. A failure is said on standard error.
   bool OpenOrCreateDatabase();
 
   // Opens the connection (once; later calls reuse it) and checks that the key fits the file; the
   // tables are created when the file lacks them. False, with LastError() set and said on
   // standard error, when the file is missing, is no database, is damaged or was made with
-  // another password.
+  // another password, or is empty while the password was not stored (it stays empty).
   bool ConnectDatabase();
   void Close();
   [[nodiscard]] bool IsConnected() const;
@@ -81,11 +82,13 @@ class MemberDatabase {
   bool OpenLocked();
   bool ExecLocked(const char* sql);
   bool InsertLocked(const char* sql, std::initializer_list<std::string_view> values);
-  bool InsertPreparedLocked(sqlite3_stmt* statement, std::initializer_list<std::string_view> values);
+  bool InsertPreparedLocked(sqlite3_stmt* statement,
+                            std::initializer_list<std::string_view> values);
   // Writes the rows in one transaction, after `before` (a statement, or nullptr) ran in it.
   bool WriteMembersLocked(const char* before, const std::vector<MemberIdentity>& rows,
                           std::stop_token stop, bool roll_back_on_stop);
   void CloseLocked();
+  [[nodiscard]] std::string EmptyFileNotMadeText() const;
   void FailLocked(std::string reason);
   // Says the last failure on standard error, once for a reason said before.
   void ReportLocked();

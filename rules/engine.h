@@ -76,7 +76,7 @@ class Engine : public webclient::RuleEngine {
   // the advertisement filter, the flood guard or the chat commands, so that nobody is removed
   // for the group's name in a join line or for inviting several people at once.
   // The row keeps the second the message was sent, `sent_second` (its CreateTime), or, without
-  // one, the second it arrived by the engine's clock: the flood guard counts by it.
+  // one or with 0, the second it arrived by the engine's clock: the flood guard counts by it.
   enum class RowKind { kMessage, kComposed };
   base::RowId HandleGroupMessage(const std::string& sender, const std::string& group,
                                  const std::string& text, const std::string& time,

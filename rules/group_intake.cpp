@@ -42,9 +42,13 @@ base::RowId Engine::HandleGroupMessage(const std::string& sender, const std::str
   const std::string nick = own ? kOwnName : nick_names_.Find(app_.paths, group, sender);
 
   // Without a readable send time in the reply, the message is taken to be sent the second it
-  // arrived: messages are handed on within moments of being sent.
-  const std::int64_t second = sent_second.value_or(
-      static_cast<std::int64_t>(std::chrono::system_clock::to_time_t(timed_sends_.Now())));
+  // arrived: messages are handed on within moments of being sent. A stamp of 0 is no send time
+  // either (no message is sent in 1970's first second): counted as one, every such message of a
+  // member would fall in the same second, however far apart they came.
+  const std::int64_t second =
+      sent_second && *sent_second != 0
+          ? *sent_second
+          : static_cast<std::int64_t>(std::chrono::system_clock::to_time_t(timed_sends_.Now()));
 
   base::Table& list = app_.tables.超级列表框_群组_实时消息;
   const bool composed = kind == RowKind::kComposed;

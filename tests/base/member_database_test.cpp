@@ -249,6 +249,47 @@ TEST(MemberDatabaseStart, NoDatabaseWithAPasswordThatWasNotStored) {
   }
 }
 
+// A start killed right after making the file left it empty. A start that could not store its
+// password leaves it so at every connection (each sign-in, each invitation), as it makes no file:
+// keyed with that password the file would refuse every later start, and being there it would
+// never be made anew. The next start that reads its settings makes the tables in it.
+TEST(MemberDatabaseStart, AnEmptyFileIsMadeTheDatabaseOnlyWithAStoredPassword) {
+  testing_support::TempFolder folder;
+  const fs::path settings = folder.path() / "data" / "settings.ini";
+  const fs::path file = folder.path() / "tuanke.db";
+  fs::create_directories(settings.parent_path());
+  std::ofstream(settings) << "[settings]\r\ndatabase_password=kept\r\n";
+  std::ofstream(file).close();
+  {
+    const testing_support::UnreadableFile unreadable(settings);
+    testing_support::RecordingWindowPort port;
+    base::AppState app(base::Paths(folder.path()), port);
+    ASSERT_FALSE(app.settings.database_password_stored);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(base::PrepareProgramFolder(app));
+    EXPECT_FALSE(app.database.ConnectDatabase());
+    EXPECT_FALSE(app.database.ConnectDatabase());
+    EXPECT_FALSE(app.database.SaveInvitation("甲", "乙", "9时", "群一", "@@g1"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fs::file_size(file), 0u);
+    EXPECT_EQ(said,
+              "qinglan: member database: " + file.string() +
+                  " is empty and is not made into the database in this run: the database "
+                  "password could not be stored in the settings, and no later start could open "
+                  "a database made with it\n");
+  }
+  testing_support::RecordingWindowPort port;
+  base::AppState app(base::Paths(folder.path()), port);
+  ASSERT_TRUE(app.settings.database_password_stored);
+  EXPECT_TRUE(base::PrepareProgramFolder(app));
+  ASSERT_TRUE(app.database.ConnectDatabase());
+  EXPECT_TRUE(app.database.SaveInvitation("甲", "乙", "9时", "群一", "@@g1"));
+  app.database.Close();
+  EXPECT_EQ(Query(file, "kept", "SELECT * FROM 邀请统计"),
+            (Rows{{"甲", "乙", "9时", "群一", "@@g1"}}));
+  EXPECT_EQ(Query(file, "", "SELECT count(*) FROM sqlite_master"), std::nullopt);
+}
+
 TEST_F(MemberDatabaseTest, FileWithoutTablesGetsThemOnConnect) {
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(file().c_str(), &raw), SQLITE_OK);

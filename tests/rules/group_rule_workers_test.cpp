@@ -315,13 +315,17 @@ struct SentSecondCase {
   bool twelve_hour_locale;
   const char* zone;
   std::vector<std::string> stamps;  // the CreateTime of the member's messages, in order
+  int arrived_apart;                // seconds between their arrivals, by the engine's clock
   Lines removed;
 };
 
 // "按秒" counts the messages a member sent in one second, whatever their shown times say. On a
 // 12-hour clock (no AM/PM), or in the hour shown twice when summer time ends, two messages hours
-// apart show one time; they are no flood. The messages come in as the synchronisation loop hands
-// them on, and their times are shown in the locale and zone of the row.
+// apart show one time; they are no flood. A message without a send time (no stamp, one that is
+// no number, or 0, which names no second) counts by its arrival: taken for a time, a stamp of 0
+// put every such message of a member in second 0, however far apart they came. The messages come
+// in as the synchronisation loop hands them on, and their times are shown in the locale and zone
+// of the row.
 TEST_F(GroupRuleWorkersTest, SecondFloodCountsTheSecondsMessagesWereSent) {
   AddFloodRule("按秒", "2", "{name}刷屏");
   // 2026-12-16 09:15:30 UTC, and 2026-10-25 02:30:15 CEST, an hour before 02:30:15 CET.
@@ -329,22 +333,30 @@ TEST_F(GroupRuleWorkersTest, SecondFloodCountsTheSecondsMessagesWereSent) {
   const auto stamp = [](std::int64_t seconds) { return std::to_string(seconds); };
   const char* const kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
   const SentSecondCase cases[] = {
-      {"one second", false, "UTC", {stamp(kMorning), stamp(kMorning)}, {"@m5 in @@g1"}},
+      {"one second", false, "UTC", {stamp(kMorning), stamp(kMorning)}, 0, {"@m5 in @@g1"}},
       {"one second, milliseconds",
        false,
        "UTC",
        {stamp(kMorning) + "250", stamp(kMorning) + "750"},
+       0,
        {"@m5 in @@g1"}},
       {"twelve hours apart on a 12-hour clock",
        true,
        "UTC",
        {stamp(kMorning), stamp(kMorning + 12 * 3600)},
+       0,
        {}},
       {"an hour apart when summer time ends",
        false,
        kBerlin,
        {stamp(kSummerTimeEnds), stamp(kSummerTimeEnds + 3600)},
+       0,
        {}},
+      {"no stamp, arrived an hour apart", false, "UTC", {"", ""}, 3600, {}},
+      {"no stamp, arrived in one second", false, "UTC", {"", ""}, 0, {"@m5 in @@g1"}},
+      {"no number, arrived an hour apart", false, "UTC", {"soon", "soon"}, 3600, {}},
+      {"a stamp of 0, arrived an hour apart", false, "UTC", {"0", "0"}, 3600, {}},
+      {"a stamp of 0, arrived in one second", false, "UTC", {"0", "0"}, 0, {"@m5 in @@g1"}},
   };
   const std::optional<testing_support::BuiltLocale> twelve_hour =
       testing_support::BuiltLocale::Build("en_US", "UTF-8");
@@ -359,6 +371,7 @@ TEST_F(GroupRuleWorkersTest, SecondFloodCountsTheSecondsMessagesWereSent) {
     }
     app().tables.超级列表框_群组_实时消息.DeleteAllRows();
     server.ClearRequests();
+    clock.Set(std::chrono::system_clock::from_time_t(kMorning));
     std::vector<webclient::ReceivedMessage> messages;
     for (const std::string& sent : c.stamps)
       messages.push_back({"@@g1", "@me", "1", "@m5:<br/>刷", sent, std::to_string(++id)});
@@ -369,7 +382,12 @@ TEST_F(GroupRuleWorkersTest, SecondFloodCountsTheSecondsMessagesWereSent) {
       testing_support::ScopedEnv locale(
           "LC_ALL", c.twelve_hour_locale ? twelve_hour->name().c_str() : "C.UTF-8");
       // A thread reads the locale once, at its first shown time: a new one reads this one.
-      std::thread([&] { webclient::DispatchMessages(dispatcher, messages, "{}", seen); }).join();
+      std::thread([&] {
+        for (const webclient::ReceivedMessage& message : messages) {
+          webclient::DispatchMessages(dispatcher, {message}, "{}", seen);
+          clock.Advance(std::chrono::seconds(c.arrived_apart));
+        }
+      }).join();
       WaitForWorkers();
     }
     const std::vector<base::Row> rows = app().tables.超级列表框_群组_实时消息.GetAllRows();

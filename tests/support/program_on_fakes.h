@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,12 +28,11 @@ class ProgramOnFakes {
  public:
   ProgramOnFakes(const FakeHttpsServer& server, base::WindowPort& port,
                  const app::Program::RuleEngineMaker& make_rules = {})
-      : hosts_(server),
-        folder_was_empty_(std::filesystem::is_empty(folder_.path())),
-        program_(base::Paths(folder_.path()), port, make_rules) {
-    hosts_.Apply(program_.state().settings);
-    program_.state().http.SetCaFile(TestCa().ca_cert.string());
-  }
+      : ProgramOnFakes(server, port, std::make_unique<TempFolder>(), {}, make_rules) {}
+  // On a folder of the caller's, which outlives this: a later start of the same program folder.
+  ProgramOnFakes(const FakeHttpsServer& server, base::WindowPort& port,
+                 std::filesystem::path folder, const app::Program::RuleEngineMaker& make_rules = {})
+      : ProgramOnFakes(server, port, nullptr, std::move(folder), make_rules) {}
 
   [[nodiscard]] bool Start() { return program_.Start(); }
   [[nodiscard]] bool FolderWasEmpty() const { return folder_was_empty_; }
@@ -40,10 +40,23 @@ class ProgramOnFakes {
   [[nodiscard]] app::Program& program() { return program_; }
   [[nodiscard]] base::AppState& state() { return program_.state(); }
   [[nodiscard]] const FakeWeChatHosts& hosts() const { return hosts_; }
-  [[nodiscard]] const std::filesystem::path& folder() const { return folder_.path(); }
+  [[nodiscard]] const std::filesystem::path& folder() const { return folder_; }
 
  private:
-  TempFolder folder_;  // made first, removed last
+  ProgramOnFakes(const FakeHttpsServer& server, base::WindowPort& port,
+                 std::unique_ptr<TempFolder> own_folder, std::filesystem::path folder,
+                 const app::Program::RuleEngineMaker& make_rules)
+      : own_folder_(std::move(own_folder)),
+        folder_(own_folder_ ? own_folder_->path() : std::move(folder)),
+        hosts_(server),
+        folder_was_empty_(std::filesystem::is_empty(folder_)),
+        program_(base::Paths(folder_), port, make_rules) {
+    hosts_.Apply(program_.state().settings);
+    program_.state().http.SetCaFile(TestCa().ca_cert.string());
+  }
+
+  std::unique_ptr<TempFolder> own_folder_;  // made first, removed last; none on the caller's
+  std::filesystem::path folder_;
   FakeWeChatHosts hosts_;
   bool folder_was_empty_;
   app::Program program_;
