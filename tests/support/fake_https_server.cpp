@@ -260,7 +260,17 @@ FakeHttpsServer::FakeHttpsServer(Options options) : options_(options) {
     server_.reset();
     return;
   }
-  server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  // cpp-httplib makes its workers only once it says it is running; until they are there, a
+  // connection waits in the backlog, and a loaded sanitizer run takes seconds to start them.
+  server_->new_task_queue = [this] {
+    auto* workers = new httplib::ThreadPool(kWorkers);
+    {
+      std::lock_guard lock(mutex_);
+      workers_started_ = true;
+    }
+    changed_.notify_all();
+    return workers;
+  };
   server_->set_payload_max_length(kMaxPayload);
   const httplib::Server::Handler handler = [this](const httplib::Request& in,
                                                   httplib::Response& out) {
@@ -305,11 +315,18 @@ FakeHttpsServer::FakeHttpsServer(Options options) : options_(options) {
   }
   server_->WidenBacklog();
   listener_ = std::thread([this] { server_->listen_after_bind(); });
-  // stop() before the listener runs would be lost; the port already accepts connections.
+  // stop() before the listener runs would be lost; the port already accepts connections. A
+  // request must not spend its time-out on the workers' start: the server serves before the
+  // test goes on.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool started = false;
+  {
+    std::unique_lock lock(mutex_);
+    started = changed_.wait_until(lock, deadline, [&] { return workers_started_; });
+  }
   while (!server_->is_running() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (!server_->is_running()) ADD_FAILURE() << "the fake HTTPS server did not start";
+  if (!started || !server_->is_running()) ADD_FAILURE() << "the fake HTTPS server did not start";
 }
 
 FakeHttpsServer::~FakeHttpsServer() {

@@ -118,6 +118,7 @@ class FakeHttpsServer {
   std::uint64_t release_generation_ = 0;
   std::chrono::milliseconds round_trip_delay_{0};
   bool stopping_ = false;
+  bool workers_started_ = false;
 };
 
 }  // namespace testing_support

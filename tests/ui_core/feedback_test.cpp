@@ -108,10 +108,15 @@ TEST(FeedbackPost, ATokenFromThePageAddsNoFieldOfItsOwn) {
 }
 
 // A forum that trickles its reply, two bytes a second, holds the post (and the window's disabled
-// 提交) no longer than the post's time-out: the reply would show the thread, but too late.
+// 提交) no longer than the post's time-out: the reply would show the thread, but too late. The
+// board page is read first, as the window does, and opens the connection, so that the two-second
+// limit falls on the post alone however slowly a loaded machine shakes hands.
 TEST(FeedbackPost, ATrickledReplyIsCutAtTheTimeOut) {
   FeedbackFixture forum;
   ui::FeedbackClient client(forum.http, 2);
+  forum.server.Reply("/forum-43-1.html", ScriptedReply{.body = "<a href=\"?formhash=9f3ab27c\">"});
+  client.FetchFormHash(forum.Root());
+  ASSERT_EQ(client.FormHash(), "9f3ab27c");
   forum.server.Reply(kPostPath, ScriptedReply{.body = "<head><title>群发 bug - 意见反馈</title>",
                                               .trickle = std::chrono::milliseconds(1000)});
   EXPECT_FALSE(client.Post(forum.Root(), "群发 bug", "内容", forum.port));

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "base/http_request.h"
 #include "session_test_support.h"
 
 namespace {
@@ -16,6 +17,10 @@ class ProgramExitTest : public ::testing::Test, protected SessionFixture {};
 
 TEST_F(ProgramExitTest, SignsOutOnceAndLeavesNoWorker) {
   fake.ServeLogout();
+  // The connection to the service is made first, so that the deadline falls on the end of the
+  // work and not on a handshake slowed by a loaded machine.
+  server.Reply("/open", {.body = "ok"});
+  ASSERT_EQ(base::SendHttpRequest(app().http, {.url = server.Url("/open")}), "ok");
   // A worker that would run for ever unless asked to stop.
   (void)app()
       .threads
