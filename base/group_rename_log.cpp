@@ -10,8 +10,18 @@ std::size_t GroupRenameLog::Mark() const {
 }
 
 void GroupRenameLog::Add(Rename rename) {
+  std::vector<Rename> one;
+  one.push_back(std::move(rename));
+  AddBatch(std::move(one));
+}
+
+void GroupRenameLog::AddBatch(std::vector<Rename> renames) {
   std::lock_guard lock(mutex_);
-  renames_.push_back(std::move(rename));
+  ++batches_;
+  for (Rename& rename : renames) {
+    rename.batch = batches_;
+    renames_.push_back(std::move(rename));
+  }
 }
 
 std::vector<GroupRenameLog::Rename> GroupRenameLog::Since(std::size_t mark) const {

@@ -25,16 +25,23 @@ class GroupRenameLog {
     // these. A rule is the group's by that name or that id, and only a group listed under the
     // same can come first in the look-up and take it.
     std::vector<Row> listed_before;
+    // The renames made at one moment (those of one close of the name-lock dialog) share this
+    // number and their `listed_before` (the list before the first of them), and are replayed
+    // together: one by one, a swap of two groups' names would undo itself. The log sets it.
+    std::size_t batch = 0;
   };
 
   // Where the log stands: Since() of it gives the renames recorded afterwards.
   [[nodiscard]] std::size_t Mark() const;
   void Add(Rename rename);
+  // Renames made at one moment, as one batch, in the order they were made.
+  void AddBatch(std::vector<Rename> renames);
   [[nodiscard]] std::vector<Rename> Since(std::size_t mark) const;
 
  private:
   mutable std::mutex mutex_;
   std::vector<Rename> renames_;
+  std::size_t batches_ = 0;
 };
 
 }  // namespace base

@@ -87,6 +87,8 @@ class CountingRules : public webclient::RuleEngine {
   void RunGroupTimedSendTick() override {}
   void RunFriendTimedSendTick() override {}
   void RenameGroupInRuleFiles(const std::string&, const std::string&) override {}
+  void RenameGroupsInRuleFiles(const std::vector<webclient::ConfirmedGroupRename>&,
+                               const std::vector<base::Row>&) override {}
 
  private:
   void Count() {

@@ -56,9 +56,27 @@ void Engine::RenameGroupInRuleFiles(const std::string& group_user_name,
   // the same name after this), so that a rule bound by name finds its group under the new name.
   (void)app_.tables.超级列表框_群列表.SetCellsWhere(base::group_list::kUserName, group_user_name,
                                                     {{base::group_list::kName, new_name}});
+  FollowRenamesInRuleTables(rewritten, {&rename, 1}, rename.listed_before, std::move(refill));
+}
+
+void Engine::RenameGroupsInRuleFiles(const std::vector<webclient::ConfirmedGroupRename>& renames,
+                                     const std::vector<base::Row>& groups_before) {
+  std::unique_lock refill(app_.state.rule_table_refill_mutex);
+  std::vector<base::GroupRenameLog::Rename> made;
+  const std::vector<RuleFamilyId> rewritten =
+      rules::RenameGroupsInRuleFiles(app_, renames, groups_before, &made);
+  if (rewritten.empty()) return;
+  FollowRenamesInRuleTables(rewritten, made, groups_before, std::move(refill));
+}
+
+void Engine::FollowRenamesInRuleTables(std::span<const RuleFamilyId> rewritten,
+                                       std::span<const base::GroupRenameLog::Rename> renames,
+                                       std::span<const base::Row> groups_before,
+                                       std::unique_lock<std::mutex> refill) {
   // Each table takes the new name in place before its refill, so the refill finds its rules
   // unchanged: a timed rule that fired in this minute keeps that it was sent.
-  for (const RuleFamilyId family : rewritten) ReplaceGroupNameInRuleTable(app_, family, rename);
+  for (const RuleFamilyId family : rewritten)
+    ReplaceGroupNamesInRuleTable(app_, family, renames, groups_before);
   refill.unlock();
   for (const RuleFamilyId family : rewritten)
     LoadRules(app_, family, kLoadIntoRuleTable, nullptr, Ticks());

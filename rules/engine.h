@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "base/app_state.h"
 #include "base/table.h"
@@ -91,6 +94,8 @@ class Engine : public webclient::RuleEngine {
   void ReloadFriendRuleFamilies(const webclient::SessionTicket& session) override;
   void RenameGroupInRuleFiles(const std::string& group_user_name,
                               const std::string& new_name) override;
+  void RenameGroupsInRuleFiles(const std::vector<webclient::ConfirmedGroupRename>& renames,
+                               const std::vector<base::Row>& groups_before) override;
 
   // The timed-send ticks (RunGroupTimedSendTick, RunFriendTimedSendTick), on the calling thread;
   // the same for the loaders to run at their end.
@@ -101,6 +106,13 @@ class Engine : public webclient::RuleEngine {
  private:
   // Starts the chat-command worker on a row of the friend or the group real-time list.
   void StartChatCommand(base::Table& list, base::RowId row);
+  // After renames reached the rule files: the rules in use follow them in place, under the lock
+  // of the rule tables' refills the caller took before the files changed; then, with it
+  // released, the tables of the rewritten families are refilled from their files.
+  void FollowRenamesInRuleTables(std::span<const RuleFamilyId> rewritten,
+                                 std::span<const base::GroupRenameLog::Rename> renames,
+                                 std::span<const base::Row> groups_before,
+                                 std::unique_lock<std::mutex> refill);
 
   base::AppState& app_;
   webclient::WebClient client_;

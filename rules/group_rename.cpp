@@ -66,7 +66,8 @@ bool RenameRule(std::string& name, std::string_view seq, std::string* title,
   return changed;
 }
 
-bool RenameInDocument(base::IniDocument& document, const GroupRename& rename) {
+bool RenameInDocument(base::IniDocument& document, std::span<const GroupRename> renames,
+                      std::span<const base::Row> groups) {
   bool changed = false;
   for (const std::string& key : document.KeyNames(kRuleSection)) {
     const std::optional<std::string> number = RuleNumberOf(key, kNameStem);
@@ -77,7 +78,7 @@ bool RenameInDocument(base::IniDocument& document, const GroupRename& rename) {
     const std::optional<std::string> old_title = title;
     std::string name = document.Get(kRuleSection, key);
     if (!RenameRule(name, document.Get(kRuleSection, std::string(kSeqStem) + *number),
-                    title ? &*title : nullptr, {&rename, 1}, rename.listed_before)) {
+                    title ? &*title : nullptr, renames, groups)) {
       continue;
     }
     // A new name that could not be stored as it would read back is refused by Set: the rule
@@ -128,10 +129,64 @@ std::optional<GroupRename> DescribeGroupRename(std::span<const base::Row> groups
   return rename;
 }
 
+std::vector<GroupRename> DescribeGroupRenames(
+    std::span<const base::Row> groups_before,
+    std::span<const webclient::ConfirmedGroupRename> confirmed) {
+  // The list as each rename finds it: the renames before it show in it.
+  std::vector<base::Row> groups(groups_before.begin(), groups_before.end());
+  const auto name_at = static_cast<std::size_t>(base::group_list::kName);
+  const auto user_at = static_cast<std::size_t>(base::group_list::kUserName);
+  std::vector<GroupRename> renames;
+  for (const webclient::ConfirmedGroupRename& made : confirmed) {
+    std::optional<GroupRename> rename = DescribeGroupRename(groups, made.user_name, made.new_name);
+    if (!rename) continue;
+    for (base::Row& group : groups) {
+      if (group.cells.size() > std::max(name_at, user_at) &&
+          group.cells[user_at] == made.user_name)
+        group.cells[name_at] = made.new_name;
+    }
+    renames.push_back(std::move(*rename));
+  }
+  // Which rules were which group's is judged against the list before the first of them, in
+  // which a rule's group is listed under the rule's old name or the group's stable id.
+  const auto cell = [](const base::Row& row, int column) -> std::string_view {
+    const auto at = static_cast<std::size_t>(column);
+    return at < row.cells.size() ? std::string_view(row.cells[at]) : std::string_view();
+  };
+  std::vector<std::string_view> old_names;
+  std::vector<std::string_view> stable_ids;
+  for (const GroupRename& rename : renames) {
+    old_names.push_back(rename.old_name);
+    for (const base::Row& group : groups_before) {
+      const std::string_view seq = cell(group, base::group_list::kSeq);
+      if (cell(group, base::group_list::kUserName) == rename.user_name && IsStableId(seq))
+        stable_ids.push_back(seq);
+    }
+  }
+  const auto holds = [](const std::vector<std::string_view>& values, std::string_view value) {
+    return std::find(values.begin(), values.end(), value) != values.end();
+  };
+  std::vector<base::Row> listed;
+  for (const base::Row& group : groups_before) {
+    if (holds(old_names, cell(group, base::group_list::kName)) ||
+        holds(stable_ids, cell(group, base::group_list::kSeq)))
+      listed.push_back(group);
+  }
+  for (GroupRename& rename : renames) rename.listed_before = listed;
+  return renames;
+}
+
 std::vector<RuleFamilyId> ReplaceGroupNameInRuleFiles(const base::Paths& paths,
                                                       const GroupRename& rename) {
+  if (rename.old_name.empty() || rename.old_name == rename.new_name) return {};
+  return ReplaceGroupNamesInRuleFiles(paths, {&rename, 1}, rename.listed_before);
+}
+
+std::vector<RuleFamilyId> ReplaceGroupNamesInRuleFiles(const base::Paths& paths,
+                                                       std::span<const GroupRename> renames,
+                                                       std::span<const base::Row> groups_before) {
   std::vector<RuleFamilyId> rewritten;
-  if (rename.old_name.empty() || rename.old_name == rename.new_name) return rewritten;
+  if (renames.empty()) return rewritten;
   for (const RuleFamilyId id : GroupRenameFamilies()) {
     try {
       const std::filesystem::path file = RuleFilePath(paths, GetRuleFamily(id));
@@ -142,7 +197,7 @@ std::vector<RuleFamilyId> ReplaceGroupNameInRuleFiles(const base::Paths& paths,
       // the group is not written at all.
       std::lock_guard lock(base::LockForPath(file));
       base::IniDocument document = base::ReadIniFile(file);
-      if (RenameInDocument(document, rename) &&
+      if (RenameInDocument(document, renames, groups_before) &&
           base::WriteGbkTextFileAtomically(file, document.Serialize())) {
         rewritten.push_back(id);
       }
@@ -176,12 +231,25 @@ void ReplaceGroupNameInRules(RuleFamilyId family, std::vector<RuleRow>& rules,
   ReplaceGroupNamesInRules(family, rules, {&rename, 1}, rename.listed_before);
 }
 
-void ReplaceGroupNameInRuleTable(base::AppState& app, RuleFamilyId family_id,
-                                 const GroupRename& rename) {
+void ReplayGroupRenames(RuleFamilyId family, std::vector<RuleRow>& rules,
+                        std::span<const GroupRename> logged) {
+  while (!logged.empty()) {
+    const auto batch_end = std::find_if(logged.begin(), logged.end(), [&](const GroupRename& r) {
+      return r.batch != logged.front().batch;
+    });
+    const auto count = static_cast<std::size_t>(batch_end - logged.begin());
+    ReplaceGroupNamesInRules(family, rules, logged.first(count), logged.front().listed_before);
+    logged = logged.subspan(count);
+  }
+}
+
+void ReplaceGroupNamesInRuleTable(base::AppState& app, RuleFamilyId family_id,
+                                  std::span<const GroupRename> renames,
+                                  std::span<const base::Row> groups_before) {
   base::Table& table = app.tables.*GetRuleFamily(family_id).table;
   for (const base::Row& row : table.GetAllRows()) {
     std::vector<RuleRow> renamed{{row.cells, row.check}};
-    ReplaceGroupNameInRules(family_id, renamed, rename);
+    ReplaceGroupNamesInRules(family_id, renamed, renames, groups_before);
     for (std::size_t column = 0; column < row.cells.size(); ++column) {
       if (renamed.front().cells[column] != row.cells[column])
         (void)table.SetCellById(row.id, static_cast<int>(column), renamed.front().cells[column]);
@@ -202,6 +270,21 @@ std::vector<RuleFamilyId> RenameGroupInRuleFiles(base::AppState& app, const std:
     return ReplaceGroupNameInRuleFiles(app.paths, *rename);
   } catch (...) {
     // Nothing is reported: the rule files keep the old name.
+    return {};
+  }
+}
+
+std::vector<RuleFamilyId> RenameGroupsInRuleFiles(
+    base::AppState& app, std::span<const webclient::ConfirmedGroupRename> confirmed,
+    std::span<const base::Row> groups_before, std::vector<GroupRename>* made) {
+  try {
+    std::vector<GroupRename> renames = DescribeGroupRenames(groups_before, confirmed);
+    if (renames.empty()) return {};
+    // Logged before the files change, as one rename is.
+    app.group_renames.AddBatch(renames);
+    if (made != nullptr) *made = renames;
+    return ReplaceGroupNamesInRuleFiles(app.paths, renames, groups_before);
+  } catch (...) {
     return {};
   }
 }

@@ -91,7 +91,7 @@ std::string UpdateChatRoomMember(WebClient& client, const std::string& member_us
 }
 
 std::string ModifyChatRoomTopic(WebClient& client, const std::string& new_name,
-                                const std::string& group_user_name) {
+                                const std::string& group_user_name, GroupRuleFiles rule_files) {
   try {
     base::AppState& app = client.app;
     const base::WebSessionValues session = app.state.session.Get();
@@ -106,7 +106,8 @@ std::string ModifyChatRoomTopic(WebClient& client, const std::string& new_name,
     if (!ReplySaysSuccess(reply)) return kFailure;
     // The rule files look the old name up in the group list, so they go first; then the list
     // shows the name the service now has, which the next rule and the next rename start from.
-    client.rules.RenameGroupInRuleFiles(group_user_name, new_name);
+    if (rule_files == GroupRuleFiles::kFollowNow)
+      client.rules.RenameGroupInRuleFiles(group_user_name, new_name);
     (void)app.tables.超级列表框_群列表.SetCellsWhere(base::group_list::kUserName, group_user_name,
                                                      {{base::group_list::kName, new_name}});
     return kSuccess;

@@ -12,9 +12,16 @@ std::string UpdateChatRoomMember(WebClient& client, const std::string& member_us
                                  const std::string& group_user_name, int mode);
 // The member-update body with the session values filled in.
 std::string BuildChatRoomMemberBody(WebClient& client);
-// "成功" or "失败"; on success the group rule files and the group list follow the new name.
+// Who makes the group rule files follow a confirmed group rename.
+enum class GroupRuleFiles {
+  kFollowNow,     // the rename itself, at once
+  kCallerFollows  // the caller, with the other renames it makes at this moment, as one batch
+};
+// "成功" or "失败"; on success the group list follows the new name, and so do the group rule
+// files as `rule_files` says.
 std::string ModifyChatRoomTopic(WebClient& client, const std::string& new_name,
-                                const std::string& group_user_name);
+                                const std::string& group_user_name,
+                                GroupRuleFiles rule_files = GroupRuleFiles::kFollowNow);
 // 1 on success, else 0.
 int SetContactRemark(WebClient& client, const std::string& user_name, const std::string& remark);
 // Sets WxVerifyUserBodyTemplate.

@@ -3,10 +3,19 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "base/table.h"
 
 namespace webclient {
 
 class SessionTicket;
+
+// A group rename the service confirmed: the group, by its user name, and the name it has now.
+struct ConfirmedGroupRename {
+  std::string user_name;
+  std::string new_name;
+};
 
 // What the web client asks of the rule engine, which lies above it: the intakes that the
 // synchronisation loop dispatches to, the loaders that fill the rule tables after the lists they
@@ -54,6 +63,12 @@ class RuleEngine {
   // and the rule tables of those families are refilled from them.
   virtual void RenameGroupInRuleFiles(const std::string& group_user_name,
                                       const std::string& new_name) = 0;
+  // The same for renames made one after another at one moment, in the order the service
+  // confirmed them, which the group list already shows: each file is rewritten once, and each
+  // rule follows the renames of the group it was bound to in `groups_before` (the group list
+  // before the first of them), so that two groups that swap names keep their own rules.
+  virtual void RenameGroupsInRuleFiles(const std::vector<ConfirmedGroupRename>& renames,
+                                       const std::vector<base::Row>& groups_before) = 0;
 };
 
 }  // namespace webclient

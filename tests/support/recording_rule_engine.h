@@ -74,6 +74,17 @@ class RecordingRuleEngine : public webclient::RuleEngine {
     Add({"RenameGroupInRuleFiles", group_user_name, new_name});
     if (next_) next_->RenameGroupInRuleFiles(group_user_name, new_name);
   }
+  // One entry: the name, then each rename's user name and new name.
+  void RenameGroupsInRuleFiles(const std::vector<webclient::ConfirmedGroupRename>& renames,
+                               const std::vector<base::Row>& groups_before) override {
+    Call call{"RenameGroupsInRuleFiles"};
+    for (const webclient::ConfirmedGroupRename& rename : renames) {
+      call.push_back(rename.user_name);
+      call.push_back(rename.new_name);
+    }
+    Add(std::move(call));
+    if (next_) next_->RenameGroupsInRuleFiles(renames, groups_before);
+  }
 
   std::vector<Call> Calls() const {
     std::lock_guard lock(mutex_);

@@ -133,12 +133,12 @@ TEST_F(GroupNameLockRenameTest, RenamesDifferingGroupsThenWritesTheFileOnce) {
     }
     ExpectSaved(expected);
   }
-  // Only the confirmed renames reach the other rule files.
+  // Only the confirmed renames reach the other rule files, together, once the renames are done.
   std::vector<Cells> follows;
   for (const auto& call : engine_.Calls())
-    if (call[0] == "RenameGroupInRuleFiles") follows.push_back(call);
-  EXPECT_EQ(follows, (std::vector<Cells>{{"RenameGroupInRuleFiles", "@@b", "乙二"},
-                                         {"RenameGroupInRuleFiles", "@@c", "丙二"}}));
+    if (call[0].starts_with("RenameGroup")) follows.push_back(call);
+  EXPECT_EQ(follows,
+            (std::vector<Cells>{{"RenameGroupsInRuleFiles", "@@b", "乙二", "@@c", "丙二"}}));
 }
 
 TEST_F(GroupNameLockRenameTest, SignedOutSavesWithoutRenaming) {
@@ -199,8 +199,10 @@ struct CloseCase {
 // Two groups that share a name or swap names, each with its own lock rule, in one close: each
 // rule follows the renames of its own group only (as the rule was bound when the close began),
 // so each is saved under its own group's name with its own lock, and loads bound to its own
-// group; closed again, nothing is renamed. A rule without a stable id is bound to the first
-// group listed under its name, so the group whose rule has none is listed first.
+// group; closed again, nothing is renamed. The same holds for each group's rule in the four other
+// group rule files, in the rules in use and in a dialog of one of them open across the close. A
+// rule without a stable id is bound to the first group listed under its name, so the group whose
+// rule has none is listed first.
 TEST_F(GroupNameLockRenameTest, EachRuleFollowsItsOwnGroup) {
   SignIn();
   const CloseCase cases[] = {
@@ -234,6 +236,28 @@ TEST_F(GroupNameLockRenameTest, EachRuleFollowsItsOwnGroup) {
     for (const Cells& group : c.groups) groups.AppendRow(group);
     EXPECT_TRUE(base::WriteFileAtomically(file_, kOldFile));
     const std::size_t before = RenamesSeen();
+    // In each other group rule file, a rule of each group under its name and stable id.
+    for (const rules::RuleFamilyId id : rules::GroupRenameFamilies()) {
+      if (id == rules::RuleFamilyId::kGroupLock) continue;
+      const rules::RuleFamily& family = rules::GetRuleFamily(id);
+      std::vector<rules::RuleRow> rows;
+      for (const rules::RuleRow& lock : c.rules) {
+        rules::RuleRow& rule = rows.emplace_back(rules::RuleRow{
+            std::vector<std::string>(static_cast<std::size_t>(family.column_count)), 1});
+        rule.cells[static_cast<std::size_t>(family.name_column)] =
+            lock.cells[base::group_lock_rule::kName];
+        rule.cells[static_cast<std::size_t>(family.seq_column)] =
+            lock.cells[base::group_lock_rule::kSeq];
+      }
+      ASSERT_TRUE(rules::WriteRuleFile(family, rules::RuleFilePath(app().paths, family), rows));
+    }
+    // A group auto-reply dialog open across the close, with the file's rules as it listed them.
+    const std::size_t dialog_opened = app().group_renames.Mark();
+    const ui::RuleDialogDescription& answer_dialog =
+        *ui::DescribeRuleDialog(rules::RuleFamilyId::kGroupAnswer);
+    base::Table answer_list(answer_dialog.list_name, answer_dialog.list_columns);
+    rules::LoadRules(app(), rules::RuleFamilyId::kGroupAnswer, rules::kLoadIntoDialogList,
+                     &answer_list);
 
     SaveOnWorker(0, c.rules);
     {
@@ -253,6 +277,32 @@ TEST_F(GroupNameLockRenameTest, EachRuleFollowsItsOwnGroup) {
                 c.saved[rule]);
       EXPECT_EQ(in_use.GetCell(static_cast<int>(rule), base::group_lock_rule::kUserName),
                 owners[rule]);
+    }
+    for (const rules::RuleFamilyId id : rules::GroupRenameFamilies()) {
+      if (id == rules::RuleFamilyId::kGroupLock) continue;
+      const rules::RuleFamily& family = rules::GetRuleFamily(id);
+      SCOPED_TRACE(std::string(family.file_name));
+      const std::vector<rules::RuleRow> other =
+          rules::ReadRuleFile(family, rules::RuleFilePath(app().paths, family));
+      const base::Table& other_in_use = app().tables.*family.table;
+      ASSERT_EQ(other.size(), 2u);
+      ASSERT_EQ(other_in_use.RowCount(), 2);
+      for (std::size_t rule = 0; rule < 2; ++rule) {
+        SCOPED_TRACE(owners[rule]);
+        EXPECT_EQ(other[rule].cells[static_cast<std::size_t>(family.name_column)],
+                  c.saved[rule].first);
+        EXPECT_EQ(other_in_use.GetCell(static_cast<int>(rule), family.user_name_column),
+                  owners[rule]);
+      }
+    }
+    const std::vector<rules::RuleRow> answer_saved = ui::RulesToSave(
+        app(), rules::RuleFamilyId::kGroupAnswer, answer_list, dialog_opened);
+    ASSERT_EQ(answer_saved.size(), 2u);
+    const int answer_name = rules::GetRuleFamily(rules::RuleFamilyId::kGroupAnswer).name_column;
+    for (std::size_t rule = 0; rule < 2; ++rule) {
+      EXPECT_EQ(answer_saved[rule].cells[static_cast<std::size_t>(answer_name)],
+                c.saved[rule].first)
+          << owners[rule] << " in the open dialog";
     }
 
     // Closed again with the rules as saved, and then the next sign-in's load.

@@ -23,19 +23,25 @@ const std::string& CellOf(const RuleRow& rule, int column) {
                                                       : kEmpty;
 }
 
-void SendRenames(webclient::WebClient& client, const std::vector<RuleRow>& rules) {
+// The renames the service confirmed, in the order it confirmed them.
+std::vector<webclient::ConfirmedGroupRename> SendRenames(webclient::WebClient& client,
+                                                         const std::vector<RuleRow>& rules) {
+  std::vector<webclient::ConfirmedGroupRename> confirmed;
   const std::stop_token stop = base::CurrentStopToken();
   for (const RuleRow& rule : rules) {
     // A sign-out or the program's end while the renames run: the rest would only fail.
-    if (stop.stop_requested() || client.app.state.WxSignedIn.load() != 1) return;
+    if (stop.stop_requested() || client.app.state.WxSignedIn.load() != 1) break;
     const std::string& locked_name = CellOf(rule, name_lock::kTitle);
     const std::string& group = CellOf(rule, name_lock::kUserName);
     // A rule without a locked name (an older file) renames nothing, least of all to "".
     if (group.empty() || !rules::LocksAName(locked_name) ||
         CellOf(rule, name_lock::kName) == locked_name)
       continue;
-    (void)webclient::ModifyChatRoomTopic(client, locked_name, group);
+    if (webclient::ModifyChatRoomTopic(client, locked_name, group,
+                                       webclient::GroupRuleFiles::kCallerFollows) == "成功")
+      confirmed.push_back({group, locked_name});
   }
+  return confirmed;
 }
 
 }  // namespace
@@ -52,10 +58,14 @@ void RenameGroupsToLockedNames(webclient::WebClient& client, std::vector<RuleRow
     renames_seen = app.group_renames.Mark();
     groups_before = app.tables.超级列表框_群列表.GetAllRows();
   }
-  SendRenames(client, rules);
-  // A confirmed rename is logged, and the files rewritten, before ModifyChatRoomTopic returns;
-  // the save that follows writes these rules over the file, so they take the renames too, each
-  // rule those of the group it was bound to before the first of them.
+  // The other rule files follow the confirmed renames together, each rule judged against the
+  // list before the first of them: one by one, once the first group bears the second one's name,
+  // the second group's rules would bind to the first. The renames are logged there.
+  const std::vector<webclient::ConfirmedGroupRename> confirmed = SendRenames(client, rules);
+  if (!confirmed.empty()) client.rules.RenameGroupsInRuleFiles(confirmed, groups_before);
+  // The save that follows writes these rules over the file, so they take the renames too (these
+  // and any other the program made meanwhile), each rule those of the group it was bound to
+  // before the first of them.
   rules::ReplaceGroupNamesInRules(rules::RuleFamilyId::kGroupLock, rules,
                                   app.group_renames.Since(renames_seen), groups_before);
 }

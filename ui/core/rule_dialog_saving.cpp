@@ -18,9 +18,7 @@ using rules::WriteRuleFile;
 std::vector<RuleRow> RulesToSave(const base::AppState& app, RuleFamilyId family,
                                  const base::Table& list, std::size_t renames_seen) {
   std::vector<RuleRow> rules = rules::RuleRowsOf(list);
-  for (const base::GroupRenameLog::Rename& rename : app.group_renames.Since(renames_seen)) {
-    rules::ReplaceGroupNameInRules(family, rules, rename);
-  }
+  rules::ReplayGroupRenames(family, rules, app.group_renames.Since(renames_seen));
   return rules;
 }
 
