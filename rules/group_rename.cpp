@@ -141,8 +141,7 @@ std::vector<GroupRename> DescribeGroupRenames(
     std::optional<GroupRename> rename = DescribeGroupRename(groups, made.user_name, made.new_name);
     if (!rename) continue;
     for (base::Row& group : groups) {
-      if (group.cells.size() > std::max(name_at, user_at) &&
-          group.cells[user_at] == made.user_name)
+      if (group.cells.size() > std::max(name_at, user_at) && group.cells[user_at] == made.user_name)
         group.cells[name_at] = made.new_name;
     }
     renames.push_back(std::move(*rename));

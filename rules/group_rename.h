@@ -50,9 +50,10 @@ std::vector<RuleFamilyId> RenameGroupsInRuleFiles(
     std::span<const webclient::ConfirmedGroupRename> confirmed);
 
 // The same rewrite on the rules in use of a family, in place, for renames judged against
-// `groups_before` as in the files: each row of its rule table that the renames change keeps its id and every other cell (a timed rule's sent state among them), so
-// that the refill from the rewritten file finds it unchanged. The caller holds the lock of the
-// rule tables' refills from the files' rewrite to here, so that no refill comes between them.
+// `groups_before` as in the files: each row of its rule table that the renames change keeps its id
+// and every other cell (a timed rule's sent state among them), so that the refill from the
+// rewritten file finds it unchanged. The caller holds the lock of the rule tables' refills from the
+// files' rewrite to here, so that no refill comes between them.
 void ReplaceGroupNamesInRuleTable(base::AppState& app, RuleFamilyId family,
                                   std::span<const GroupRename> renames,
                                   std::span<const base::Row> groups_before);

@@ -295,8 +295,8 @@ TEST_F(GroupNameLockRenameTest, EachRuleFollowsItsOwnGroup) {
                   owners[rule]);
       }
     }
-    const std::vector<rules::RuleRow> answer_saved = ui::RulesToSave(
-        app(), rules::RuleFamilyId::kGroupAnswer, answer_list, dialog_opened);
+    const std::vector<rules::RuleRow> answer_saved =
+        ui::RulesToSave(app(), rules::RuleFamilyId::kGroupAnswer, answer_list, dialog_opened);
     ASSERT_EQ(answer_saved.size(), 2u);
     const int answer_name = rules::GetRuleFamily(rules::RuleFamilyId::kGroupAnswer).name_column;
     for (std::size_t rule = 0; rule < 2; ++rule) {
