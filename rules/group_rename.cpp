@@ -90,6 +90,12 @@ bool RenameInDocument(base::IniDocument& document, std::span<const GroupRename> 
   return changed;
 }
 
+// A group list row's cell; empty when the row is short.
+std::string_view CellOf(const base::Row& row, int column) {
+  const auto at = static_cast<std::size_t>(column);
+  return at < row.cells.size() ? std::string_view(row.cells[at]) : std::string_view();
+}
+
 // The column of the family's field stored under the stem; -1 when it has none.
 int ColumnOfField(const RuleFamily& family, std::string_view stem) {
   for (const RuleField& field : family.fields) {
@@ -109,20 +115,16 @@ std::optional<GroupRename> DescribeGroupRename(std::span<const base::Row> groups
                                                const std::string& user_name,
                                                const std::string& new_name) {
   if (user_name.empty()) return std::nullopt;
-  const auto cell = [](const base::Row& row, int column) -> std::string_view {
-    const auto at = static_cast<std::size_t>(column);
-    return at < row.cells.size() ? std::string_view(row.cells[at]) : std::string_view();
-  };
   const auto group = std::find_if(groups.begin(), groups.end(), [&](const base::Row& row) {
-    return cell(row, base::group_list::kUserName) == user_name;
+    return CellOf(row, base::group_list::kUserName) == user_name;
   });
   if (group == groups.end()) return std::nullopt;
-  GroupRename rename{std::string(cell(*group, base::group_list::kName)), new_name, user_name, {}};
+  GroupRename rename{std::string(CellOf(*group, base::group_list::kName)), new_name, user_name, {}};
   if (rename.old_name.empty() || rename.old_name == new_name) return std::nullopt;
-  const std::string_view seq = cell(*group, base::group_list::kSeq);
+  const std::string_view seq = CellOf(*group, base::group_list::kSeq);
   for (const base::Row& row : groups) {
-    if (cell(row, base::group_list::kName) == rename.old_name ||
-        (IsStableId(seq) && cell(row, base::group_list::kSeq) == seq)) {
+    if (CellOf(row, base::group_list::kName) == rename.old_name ||
+        (IsStableId(seq) && CellOf(row, base::group_list::kSeq) == seq)) {
       rename.listed_before.push_back(row);
     }
   }
@@ -148,17 +150,13 @@ std::vector<GroupRename> DescribeGroupRenames(
   }
   // Which rules were which group's is judged against the list before the first of them, in
   // which a rule's group is listed under the rule's old name or the group's stable id.
-  const auto cell = [](const base::Row& row, int column) -> std::string_view {
-    const auto at = static_cast<std::size_t>(column);
-    return at < row.cells.size() ? std::string_view(row.cells[at]) : std::string_view();
-  };
   std::vector<std::string_view> old_names;
   std::vector<std::string_view> stable_ids;
   for (const GroupRename& rename : renames) {
     old_names.push_back(rename.old_name);
     for (const base::Row& group : groups_before) {
-      const std::string_view seq = cell(group, base::group_list::kSeq);
-      if (cell(group, base::group_list::kUserName) == rename.user_name && IsStableId(seq))
+      const std::string_view seq = CellOf(group, base::group_list::kSeq);
+      if (CellOf(group, base::group_list::kUserName) == rename.user_name && IsStableId(seq))
         stable_ids.push_back(seq);
     }
   }
@@ -167,8 +165,8 @@ std::vector<GroupRename> DescribeGroupRenames(
   };
   std::vector<base::Row> listed;
   for (const base::Row& group : groups_before) {
-    if (holds(old_names, cell(group, base::group_list::kName)) ||
-        holds(stable_ids, cell(group, base::group_list::kSeq)))
+    if (holds(old_names, CellOf(group, base::group_list::kName)) ||
+        holds(stable_ids, CellOf(group, base::group_list::kSeq)))
       listed.push_back(group);
   }
   for (GroupRename& rename : renames) rename.listed_before = listed;
@@ -223,11 +221,6 @@ void ReplaceGroupNamesInRules(RuleFamilyId family_id, std::vector<RuleRow>& rule
     (void)RenameRule(*name, seq != nullptr ? *seq : std::string(), CellAt(rule, title_column),
                      renames, groups_before);
   }
-}
-
-void ReplaceGroupNameInRules(RuleFamilyId family, std::vector<RuleRow>& rules,
-                             const GroupRename& rename) {
-  ReplaceGroupNamesInRules(family, rules, {&rename, 1}, rename.listed_before);
 }
 
 void ReplayGroupRenames(RuleFamilyId family, std::vector<RuleRow>& rules,

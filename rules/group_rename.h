@@ -76,13 +76,9 @@ std::vector<RuleFamilyId> ReplaceGroupNamesInRuleFiles(const base::Paths& paths,
                                                        std::span<const base::Row> groups_before);
 
 // The same rewrite on a family's rules as a table or a dialog's list holds them (a family other
-// than the five is left as it is): what an open dialog's save replays of a rename made while
-// it was open.
-void ReplaceGroupNameInRules(RuleFamilyId family, std::vector<RuleRow>& rules,
-                             const GroupRename& rename);
-
-// Renames made one after another at one moment (those of one close of the name-lock dialog), on
-// rules that were written before the first of them: each rule's group is judged once, against
+// than the five is left as it is), for renames made one after another at one moment (one rename
+// alone, or those of one close of the name-lock dialog), on rules written before the first of
+// them: each rule's group is judged once, against
 // `groups_before` (the group list before the first rename), and the rule then follows every
 // rename of that group in turn. Judged rename by rename, a swap of two groups' names would
 // undo itself: once the first group bears the second one's name, the second group's rule binds
@@ -92,7 +88,7 @@ void ReplaceGroupNamesInRules(RuleFamilyId family, std::vector<RuleRow>& rules,
                               std::span<const base::Row> groups_before);
 
 // The renames of the log made since a dialog opened, replayed on its copy of a family's rules:
-// a rename alone as ReplaceGroupNameInRules does, the renames of one batch together.
+// each rename alone, the renames of one batch together (ReplaceGroupNamesInRules).
 void ReplayGroupRenames(RuleFamilyId family, std::vector<RuleRow>& rules,
                         std::span<const GroupRename> logged);
 

@@ -117,7 +117,7 @@ TEST_F(GroupRenameTest, OnlyTheGroupsNameFieldsChange) {
       const std::filesystem::path file = rules::RuleFilePath(app_.paths, family);
       WriteText(file, FamilyFile(family, old_name).Serialize());
       replayed.push_back(rules::ReadRuleFile(family, file));
-      rules::ReplaceGroupNameInRules(id, replayed.back(), *rename);
+      rules::ReplayGroupRenames(id, replayed.back(), {&*rename, 1});
       KeyValues values = ReadKeyValues(file);
       for (auto& [section, key, value] : values) {
         if (section == "configure" && (key == "NickName1" || key == "Title1" ||
